@@ -1,0 +1,30 @@
+#include "app/Dispatch.h"
+
+#include "dialogs/DXGB319.h"
+
+#include <QDialog>
+
+namespace app {
+
+namespace {
+
+const DispatchEntry kTable[] = {
+    {"TovrinMFT", {}},
+    {"TovrinStatus", {}},
+    {"TovrinVesReg", {}},
+    {"TovrinGB319", [](automation::Browser *b, const exchange::Settings &s) -> QDialog * { return new dialogs::TReadDXGB319Frm(b, s); }},
+    {"TovrinTWCO", {}},
+};
+
+} // namespace
+
+const DispatchEntry *findDialog(const QString &section)
+{
+    for (const DispatchEntry &entry : kTable) {
+        if (section == QLatin1String(entry.section))
+            return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace app

@@ -1,0 +1,23 @@
+#pragma once
+// Which dialog a Section value opens.
+#include <QString>
+#include <functional>
+
+class QDialog;
+
+namespace automation { class Browser; }
+namespace exchange { struct Settings; }
+
+namespace app {
+
+using DialogFactory = std::function<QDialog *(automation::Browser *, const exchange::Settings &)>;
+
+struct DispatchEntry {
+    const char *section;
+    DialogFactory create; // empty while that dialog is not built
+};
+
+// Exact, case-sensitive comparison in table order. Null when the value names no dialog.
+const DispatchEntry *findDialog(const QString &section);
+
+} // namespace app

@@ -1,0 +1,62 @@
+// Started by the brokerage application without arguments; answers one lookup through the exchange
+// file and always exits with code 0.
+
+#include "app/FormMain.h"
+#include "automation/Messages.h"
+#include "automation/Platform.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// Reports an error that escaped an event handler and lets the loop carry on.
+class TovrinApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &error) {
+            automation::reportError(error);
+        } catch (...) {
+            automation::reportError(QStringLiteral("Unknown error"));
+        }
+        return false;
+    }
+};
+
+// Module order of the dialogs; undone in reverse at the end.
+constexpr int kDialogModules = 5; // ReadDXStatus, GetTWCO, GetMFT, DXVesReg, DXGB319
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    for (int i = 0; i < kDialogModules; ++i)
+        automation::platform::oleInitialize();
+
+    if (geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX"))
+        std::fputs("tovrin-lookup: running as root; the embedded browser refuses its sandbox as root and will "
+                   "show no page unless QTWEBENGINE_DISABLE_SANDBOX=1 is set.\n",
+                   stderr);
+
+    int rc = 0;
+    {
+        TovrinApplication application(argc, argv);
+        app::TFormMain formMain;
+        // The main window stays out of sight; its activation is the start of the dispatch.
+        QTimer::singleShot(0, &formMain, &app::TFormMain::FormActivate);
+        rc = application.exec();
+    }
+    (void)rc;
+
+    for (int i = 0; i < kDialogModules; ++i)
+        automation::platform::oleUninitialize();
+    return 0;
+}

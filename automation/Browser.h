@@ -1,0 +1,48 @@
+#pragma once
+// The one transport under every page action of the dialogs. The real one drives Qt WebEngine;
+// unit tests drive the dialogs through a fake that records scripts and delivers events by hand.
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+namespace automation {
+
+class Browser : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Browser() override = default;
+
+    // The widget that shows the page; null for a browser without a view.
+    virtual QWidget *view() = 0;
+
+    // Navigation asked for before the browser is ready starts once it is ready. An empty or
+    // invalid address fails like any failed navigation: navigationCompleted(false).
+    virtual void navigate(const QString &address) = 0;
+
+    // Runs the script in the page's top document without waiting for it. Returns false when the
+    // browser is not ready yet: the script is dropped and never completes. Every accepted script
+    // completes exactly once, in issue order, with its value as JSON text ("null" for no value,
+    // a thrown error or a missing element).
+    virtual bool executeScript(const QString &script) = 0;
+
+    // The dialog's step counter; the browser itself never changes it.
+    int tag() const { return m_tag; }
+    void setTag(int value) { m_tag = value; }
+
+signals:
+    void scriptCompleted(const QString &json);
+    // Every navigation of the main frame, the page's own ones included.
+    void navigationCompleted(bool success);
+    // A new document starts loading; a script issued from a handler of this runs in it.
+    void contentLoading();
+    // Text posted by any page in the view with window.chrome.webview.postMessage.
+    void webMessageReceived(const QString &text);
+
+private:
+    int m_tag = 0;
+};
+
+} // namespace automation

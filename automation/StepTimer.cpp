@@ -1,0 +1,47 @@
+#include "automation/StepTimer.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace automation {
+
+StepTimer::StepTimer(int interval, QObject *parent)
+    : QObject(parent), m_interval(std::max(0, interval))
+{
+    // Fine-grained so that the 1 ms filling steps follow each other closely.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &StepTimer::timeout);
+}
+
+void StepTimer::setInterval(int ms)
+{
+    ms = std::max(0, ms);
+    if (ms == m_interval)
+        return;
+    m_interval = ms;
+    update();
+}
+
+void StepTimer::setEnabled(bool on)
+{
+    if (on == m_enabled)
+        return;
+    m_enabled = on;
+    update();
+}
+
+void StepTimer::update()
+{
+    if (m_enabled && m_interval > 0)
+        m_timer.start(m_interval);
+    else
+        m_timer.stop();
+}
+
+int scaledInterval(int interval, int factor)
+{
+    const qint64 product = qint64(interval) * qint64(factor);
+    return int(std::clamp<qint64>(product, 0, std::numeric_limits<int>::max()));
+}
+
+} // namespace automation

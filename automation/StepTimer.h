@@ -1,0 +1,37 @@
+#pragma once
+// A message-driven timer with the semantics the dialogs are written against: an interval of 0
+// never ticks (a raw QTimer would fire continuously), a new interval restarts the period of a
+// running timer, and enabling a timer that already runs changes nothing.
+
+#include <QObject>
+#include <QTimer>
+
+namespace automation {
+
+class StepTimer : public QObject {
+    Q_OBJECT
+public:
+    explicit StepTimer(int interval, QObject *parent = nullptr);
+
+    int interval() const { return m_interval; }
+    void setInterval(int ms);
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool on);
+    // Whether ticks actually come: enabled with an interval above 0.
+    bool isTicking() const { return m_timer.isActive(); }
+
+signals:
+    void timeout();
+
+private:
+    void update();
+
+    QTimer m_timer;
+    int m_interval;
+    bool m_enabled = false;
+};
+
+// interval × factor, held within what a timer can take.
+int scaledInterval(int interval, int factor);
+
+} // namespace automation

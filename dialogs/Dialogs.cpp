@@ -1,0 +1,1 @@
+// Dialog modules are listed in this library.
