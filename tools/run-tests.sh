@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Set-up plus the whole test suite: unit tests and the real-browser end-to-end runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./tools/setup.sh
+# Qt WebEngine refuses its sandbox as root; the test runs turn it off for themselves only.
+export QTWEBENGINE_DISABLE_SANDBOX=1
+export QT_QPA_PLATFORM=offscreen
+cd build
+ctest --output-on-failure --timeout 600 -j2
