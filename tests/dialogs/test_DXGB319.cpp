@@ -1,0 +1,408 @@
+// The air waybill dialog driven through the fake browser: filling steps, their order under early
+// ticks, the delay factor, and the ways out, none of which may touch the exchange file.
+
+#include "automation/Messages.h"
+#include "automation/StepTimer.h"
+#include "dialogs/DXGB319.h"
+#include "exchange/IniTools.h"
+#include "exchange/Settings.h"
+#include "tests/support/FakeBrowser.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using dialogs::TReadDXGB319Frm;
+
+namespace {
+
+const QString kPage = QStringLiteral("http://127.0.0.1:1/APGQ/GB319");
+
+// Another run's keys and an odd line around our section: all of it must survive byte for byte.
+const QByteArray kExchange = "[System]\r\nSection=TovrinGB319\r\nDelayTime=1\r\n"
+                             "[TovrinGB319]\r\nMAWBNo=297-1234 5675\r\nHAWBNo=HAWB'7\\x\"\r\nModalResult=6\r\n"
+                             "; a caller's comment\r\nstray line without equals\r\n[Other]\r\nKey=Value\r\n";
+
+QString stepOf(const QString &script)
+{
+    if (script.startsWith(QLatin1String("document.getElementById('mawb')")))
+        return QStringLiteral("0");
+    if (script.startsWith(QLatin1String("document.getElementById('hawb')")))
+        return QStringLiteral("1");
+    if (script == QLatin1String("doQuery();"))
+        return QStringLiteral("2");
+    return QStringLiteral("?");
+}
+
+} // namespace
+
+class TestDXGB319 : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_messages;
+
+    QString exchangePath() const { return m_dir.filePath(QStringLiteral("Tovrin.ini")); }
+
+    void writeExchange(const QByteArray &bytes)
+    {
+        QFile file(exchangePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    QByteArray readExchange() const
+    {
+        QFile file(exchangePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // A dialog over a fake browser; the test keeps a pointer to the fake, the dialog owns it.
+    std::unique_ptr<TReadDXGB319Frm> makeDialog(FakeBrowser **fake)
+    {
+        auto *browser = new FakeBrowser;
+        *fake = browser;
+        exchange::Settings settings;
+        settings.pages.insert(QStringLiteral("GB319"), kPage);
+        return std::make_unique<TReadDXGB319Frm>(browser, settings);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        exchange::IniFileName = exchangePath();
+        automation::setMessageHook([this](automation::MessageIcon, const QString &text) { m_messages << text; });
+    }
+
+    void init()
+    {
+        m_messages.clear();
+        exchange::DelayFactor = 1;
+        writeExchange(kExchange);
+    }
+
+    void cleanup() { QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|')))); }
+
+    void creationReadsParametersAndNavigatesBeforeShowing()
+    {
+        FakeBrowser *fake;
+        auto dialog = makeDialog(&fake);
+        QCOMPARE(fake->navigations, QStringList{kPage});
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->mawb(), QStringLiteral("297-1234 5675"));
+        QCOMPARE(dialog->hawb(), QStringLiteral("HAWB'7\\x\""));
+        QCOMPARE(fake->parent(), dialog.get());
+        QCOMPARE(dialog->TimerInput()->interval(), 3800);
+        QVERIFY(!dialog->TimerInput()->isEnabled());
+    }
+
+    void window()
+    {
+        FakeBrowser *fake;
+        auto dialog = makeDialog(&fake);
+        dialog->show();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("報單通關流程查詢(單一窗口)"));
+        QCOMPARE(dialog->palette().color(QPalette::Window), QColor(192, 160, 100));
+        auto *back = dialog->findChild<QLabel *>(QStringLiteral("TitleBLB"));
+        auto *front = dialog->findChild<QLabel *>(QStringLiteral("TitleFLB"));
+        QVERIFY(back && front);
+        QCOMPARE(front->text(), QStringLiteral("報單通關流程查詢"));
+        QCOMPARE(back->text(), front->text());
+        QCOMPARE(back->pos(), front->pos() + QPoint(1, 0));
+        QCOMPARE(front->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QCOMPARE(back->palette().color(QPalette::WindowText), QColor(Qt::white));
+
+        QPushButton *exit = dialog->ExitBtn();
+        QCOMPARE(exit->objectName(), QStringLiteral("ExitBtn"));
+        QCOMPARE(exit->text(), QStringLiteral("離 開(X)"));
+        QCOMPARE(exit->size(), QSize(99, 26));
+        auto *bottom = dialog->findChild<QWidget *>(QStringLiteral("BottomPanel"));
+        QCOMPARE(exit->parentWidget(), bottom);
+        // Right and bottom stay anchored when the window is resized.
+        for (const QSize size : {QSize(900, 600), QSize(1200, 800)}) {
+            dialog->resize(size);
+            QCoreApplication::processEvents();
+            QVERIFY2(bottom->width() - exit->geometry().right() < 20, "exit button not at the right edge");
+            QCOMPARE(bottom->mapTo(dialog.get(), QPoint(0, bottom->height())).y(), dialog->height());
+        }
+    }
+
+    // The whole filling in step order, with values that must arrive exactly as the file holds them.
+    void fillsStepByStep_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QString>("mawbScript");
+        QTest::addColumn<QString>("hawbScript");
+        QTest::newRow("plain") << QByteArray("MAWBNo=29712345675\r\nHAWBNo=H001\r\n")
+                               << "document.getElementById('mawb').value='29712345675';"
+                               << "document.getElementById('hawb').value='H001';";
+        QTest::newRow("quote and backslash") << QByteArray("MAWBNo=12'3\\4\r\nHAWBNo=a\"b\\'c\r\n")
+                                             << "document.getElementById('mawb').value='12\\'3\\\\4';"
+                                             << "document.getElementById('hawb').value='a\\\"b\\\\\\'c';";
+        QTest::newRow("absent") << QByteArray() << "document.getElementById('mawb').value='';"
+                                << "document.getElementById('hawb').value='';";
+        QTest::newRow("empty") << QByteArray("MAWBNo=\r\nHAWBNo=\r\n")
+                               << "document.getElementById('mawb').value='';"
+                               << "document.getElementById('hawb').value='';";
+    }
+
+    void fillsStepByStep()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QString, mawbScript);
+        QFETCH(QString, hawbScript);
+        writeExchange("[TovrinGB319]\r\n" + section);
+
+        FakeBrowser *fake;
+        auto dialog = makeDialog(&fake);
+        dialog->show();
+        QCOMPARE(dialog->TimerInput()->interval(), 3800);
+        fake->finishNavigation(false); // the success flag is not looked at
+        QVERIFY(dialog->TimerInput()->isTicking());
+
+        dialog->TimerInputTimer();
+        QCOMPARE(dialog->TimerInput()->interval(), 1);
+        QCOMPARE(fake->scripts, QStringList{mawbScript});
+        fake->complete(QStringLiteral("\"x\""));
+        QCOMPARE(fake->tag(), 1);
+        dialog->TimerInputTimer();
+        QCOMPARE(fake->scripts, (QStringList{mawbScript, hawbScript}));
+        fake->complete(QStringLiteral("null"));
+        QCOMPARE(fake->tag(), 2);
+        dialog->TimerInputTimer();
+        QCOMPARE(fake->scripts, (QStringList{mawbScript, hawbScript, QStringLiteral("doQuery();")}));
+        fake->complete();
+        QCOMPARE(fake->tag(), 3);
+
+        // Queried: ticks, navigations (the query reloading the page) change nothing and the timer stays on.
+        fake->finishNavigation(true);
+        for (int i = 0; i < 5; ++i)
+            dialog->TimerInputTimer();
+        QCOMPARE(fake->scripts.size(), 3);
+        QCOMPARE(fake->tag(), 3);
+        QVERIFY(dialog->TimerInput()->isTicking());
+        QCOMPARE(dialog->TimerInput()->interval(), 1);
+    }
+
+    // Ticks that come before the previous completion: events T (tick), C (oldest script completes),
+    // N (navigation completed). The step of every issued script must never go back, every step
+    // must run, and nothing runs after the query.
+    void earlyTicksRepeatButNeverSkip_data()
+    {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<QString>("steps");
+        QTest::newRow("one tick per completion") << "TCTCTC" << "012";
+        // Counting each completion blindly would skip step 1 here.
+        QTest::newRow("two ticks before the first completion") << "TTCCTCTC" << "0012";
+        QTest::newRow("step 1 repeated") << "TCTTCCTC" << "0112";
+        QTest::newRow("duplicate completes after the next step was issued") << "TTCTCCTC" << "0012";
+        QTest::newRow("bursts of ticks") << "TTTCCCTTCCTCTT" << "000112";
+        QTest::newRow("all completions late") << "TTTTCCCCTTCCTC" << "0000112";
+        QTest::newRow("navigations mid-filling") << "TCNTNCTC" << "012";
+        QTest::newRow("ticks after the query") << "TCTCTCTTNTT" << "012";
+    }
+
+    void earlyTicksRepeatButNeverSkip()
+    {
+        QFETCH(QString, events);
+        QFETCH(QString, steps);
+        FakeBrowser *fake;
+        auto dialog = makeDialog(&fake);
+        dialog->show();
+        fake->finishNavigation();
+        for (const QChar event : events) {
+            if (event == QLatin1Char('T'))
+                dialog->TimerInputTimer();
+            else if (event == QLatin1Char('C'))
+                fake->complete();
+            else
+                fake->finishNavigation();
+        }
+        QString issued;
+        for (const QString &script : fake->scripts)
+            issued += stepOf(script);
+        QCOMPARE(issued, steps);
+    }
+
+    void scriptsDroppedBeforeReadyDoNotCount()
+    {
+        FakeBrowser *fake;
+        auto dialog = makeDialog(&fake);
+        dialog->show();
+        fake->ready = false;
+        dialog->TimerInputTimer();
+        QCOMPARE(fake->dropped.size(), 1);
+        fake->ready = true;
+        dialog->TimerInputTimer();
+        fake->complete();
+        QCOMPARE(fake->tag(), 1);
+        dialog->TimerInputTimer();
+        QCOMPARE(stepOf(fake->scripts.last()), QStringLiteral("1"));
+    }
+
+    void delayFactorScalesOnShow_data()
+    {
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<bool>("ticking");
+        QTest::newRow("0 never ticks") << 0 << 0 << false;
+        QTest::newRow("1") << 1 << 3800 << true;
+        QTest::newRow("3") << 3 << 11400 << true;
+    }
+
+    void delayFactorScalesOnShow()
+    {
+        QFETCH(int, factor);
+        QFETCH(int, interval);
+        QFETCH(bool, ticking);
+        exchange::DelayFactor = factor;
+        FakeBrowser *fake;
+        auto dialog = makeDialog(&fake);
+        QCOMPARE(dialog->TimerInput()->interval(), 3800); // scaled only when shown
+        dialog->show();
+        QCOMPARE(dialog->TimerInput()->interval(), interval);
+        fake->finishNavigation();
+        QVERIFY(dialog->TimerInput()->isEnabled());
+        QCOMPARE(dialog->TimerInput()->isTicking(), ticking);
+    }
+
+    void delayFactorZeroFillsNothing()
+    {
+        exchange::DelayFactor = 0;
+        FakeBrowser *fake;
+        auto dialog = makeDialog(&fake);
+        dialog->show();
+        fake->finishNavigation();
+        fake->finishNavigation();
+        QTest::qWait(300);
+        QVERIFY(fake->scripts.isEmpty());
+        // Still usable and closable by hand.
+        dialog->ExitBtn()->click();
+        QCOMPARE(dialog->result(), 2);
+        QCOMPARE(readExchange(), kExchange);
+    }
+
+    // The real timer: nothing before the designed interval, then a tick every millisecond that
+    // repeats the current step until its completion moves the counter on.
+    void timerDrivesTheFilling()
+    {
+        FakeBrowser *fake;
+        auto dialog = makeDialog(&fake);
+        dialog->show();
+        fake->finishNavigation();
+        QTest::qWait(3000);
+        QVERIFY(fake->scripts.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!fake->scripts.isEmpty(), 3000);
+        for (const QString step : {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}) {
+            QTRY_COMPARE_WITH_TIMEOUT(stepOf(fake->scripts.last()), step, 1000);
+            fake->completeAll();
+        }
+        QTest::qWait(50);
+        QCOMPARE(fake->pending().size(), 0);
+        QCOMPARE(fake->tag(), 3);
+        QString issued;
+        for (const QString &script : fake->scripts)
+            issued += stepOf(script);
+        QVERIFY2(QRegularExpression(QStringLiteral("^0+1+2+$")).match(issued).hasMatch(), qPrintable(issued));
+    }
+
+    // Every way out gives 2 and leaves the exchange file as it was, also before the page loaded.
+    void leavingWritesNothing_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("filled");
+        for (const bool filled : {false, true}) {
+            const char *stage = filled ? " after the query" : " before the page loaded";
+            for (const char *way : {"button", "Alt+X", "Alt+x", "close box"})
+                QTest::addRow("%s%s", way, stage) << QString::fromLatin1(way) << filled;
+        }
+    }
+
+    void leavingWritesNothing()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, filled);
+        FakeBrowser *fake;
+        auto dialog = makeDialog(&fake);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        if (filled) {
+            fake->finishNavigation();
+            for (int i = 0; i < 3; ++i) {
+                dialog->TimerInputTimer();
+                fake->complete();
+            }
+            QCOMPARE(fake->tag(), 3);
+        }
+        QSignalSpy finished(dialog.get(), &QDialog::finished);
+        if (way == QLatin1String("button"))
+            QTest::mouseClick(dialog->ExitBtn(), Qt::LeftButton);
+        else if (way == QLatin1String("Alt+X"))
+            QTest::keyClick(dialog->ExitBtn(), Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier);
+        else if (way == QLatin1String("Alt+x"))
+            QTest::keyClick(dialog.get(), Qt::Key_X, Qt::AltModifier);
+        else
+            QVERIFY(dialog->close());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(dialog->result(), 2);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(readExchange(), kExchange);
+        dialog.reset();
+        QCOMPARE(readExchange(), kExchange);
+    }
+
+    // Keys that are no way out leave the dialog open.
+    void otherKeysKeepTheDialogOpen_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("x without Alt") << int(Qt::Key_X) << int(Qt::NoModifier);
+        QTest::newRow("Alt+O") << int(Qt::Key_O) << int(Qt::AltModifier);
+        QTest::newRow("Alt+S") << int(Qt::Key_S) << int(Qt::AltModifier);
+        QTest::newRow("Ctrl+Alt+X") << int(Qt::Key_X) << int(Qt::AltModifier | Qt::ControlModifier);
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    }
+
+    void otherKeysKeepTheDialogOpen()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        FakeBrowser *fake;
+        auto dialog = makeDialog(&fake);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QTest::keyClick(dialog->ExitBtn(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(readExchange(), kExchange);
+    }
+
+    void autoRepeatedAltXIsIgnored()
+    {
+        FakeBrowser *fake;
+        auto dialog = makeDialog(&fake);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_X, Qt::AltModifier, QStringLiteral("x"), true);
+        QCoreApplication::sendEvent(dialog->ExitBtn(), &repeat);
+        QVERIFY(dialog->isVisible());
+    }
+
+    void modalRunEndsWithTwo()
+    {
+        FakeBrowser *fake;
+        auto dialog = makeDialog(&fake);
+        QTimer::singleShot(100, dialog.get(), [&] { QTest::keyClick(dialog.get(), Qt::Key_X, Qt::AltModifier); });
+        QCOMPARE(dialog->exec(), 2);
+        QCOMPARE(readExchange(), kExchange);
+    }
+};
+
+QTEST_MAIN(TestDXGB319)
+#include "test_DXGB319.moc"
