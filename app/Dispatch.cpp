@@ -1,6 +1,7 @@
 #include "app/Dispatch.h"
 
 #include "dialogs/DXGB319.h"
+#include "dialogs/ReadDXStatus.h"
 
 #include <QDialog>
 
@@ -10,7 +11,7 @@ namespace {
 
 const DispatchEntry kTable[] = {
     {"TovrinMFT", {}},
-    {"TovrinStatus", {}},
+    {"TovrinStatus", [](automation::Browser *b, const exchange::Settings &s) -> QDialog * { return new dialogs::TReadDXStatusFrm(b, s); }},
     {"TovrinVesReg", {}},
     {"TovrinGB319", [](automation::Browser *b, const exchange::Settings &s) -> QDialog * { return new dialogs::TReadDXGB319Frm(b, s); }},
     {"TovrinTWCO", {}},

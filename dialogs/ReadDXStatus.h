@@ -6,6 +6,7 @@
 #include "automation/StepCounter.h"
 #include "automation/StepTimer.h"
 #include "dialogs/StatusRules.h"
+#include "exchange/IniTools.h"
 #include "exchange/Settings.h"
 
 #include <QDialog>

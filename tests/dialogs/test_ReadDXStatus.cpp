@@ -1,0 +1,724 @@
+// The clearance status dialog driven through a fake browser: filling sequences, harvest with
+// page turns and pauses, the button rule, the ways out and their write-backs.
+
+#include "automation/Messages.h"
+#include "automation/Platform.h"
+#include "automation/StepTimer.h"
+#include "dialogs/ReadDXStatus.h"
+#include "exchange/IniTools.h"
+#include "exchange/Settings.h"
+#include "tests/support/FakeBrowser.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using dialogs::TReadDXStatusFrm;
+
+namespace {
+
+const QString kPager = QStringLiteral(
+    "document.getElementById('queryResult').querySelector('span[class=\"k-pager-info k-label\"]').innerText;");
+const QString kNextPage = QStringLiteral("document.querySelector('[title=\"下一頁\"]').click()");
+
+QString rowRead(int j)
+{
+    return QStringLiteral("document.getElementById('queryResult').querySelector('tbody[role=\"rowgroup\"]').rows[%1]."
+                          "innerText;")
+        .arg(j);
+}
+
+QString row(const QStringList &cells) { return QLatin1Char('"') + cells.join(QStringLiteral("\\t")) + QLatin1Char('"'); }
+
+QString pager(int n) { return QStringLiteral("\"1 - %1 共 %2 筆\"").arg(qMin(n, 50)).arg(n); }
+
+struct Sleep {
+    int ms;
+    int issuedBefore; // scripts issued when the pause began
+};
+
+} // namespace
+
+class TestReadDXStatus : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QStringList m_messages;
+    QList<Sleep> m_sleeps;
+    FakeBrowser *m_browser = nullptr;
+
+    exchange::Settings settings() const
+    {
+        exchange::Settings s;
+        for (const char *role : {"GB301", "GB307", "GB309", "GB321"})
+            s.pages.insert(QLatin1String(role), QStringLiteral("http://replica.test/APGQ/") + QLatin1String(role));
+        return s;
+    }
+
+    void writeExchange(const QStringList &lines)
+    {
+        QFile file(exchange::IniFileName);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray bytes = "[System]\r\nSection=TovrinStatus\r\nDelayTime=1\r\n[TovrinStatus]\r\n";
+        for (const QString &line : lines)
+            bytes += line.toUtf8() + "\r\n";
+        bytes += "[Other]\r\nKeep=1\r\n";
+        file.write(bytes);
+    }
+
+    QByteArray exchangeBytes() const
+    {
+        QFile file(exchange::IniFileName);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QString written(const char *key) const
+    {
+        return exchange::valueOf(exchange::IniReadValues(QStringLiteral("TovrinStatus"), QLatin1String(key)),
+                                 QLatin1String(key));
+    }
+
+    // Creation with these parameters; the number keys default to 0 unless given.
+    std::unique_ptr<TReadDXStatusFrm> make(QStringList lines)
+    {
+        for (const char *key : {"SeaOrAir", "OPMode", "FromWhat"}) {
+            bool given = false;
+            for (const QString &l : lines)
+                given = given || l.startsWith(QLatin1String(key) + QLatin1Char('='));
+            if (!given)
+                lines << QLatin1String(key) + QStringLiteral("=0");
+        }
+        writeExchange(lines);
+        m_browser = new FakeBrowser;
+        return std::make_unique<TReadDXStatusFrm>(m_browser, settings());
+    }
+
+    // Shown and activated, as the modal showing does it.
+    std::unique_ptr<TReadDXStatusFrm> open(const QStringList &lines)
+    {
+        auto dlg = make(lines);
+        dlg->FormShow();
+        dlg->FormActivate();
+        return dlg;
+    }
+
+    // Navigation completes, then ticks and completions until the query has completed.
+    QStringList fillToQuery(TReadDXStatusFrm &dlg)
+    {
+        m_browser->finishNavigation();
+        for (int guard = 0; guard < 20 && m_browser->tag() < 2; ++guard) {
+            dlg.TimerLoadTimer();
+            m_browser->completeAll();
+        }
+        return m_browser->scripts;
+    }
+
+    // Query sent and answered; the harvest starts with the pager script.
+    void startHarvest(TReadDXStatusFrm &dlg)
+    {
+        fillToQuery(dlg);
+        QCOMPARE(m_browser->tag(), 2);
+        dlg.TimerExtractTimer();
+        QCOMPARE(m_browser->pending(), QStringList{kPager});
+    }
+
+    // Completes every outstanding read with rows made by the function (row index over all pages).
+    void answerRows(const std::function<QString(int)> &rowJson)
+    {
+        int n = 0;
+        while (!m_browser->pending().isEmpty()) {
+            const QString script = m_browser->pending().first();
+            m_browser->complete(script == kNextPage ? QStringLiteral("null") : rowJson(n++));
+        }
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        exchange::IniFileName = m_dir->filePath(QStringLiteral("Tovrin.ini"));
+        exchange::DelayFactor = 1;
+        m_messages.clear();
+        m_sleeps.clear();
+        automation::setMessageHook([this](automation::MessageIcon icon, const QString &text) {
+            m_messages << (icon == automation::MessageIcon::Error ? QStringLiteral("E:") : QStringLiteral("W:")) + text;
+        });
+        automation::platform::setSleepHook(
+            [this](int ms) { m_sleeps.append({ms, m_browser ? int(m_browser->scripts.size()) : -1}); });
+    }
+    void cleanup()
+    {
+        automation::setMessageHook({});
+        automation::platform::setSleepHook({});
+        m_browser = nullptr;
+    }
+
+    // ---- Creation and window ---------------------------------------------------------------
+
+    void window()
+    {
+        auto dlg = make({"IEType=I", "AppNo=A1"});
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("報單通關流程查詢(單一窗口)"));
+        QCOMPARE(dlg->okBtn()->text(), QStringLiteral("取回資料(O)"));
+        QCOMPARE(dlg->okBtn()->toolTip(), QStringLiteral("取回放行日期及通關方式"));
+        QCOMPARE(dlg->exitBtn()->text(), QStringLiteral("離 開(X)"));
+        QCOMPARE(dlg->readBackBtn()->text(), QStringLiteral("取回資料並寫回DBD檔(K)"));
+        QCOMPARE(dlg->seaBoxBtn()->text(), QStringLiteral("艙單資料(S)"));
+        QVERIFY(!dlg->readBackBtn()->isVisibleTo(dlg.get()));
+        QVERIFY(!dlg->seaBoxBtn()->isVisibleTo(dlg.get()));
+        QVERIFY(dlg->findChild<QWidget *>(QStringLiteral("SeaLabel"))->isHidden());
+        QVERIFY(!dlg->timerLoad()->isEnabled());
+        QVERIFY(!dlg->timerExtract()->isEnabled());
+        QCOMPARE(dlg->timerLoad()->interval(), 4000);
+        QCOMPARE(dlg->timerExtract()->interval(), 1000);
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void conversionError_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("OPMode letters") << QStringList{"OPMode=abc", "IEType=I", "AppNo=A1"}
+                                        << "E:'abc' is not a valid integer value.";
+        QTest::newRow("FromWhat empty") << QStringList{"FromWhat=", "IEType=I", "AppNo=A1"}
+                                        << "E:'' is not a valid integer value.";
+    }
+    void conversionError()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, message);
+        auto dlg = make(lines);
+        QCOMPARE(m_messages, QStringList{message});
+        // Reading stopped: IEType was never read, so no page is chosen; the dialog still opens.
+        QCOMPARE(dlg->params().FIEType, QString());
+        dlg->show();
+        QTest::qWait(50); // the first activation comes from the show
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(dlg->gbNo(), QString());
+        QVERIFY(m_browser->navigations.isEmpty());
+        dlg->reject();
+    }
+
+    void showOKBtn_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("N") << "N" << false;
+        QTest::newRow("n") << "n" << true;
+        QTest::newRow("No") << "No" << true;
+        QTest::newRow("absent") << "" << true;
+    }
+    void showOKBtn()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, visible);
+        auto dlg = open({"IEType=I", "ShowOKBtn=" + value});
+        QCOMPARE(dlg->okBtn()->isVisibleTo(dlg.get()), visible);
+    }
+
+    // ---- First activation and filling ------------------------------------------------------
+
+    void filling_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("firstStep");
+        QTest::addColumn<QStringList>("scripts");
+        const QString doQuery = QStringLiteral("doQuery();");
+        QTest::newRow("GB301") << QStringList{"IEType=I", "AppNo=AA/13/001/0001"} << "GB301" << 0
+                               << QStringList{"document.getElementById('declNo').value='AA/13/001/0001';",
+                                              "document.getElementById('GB301_SEARCH').click()"};
+        QTest::newRow("GB307") << QStringList{"IEType=T", "AppType=G3", "AppNo=N1"} << "GB307" << -1
+                               << QStringList{"document.getElementById('tsApplType').value='G3';",
+                                              "document.getElementById('imDeclNo').value='N1';", doQuery};
+        QTest::newRow("GB309 OPMode 0") << QStringList{"IEType=E", "OPMode=0", "AppNo=N1"} << "GB309" << 0
+                                        << QStringList{"document.getElementById('qdeclNo').value='N1';", doQuery};
+        QTest::newRow("GB309 OPMode 1") << QStringList{"IEType=E", "OPMode=1", "AppNo=N1", "RegCode=R'1", "SONo=S\\2"}
+                                        << "GB309" << -2
+                                        << QStringList{"document.getElementById('inlineRadio4').checked=true;",
+                                                       "document.getElementById('qvslRegNo').value='R\\'1';",
+                                                       "document.getElementById('qsoNo').value='S\\\\2';", doQuery};
+        QTest::newRow("GB309 OPMode 2") << QStringList{"IEType=E", "OPMode=2", "AppNo=N1"} << "GB309" << 1
+                                        << QStringList{doQuery};
+        QTest::newRow("GB321 empty SeaAir") << QStringList{"IEType=Y", "MAWBNo=M|1", "HAWBNo=H=2"} << "GB321" << -2
+                                            << QStringList{"document.getElementById('transType').value='S';",
+                                                           "document.getElementById('MAWB').value='M|1';",
+                                                           "document.getElementById('HAWB').value='H=2';", doQuery};
+        // A caller value "check" is a value; only the page table's radio button is ticked.
+        QTest::newRow("GB321 value check") << QStringList{"IEType=Y", "SeaAir=check", "MAWBNo=M", "HAWBNo="} << "GB321"
+                                           << -2
+                                           << QStringList{"document.getElementById('transType').value='check';",
+                                                          "document.getElementById('MAWB').value='M';",
+                                                          "document.getElementById('HAWB').value='';", doQuery};
+    }
+    void filling()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, page);
+        QFETCH(int, firstStep);
+        QFETCH(QStringList, scripts);
+        auto dlg = open(lines);
+        QCOMPARE(dlg->gbNo(), page);
+        QCOMPARE(m_browser->navigations, QStringList{"http://replica.test/APGQ/" + page});
+        QCOMPARE(m_browser->tag(), firstStep);
+        QCOMPARE(dlg->startStep(), firstStep);
+        QVERIFY(m_browser->scripts.isEmpty());
+        QVERIFY(!dlg->timerLoad()->isEnabled());
+
+        m_browser->finishNavigation();
+        QVERIFY(dlg->timerLoad()->isEnabled());
+        QCOMPARE(dlg->timerLoad()->interval(), 4000);
+
+        // One tick, one completion, step by step.
+        for (int i = 0; i < scripts.size(); ++i) {
+            dlg->TimerLoadTimer();
+            QCOMPARE(m_browser->pending(), QStringList{scripts[i]});
+            if (i < scripts.size() - 1)
+                QCOMPARE(dlg->timerLoad()->interval(), 1);
+            m_browser->complete(QStringLiteral("\"x\""));
+            QCOMPARE(m_browser->tag(), firstStep + i + 1);
+        }
+        QCOMPARE(m_browser->scripts, scripts);
+        QCOMPARE(m_browser->tag(), 2);
+        QVERIFY(!dlg->timerLoad()->isEnabled());
+        QVERIFY(dlg->timerExtract()->isEnabled());
+        // Later ticks name no step.
+        dlg->TimerLoadTimer();
+        QCOMPARE(m_browser->scripts.size(), scripts.size());
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void noPage_data()
+    {
+        QTest::addColumn<QString>("ieType");
+        QTest::newRow("empty") << "";
+        QTest::newRow("lower case") << "i";
+        QTest::newRow("unknown") << "Z";
+    }
+    void noPage()
+    {
+        QFETCH(QString, ieType);
+        auto dlg = open({"IEType=" + ieType, "AppWay=C9", "RLDate=D9"});
+        QCOMPARE(dlg->gbNo(), QString());
+        QVERIFY(m_browser->navigations.isEmpty());
+        // A stray navigation or tick does nothing harmful.
+        m_browser->finishNavigation();
+        dlg->TimerLoadTimer();
+        QVERIFY(m_browser->scripts.isEmpty());
+        // Confirming writes the caller's own values.
+        dlg->OKBtnClick(dlg->okBtn());
+        QCOMPARE(written("AppWay"), QStringLiteral("C9"));
+        QCOMPARE(written("RLDate"), QStringLiteral("D9"));
+        QCOMPARE(written("ModalResult"), QStringLiteral("1"));
+        QCOMPARE(dlg->result(), 1);
+    }
+
+    void gb322()
+    {
+        auto dlg = make({"IEType=X", "AppNo=N1", "ModalResult=7"});
+        const QByteArray before = exchangeBytes();
+        dlg->FormShow();
+        dlg->FormActivate();
+        QCOMPARE(m_messages, QStringList{QStringLiteral("E:未開發GB322，請聯絡Zelvoni")});
+        QCOMPARE(dlg->result(), 2);
+        QVERIFY(m_browser->navigations.isEmpty());
+        QCOMPARE(exchangeBytes(), before);
+        dlg->FormActivate(); // later activations do nothing
+        QCOMPARE(m_messages.size(), 1);
+    }
+
+    void delayFactorScalesTimerLoad()
+    {
+        exchange::DelayFactor = 3;
+        auto dlg = open({"IEType=Y", "MAWBNo=M"});
+        m_browser->finishNavigation();
+        QCOMPARE(dlg->timerLoad()->interval(), 12000);
+        dlg->TimerLoadTimer();
+        QCOMPARE(dlg->timerLoad()->interval(), 1);
+        // A navigation during the filling multiplies what the filling left there.
+        m_browser->finishNavigation();
+        QCOMPARE(dlg->timerLoad()->interval(), 3);
+
+        exchange::DelayFactor = 0;
+        auto idle = open({"IEType=I", "AppNo=N"});
+        m_browser->finishNavigation();
+        QCOMPARE(idle->timerLoad()->interval(), 0);
+        QVERIFY(!idle->timerLoad()->isTicking());
+    }
+
+    // A tick that comes before its step's completion repeats the step; the two completions carry
+    // the counter one step only, and no step is skipped.
+    void tickRepeatsStep()
+    {
+        auto dlg = open({"IEType=Y", "SeaAir=A", "MAWBNo=M", "HAWBNo=H"});
+        m_browser->finishNavigation();
+        const QString transType = QStringLiteral("document.getElementById('transType').value='A';");
+        const QString mawb = QStringLiteral("document.getElementById('MAWB').value='M';");
+        const QString hawb = QStringLiteral("document.getElementById('HAWB').value='H';");
+        dlg->TimerLoadTimer();
+        dlg->TimerLoadTimer();
+        QCOMPARE(m_browser->scripts, (QStringList{transType, transType}));
+        m_browser->complete(QStringLiteral("\"A\""));
+        QCOMPARE(m_browser->tag(), -1);
+        dlg->TimerLoadTimer(); // MAWB while the second transType is outstanding
+        m_browser->complete(QStringLiteral("\"A\""));
+        QCOMPARE(m_browser->tag(), -1);
+        dlg->TimerLoadTimer();
+        m_browser->complete(QStringLiteral("\"M\""));
+        m_browser->complete(QStringLiteral("\"M\""));
+        QCOMPARE(m_browser->tag(), 0);
+        dlg->TimerLoadTimer();
+        dlg->TimerLoadTimer();
+        m_browser->completeAll(QStringLiteral("\"H\""));
+        QCOMPARE(m_browser->tag(), 1);
+        dlg->TimerLoadTimer();
+        dlg->TimerLoadTimer(); // the query again while its completion is outstanding
+        m_browser->completeAll();
+        QCOMPARE(m_browser->tag(), 2);
+        QCOMPARE(m_browser->scripts,
+                 (QStringList{transType, transType, mawb, mawb, hawb, hawb, "doQuery();", "doQuery();"}));
+    }
+
+    // ---- Harvest ---------------------------------------------------------------------------
+
+    void harvestPages_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<QList<int>>("perPage");
+        QTest::newRow("1 row") << 1 << 1 << QList<int>{1};
+        QTest::newRow("50 rows") << 50 << 1 << QList<int>{50};
+        QTest::newRow("51 rows") << 51 << 2 << QList<int>{50, 1};
+        QTest::newRow("100 rows") << 100 << 1 << QList<int>{50, 50};
+        QTest::newRow("120 rows factor 0") << 120 << 0 << QList<int>{50, 50, 20};
+    }
+    void harvestPages()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, factor);
+        QFETCH(QList<int>, perPage);
+        exchange::DelayFactor = factor;
+        auto dlg = open({"IEType=I", "AppNo=N1"});
+        if (factor == 0) {
+            // The filling timer never ticks with factor 0; drive the steps by hand.
+            exchange::DelayFactor = 1;
+        }
+        startHarvest(*dlg);
+        exchange::DelayFactor = factor;
+        const int before = int(m_browser->scripts.size());
+        m_browser->complete(pager(rows));
+        QCOMPARE(dlg->accessNum(), rows);
+
+        // Reads of every page, page turns with a pause before the next page's reads.
+        QStringList expected;
+        QList<int> pauseAt;
+        for (int p = 0; p < perPage.size(); ++p) {
+            if (p > 0) {
+                expected << kNextPage;
+                pauseAt << before + int(expected.size());
+            }
+            for (int j = 0; j < perPage[p]; ++j)
+                expected << rowRead(j);
+        }
+        QCOMPARE(m_browser->pending(), expected);
+        QCOMPARE(int(m_sleeps.size()), perPage.size() - 1);
+        for (int i = 0; i < m_sleeps.size(); ++i) {
+            QCOMPARE(m_sleeps[i].ms, factor * 1000);
+            QCOMPARE(m_sleeps[i].issuedBefore, pauseAt[i]);
+        }
+
+        // The harvest ends with the last kept row, not before.
+        QVERIFY(!dlg->harvested());
+        answerRows([](int n) { return row({QString::number(n + 1), "2024/05/02 10:00:00", "S" + QString::number(n), "R"}); });
+        QVERIFY(dlg->harvested());
+        QCOMPARE(dlg->responseList().size(), rows);
+        QCOMPARE(dlg->accessTime().size(), rows);
+        QCOMPARE(dlg->accessStrs().size(), rows);
+        QCOMPARE(dlg->accessStrs().last(), "S" + QString::number(rows - 1));
+        QCOMPARE(dlg->accessTime().first(), QStringLiteral("2024/05/02 10:00:00"));
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // Null reads are not kept, and the harvest waits for the full count.
+    void nullRowsNotKept()
+    {
+        auto dlg = open({"IEType=I", "AppNo=N1"});
+        startHarvest(*dlg);
+        m_browser->complete(pager(3));
+        m_browser->complete(row({"1", "T1", "S1", "R"}));
+        m_browser->complete(QStringLiteral("null"));
+        m_browser->complete(row({"3", "T3", "S3", "R"}));
+        QVERIFY(!dlg->harvested());
+        QCOMPARE(dlg->responseList().size(), 2);
+        QVERIFY(dlg->okBtn()->isVisibleTo(dlg.get()));
+    }
+
+    // Only the pager script's own completion is read as the pager; a row holding "共" is a row.
+    void rowWithPagerWordIsARow()
+    {
+        auto dlg = open({"IEType=I", "AppNo=N1"});
+        startHarvest(*dlg);
+        m_browser->complete(pager(2));
+        const int issued = int(m_browser->scripts.size());
+        m_browser->complete(row({"1", "2024/05/01 09:00:00", "共 9 筆 共同查驗", "R"}));
+        m_browser->complete(row({"2", "2024/05/02 09:00:00", "RL 放行", "R"}));
+        QCOMPARE(int(m_browser->scripts.size()), issued); // no second round of reads
+        QVERIFY(dlg->harvested());
+        QCOMPARE(dlg->accessNum(), 2);
+        QCOMPARE(dlg->accessStrs(), (QStringList{"共 9 筆 共同查驗", "RL 放行"}));
+    }
+
+    // A second issue of the query script that completes after the harvest began is no pager text
+    // and does not end the harvest.
+    void staleQueryCompletionIgnored()
+    {
+        auto dlg = open({"IEType=I", "AppNo=N1"});
+        m_browser->finishNavigation();
+        dlg->TimerLoadTimer();
+        m_browser->complete(QStringLiteral("\"N1\""));
+        dlg->TimerLoadTimer();
+        dlg->TimerLoadTimer(); // the query twice
+        m_browser->complete();
+        QCOMPARE(m_browser->tag(), 2);
+        dlg->TimerExtractTimer();
+        m_browser->complete(); // the second query's completion
+        QVERIFY(!dlg->harvested());
+        m_browser->complete(pager(1));
+        QCOMPARE(dlg->accessNum(), 1);
+        m_browser->complete(row({"1", "T", "S", "R"}));
+        QVERIFY(dlg->harvested());
+    }
+
+    void extractWaitsForStepTwo()
+    {
+        auto dlg = open({"IEType=T", "AppType=A", "AppNo=N"});
+        m_browser->finishNavigation();
+        dlg->TimerLoadTimer();
+        dlg->TimerExtractTimer();
+        QCOMPARE(m_browser->scripts.size(), 1);
+        QVERIFY(!dlg->harvested());
+    }
+
+    // Pager texts without a usable count end the harvest with no rows; in the unattended mode
+    // the dialog then writes code 0 and closes by itself.
+    void pagerWithoutCount_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::newRow("null") << "null";
+        QTest::newRow("zero") << "\"0 - 0 共 0 筆\"";
+        QTest::newRow("letters") << "\"1 - 50 共 abc 筆\"";
+        QTest::newRow("no 筆") << "\"共 12\"";
+        QTest::newRow("too many") << "\"共 2000000000 筆\"";
+    }
+    void pagerWithoutCount()
+    {
+        QFETCH(QString, json);
+        auto dlg = open({"IEType=I", "AppNo=N1", "VCode=Auto", "ShowOKBtn=N"});
+        startHarvest(*dlg);
+        m_browser->complete(json);
+        QVERIFY(m_browser->pending().isEmpty());
+        QVERIFY(dlg->harvested());
+        QCOMPARE(written("AppWay"), QString());
+        QCOMPARE(written("RLDate"), QString());
+        QCOMPARE(written("ModalResult"), QStringLiteral("0"));
+        QCOMPARE(dlg->result(), 2);
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // ---- End of the harvest: button rule and automatic confirmation -------------------------
+
+    void buttonRule_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("readBack");
+        QTest::addColumn<QString>("modalResult"); // written by itself; empty: nothing written
+        QTest::newRow("ShowOKBtn shown") << QStringList{"VCode=Auto", "FromWhat=1"} << true << false << "";
+        QTest::newRow("Auto no AppWay") << QStringList{"VCode=Auto", "ShowOKBtn=N"} << false << false << "1";
+        QTest::newRow("Auto with AppWay") << QStringList{"VCode=Auto", "ShowOKBtn=N", "AppWay=C2", "FromWhat=1"} << false
+                                          << false << "";
+        QTest::newRow("NotDo") << QStringList{"VCode=NotDo", "ShowOKBtn=N", "FromWhat=1"} << false << false << "";
+        QTest::newRow("other FromWhat 1") << QStringList{"ShowOKBtn=N", "FromWhat=1"} << true << true << "";
+        QTest::newRow("other FromWhat 0") << QStringList{"VCode=Manual", "ShowOKBtn=N"} << true << false << "";
+    }
+    void buttonRule()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, ok);
+        QFETCH(bool, readBack);
+        QFETCH(QString, modalResult);
+        auto dlg = open(lines + QStringList{"IEType=I", "AppNo=N1"});
+        startHarvest(*dlg);
+        m_browser->complete(pager(2));
+        m_browser->complete(row({"1", "2024/05/02 10:00:00", "貨物查驗", "R"}));
+        QVERIFY(!dlg->harvested());
+        QVERIFY(!dlg->readBackBtn()->isVisibleTo(dlg.get()));
+        m_browser->complete(row({"2", "2024/05/04 11:00:00", "RL 放行", "R"}));
+        QVERIFY(dlg->harvested());
+        QCOMPARE(written("ModalResult"), modalResult);
+        if (!modalResult.isEmpty()) {
+            QCOMPARE(written("AppWay"), QStringLiteral("C3"));
+            QCOMPARE(written("RLDate"), QStringLiteral("2024/05/04"));
+            QCOMPARE(dlg->result(), 1);
+            return;
+        }
+        QCOMPARE(dlg->okBtn()->isVisibleTo(dlg.get()), ok);
+        QCOMPARE(dlg->readBackBtn()->isVisibleTo(dlg.get()), readBack);
+        QCOMPARE(dlg->result(), 0);
+    }
+
+    // ---- Ways out --------------------------------------------------------------------------
+
+    void okWritesInterpretation_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("appWay");
+        QTest::addColumn<QString>("rlDate");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("OK") << QStringList{"IEType=I"} << "OKBtn" << "C3" << "2024/05/04" << "1";
+        QTest::newRow("read-back") << QStringList{"IEType=I", "ShowOKBtn=N", "FromWhat=1"} << "ReadBackBtn" << "C3"
+                                   << "2024/05/04" << "6";
+        QTest::newRow("caller values overwritten") << QStringList{"IEType=I", "AppWay=C1", "RLDate=2020/01/01"} << "OKBtn"
+                                                   << "C3" << "2024/05/04" << "1";
+    }
+    void okWritesInterpretation()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, button);
+        QFETCH(QString, appWay);
+        QFETCH(QString, rlDate);
+        QFETCH(QString, code);
+        auto dlg = open(lines + QStringList{"AppNo=N1", "Keep=me"});
+        startHarvest(*dlg);
+        m_browser->complete(pager(3));
+        m_browser->complete(row({"1", "2024/05/02 10:00:00", "貨物查驗", "R"}));
+        m_browser->complete(row({"2", "2024/05/04 11:00:00", "RL 放行", "R"}));
+        m_browser->complete(row({"3", "2024/05/05 11:00:00", "RL", "R"}));
+        auto *sender = dlg->findChild<QPushButton *>(button);
+        QVERIFY(sender && sender->isVisibleTo(dlg.get()));
+        sender->click();
+        QCOMPARE(written("AppWay"), appWay);
+        QCOMPARE(written("RLDate"), rlDate);
+        QCOMPARE(written("ModalResult"), code);
+        QCOMPARE(written("Keep"), QStringLiteral("me"));
+        QCOMPARE(dlg->result(), code.toInt());
+        QVERIFY(exchangeBytes().endsWith("[Other]\r\nKeep=1\r\n"));
+    }
+
+    // Alt+O while the rows are still arriving confirms with the caller's values; the reads that
+    // complete afterwards change nothing.
+    void altOWhileReading_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("result");
+        QTest::newRow("caller values") << QStringList{"AppWay=C9", "RLDate=D9"} << "1" << 1;
+        QTest::newRow("Auto nothing") << QStringList{"VCode=Auto", "ShowOKBtn=N"} << "0" << 2;
+    }
+    void altOWhileReading()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, code);
+        QFETCH(int, result);
+        auto dlg = open(lines + QStringList{"IEType=I", "AppNo=N1"});
+        startHarvest(*dlg);
+        m_browser->complete(pager(100));
+        for (int i = 0; i < 10; ++i)
+            m_browser->complete(row({QString::number(i), "2024/05/02 10:00:00", "RL 放行", "R"}));
+        QVERIFY(dlg->CMDialogChar(QLatin1Char('o')));
+        QCOMPARE(dlg->result(), result);
+        QCOMPARE(written("ModalResult"), code);
+        QCOMPARE(written("AppWay"), exchange::valueOf(lines, QStringLiteral("AppWay")));
+        QCOMPARE(written("RLDate"), exchange::valueOf(lines, QStringLiteral("RLDate")));
+        const QByteArray after = exchangeBytes();
+        answerRows([](int) { return row({"1", "2024/06/01 10:00:00", "RL 放行 免審免驗", "R"}); });
+        QCOMPARE(exchangeBytes(), after);
+        QVERIFY(!dlg->harvested());
+    }
+
+    void exitWritesTwo()
+    {
+        auto dlg = open({"IEType=I", "AppNo=N1", "AppWay=C1", "ModalResult=1"});
+        QVERIFY(dlg->CMDialogChar(QLatin1Char('X')));
+        QCOMPARE(dlg->result(), 2);
+        QCOMPARE(written("ModalResult"), QStringLiteral("2"));
+        QCOMPARE(written("AppWay"), QStringLiteral("C1"));
+        QCOMPARE(written("RLDate"), QString());
+        QVERIFY(!exchangeBytes().contains("RLDate"));
+    }
+
+    void closeBoxWritesNothing()
+    {
+        auto dlg = open({"IEType=I", "AppNo=N1", "ModalResult=1"});
+        const QByteArray before = exchangeBytes();
+        dlg->show();
+        dlg->close();
+        QCOMPARE(dlg->result(), 2);
+        QCOMPARE(exchangeBytes(), before);
+    }
+
+    // A refused write: the exit still closes after the report; the OK operation stays open.
+    void refusedWrite()
+    {
+        auto dlg = open({"IEType=I", "AppNo=N1"});
+        const QString good = exchange::IniFileName;
+        exchange::IniFileName = m_dir->filePath(QStringLiteral("missing/dir/Tovrin.ini"));
+        dlg->okBtn()->click();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages[0].startsWith(QStringLiteral("E:Unable to write to ")));
+        QCOMPARE(dlg->result(), 0);
+        // Still open: the exit after it still acts, reports its own refused write and closes.
+        dlg->exitBtn()->click();
+        QCOMPARE(m_messages.size(), 2);
+        QCOMPARE(dlg->result(), 2);
+        exchange::IniFileName = good;
+    }
+
+    void altKeys_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QChar>("letter");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("S enabled") << QStringList{"RegCode=R", "Manifest=M"} << QChar('S') << true;
+        QTest::newRow("s enabled") << QStringList{"RegCode=R", "Manifest=M"} << QChar('s') << true;
+        QTest::newRow("S no manifest") << QStringList{"RegCode=R"} << QChar('S') << false;
+        QTest::newRow("K") << QStringList{} << QChar('K') << false;
+        QTest::newRow("G") << QStringList{} << QChar('G') << false;
+    }
+    void altKeys()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QChar, letter);
+        QFETCH(bool, taken);
+        auto dlg = open(lines + QStringList{"IEType=I"});
+        const QByteArray before = exchangeBytes();
+        QCOMPARE(dlg->CMDialogChar(letter), taken);
+        QCOMPARE(dlg->result(), 0);
+        QCOMPARE(exchangeBytes(), before);
+    }
+
+    // Real key events on the shown dialog: Alt+O confirms even with the OK button hidden; a plain
+    // O does nothing.
+    void altOKeyEvent()
+    {
+        auto dlg = make({"IEType=Z", "ShowOKBtn=N", "VCode=NotDo", "AppWay=C2"});
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+        QVERIFY(!dlg->okBtn()->isVisible());
+        QTest::keyClick(dlg.get(), Qt::Key_O);
+        QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        QVERIFY(dlg->isVisible());
+        QTest::keyClick(dlg.get(), Qt::Key_O, Qt::AltModifier);
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(dlg->result(), 1);
+        QCOMPARE(written("AppWay"), QStringLiteral("C2"));
+        QCOMPARE(written("ModalResult"), QStringLiteral("1"));
+    }
+};
+
+QTEST_MAIN(TestReadDXStatus)
+#include "test_ReadDXStatus.moc"

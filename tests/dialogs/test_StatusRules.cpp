@@ -1,0 +1,394 @@
+// The clearance status lookup's window-free rules, case tables each.
+
+#include "dialogs/StatusRules.h"
+#include "exchange/IniTools.h"
+
+#include <QTest>
+
+using namespace dialogs::status;
+
+namespace {
+
+// A row result as the browser delivers it: quoted, cells separated by backslash and t.
+QString row(const QStringList &cells) { return QLatin1Char('"') + cells.join(QStringLiteral("\\t")) + QLatin1Char('"'); }
+
+QStringList valueList(const QStringList &pairs)
+{
+    // Same shape IniReadValues returns: every key of the key list, "name=value".
+    QStringList out;
+    for (const QString &key : QString::fromLatin1(kKeyList).split(QLatin1Char('|'))) {
+        QString value;
+        for (const QString &p : pairs)
+            if (p.section(QLatin1Char('='), 0, 0) == key)
+                value = p.section(QLatin1Char('='), 1);
+        out << key + QLatin1Char('=') + value;
+    }
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<int>)
+
+class TestStatusRules : public QObject {
+    Q_OBJECT
+private slots:
+    void wholeNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<int>>("expected");
+        const std::optional<int> none;
+        QTest::newRow("zero") << "0" << std::optional<int>(0);
+        QTest::newRow("digits") << "12" << std::optional<int>(12);
+        QTest::newRow("plus") << "+7" << std::optional<int>(7);
+        QTest::newRow("minus") << "-3" << std::optional<int>(-3);
+        QTest::newRow("leading zeros") << "007" << std::optional<int>(7);
+        QTest::newRow("blanks around") << " \t42 " << std::optional<int>(42);
+        QTest::newRow("int max") << "2147483647" << std::optional<int>(2147483647);
+        QTest::newRow("int min") << "-2147483648" << std::optional<int>(-2147483647 - 1);
+        QTest::newRow("empty") << "" << none;
+        QTest::newRow("blank") << "  " << none;
+        QTest::newRow("sign only") << "-" << none;
+        QTest::newRow("letters") << "abc" << none;
+        QTest::newRow("decimal") << "1.5" << none;
+        QTest::newRow("inner blank") << "1 2" << none;
+        QTest::newRow("two signs") << "+-1" << none;
+        QTest::newRow("too big") << "2147483648" << none;
+        QTest::newRow("too small") << "-2147483649" << none;
+        QTest::newRow("full-width digits") << QStringLiteral("１２") << none;
+    }
+    void wholeNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<int>, expected);
+        QCOMPARE(parseWholeNumber(text), expected);
+    }
+
+    void readParamsConverts()
+    {
+        Params p;
+        readParams(valueList({"SeaOrAir=1", "VCode=Auto", "OPMode=-2", "ShowOKBtn=N", "FromWhat=1", "SeaAir=A",
+                              "IEType=I", "AppType=G1", "AppNo=AA/13/001/1", "RegCode=R", "SONo=S", "Manifest=M",
+                              "MAWBNo=MA", "HAWBNo=HA", "DBDFile=x.dbd", "AppWay=C1|x=y", "RLDate=2024/01/02"}),
+                   p);
+        QCOMPARE(p.SeaOrAir, 1);
+        QCOMPARE(p.EY95Str, QStringLiteral("Auto"));
+        QCOMPARE(p.OPMode, -2);
+        QCOMPARE(p.ShowOKBtn, false);
+        QCOMPARE(p.FromWhat, 1);
+        QCOMPARE(p.FSeaAir, QStringLiteral("A"));
+        QCOMPARE(p.FIEType, QStringLiteral("I"));
+        QCOMPARE(p.FAppType, QStringLiteral("G1"));
+        QCOMPARE(p.FAppNo, QStringLiteral("AA/13/001/1"));
+        QCOMPARE(p.FRegCode, QStringLiteral("R"));
+        QCOMPARE(p.FSONo, QStringLiteral("S"));
+        QCOMPARE(p.FManifest, QStringLiteral("M"));
+        QCOMPARE(p.FMAWBNo, QStringLiteral("MA"));
+        QCOMPARE(p.FHAWBNo, QStringLiteral("HA"));
+        QCOMPARE(p.FDBDFile, QStringLiteral("x.dbd"));
+        QCOMPARE(p.FAppWay, QStringLiteral("C1|x=y"));
+        QCOMPARE(p.FRLDate, QStringLiteral("2024/01/02"));
+    }
+
+    void readParamsShowOKBtn_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("show");
+        QTest::newRow("N") << "N" << false;
+        QTest::newRow("n") << "n" << true;
+        QTest::newRow("No") << "No" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("Y") << "Y" << true;
+    }
+    void readParamsShowOKBtn()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, show);
+        Params p;
+        readParams(valueList({"SeaOrAir=0", "OPMode=0", "FromWhat=0", "ShowOKBtn=" + value}), p);
+        QCOMPARE(p.ShowOKBtn, show);
+    }
+
+    // A number key without a whole number stops the reading there: it and every later field keep
+    // what they held, earlier ones are set.
+    void readParamsStopsAtBadNumber_data()
+    {
+        QTest::addColumn<QStringList>("pairs");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("vcode");
+        QTest::addColumn<int>("opMode");
+        QTest::newRow("SeaOrAir missing") << QStringList{"VCode=Auto", "OPMode=1", "FromWhat=1", "IEType=I"}
+                                          << "'' is not a valid integer value" << "" << 0;
+        QTest::newRow("OPMode letters") << QStringList{"SeaOrAir=1", "VCode=Auto", "OPMode=abc", "FromWhat=1", "IEType=I"}
+                                        << "'abc' is not a valid integer value" << "Auto" << 0;
+        QTest::newRow("FromWhat decimal") << QStringList{"SeaOrAir=1", "VCode=Auto", "OPMode=1", "FromWhat=1.0", "IEType=I"}
+                                          << "'1.0' is not a valid integer value" << "Auto" << 1;
+    }
+    void readParamsStopsAtBadNumber()
+    {
+        QFETCH(QStringList, pairs);
+        QFETCH(QString, message);
+        QFETCH(QString, vcode);
+        QFETCH(int, opMode);
+        Params p;
+        try {
+            readParams(valueList(pairs), p);
+            QFAIL("no conversion error");
+        } catch (const ConversionError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), message);
+        }
+        QCOMPARE(p.EY95Str, vcode);
+        QCOMPARE(p.OPMode, opMode);
+        QCOMPARE(p.FromWhat, 0);
+        QCOMPARE(p.ShowOKBtn, true);
+        QCOMPARE(p.FIEType, QString()); // never reached
+    }
+
+    void choosePageTable_data()
+    {
+        QTest::addColumn<QString>("ieType");
+        QTest::addColumn<int>("opMode");
+        QTest::addColumn<QString>("gbNo");
+        QTest::addColumn<QStringList>("fields"); // id=value, "!" before a ticked one
+        QTest::addColumn<QString>("search");
+        const QString doQuery = QStringLiteral("doQuery();");
+        QTest::newRow("I") << "I" << 0 << "GB301" << QStringList{"declNo=N|1=2"}
+                           << "document.getElementById('GB301_SEARCH').click()";
+        QTest::newRow("T") << "T" << 0 << "GB307" << QStringList{"tsApplType=AT", "imDeclNo=N|1=2"} << doQuery;
+        QTest::newRow("E 0") << "E" << 0 << "GB309" << QStringList{"qdeclNo=N|1=2"} << doQuery;
+        QTest::newRow("E 1") << "E" << 1 << "GB309" << QStringList{"!inlineRadio4=check", "qvslRegNo=RC", "qsoNo=SO"}
+                             << doQuery;
+        QTest::newRow("E 2") << "E" << 2 << "GB309" << QStringList{} << doQuery;
+        QTest::newRow("Y") << "Y" << 0 << "GB321" << QStringList{"transType=A", "MAWB=MA", "HAWB=HA"} << doQuery;
+        QTest::newRow("X") << "X" << 0 << "GB322" << QStringList{} << "";
+        QTest::newRow("lower i") << "i" << 0 << "" << QStringList{} << "";
+        QTest::newRow("empty") << "" << 0 << "" << QStringList{} << "";
+        QTest::newRow("I with blank") << "I " << 0 << "" << QStringList{} << "";
+    }
+    void choosePageTable()
+    {
+        QFETCH(QString, ieType);
+        QFETCH(int, opMode);
+        QFETCH(QString, gbNo);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, search);
+        Params p;
+        p.FIEType = ieType;
+        p.OPMode = opMode;
+        p.FAppNo = QStringLiteral("N|1=2");
+        p.FAppType = QStringLiteral("AT");
+        p.FRegCode = QStringLiteral("RC");
+        p.FSONo = QStringLiteral("SO");
+        p.FSeaAir = QStringLiteral("A");
+        p.FMAWBNo = QStringLiteral("MA");
+        p.FHAWBNo = QStringLiteral("HA");
+        const PageChoice page = choosePage(p);
+        QCOMPARE(page.gbNo, gbNo);
+        QStringList got;
+        for (const QueryItem &item : page.fields)
+            got << (item.check ? QStringLiteral("!") : QString()) + item.id + QLatin1Char('=') + item.value;
+        QCOMPARE(got, fields);
+        QCOMPARE(page.search, search);
+    }
+
+    void pager_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<std::optional<int>>("count");
+        const std::optional<int> none;
+        QTest::newRow("replica form") << QStringLiteral("\"1 - 50 共 51 筆\"") << std::optional<int>(51);
+        QTest::newRow("zero") << QStringLiteral("\"0 - 0 共 0 筆\"") << std::optional<int>(0);
+        QTest::newRow("blanks") << QStringLiteral("\"共   7  筆\"") << std::optional<int>(7);
+        QTest::newRow("null") << QStringLiteral("null") << none;
+        QTest::newRow("no count") << QStringLiteral("\"查無資料\"") << none;
+        QTest::newRow("letters") << QStringLiteral("\"1 - 50 共 abc 筆\"") << none;
+        QTest::newRow("nothing between") << QStringLiteral("\"共 筆\"") << none;
+        QTest::newRow("no 筆") << QStringLiteral("\"1 - 50 共 51\"") << none;
+        QTest::newRow("筆 first") << QStringLiteral("\"第 1 筆，共 51 筆\"") << none;
+        QTest::newRow("negative") << QStringLiteral("\"共 -5 筆\"") << none;
+        QTest::newRow("beyond int") << QStringLiteral("\"共 99999999999 筆\"") << none;
+        QTest::newRow("at the limit") << QStringLiteral("\"共 %1 筆\"").arg(kMaxRows) << std::optional<int>(kMaxRows);
+        QTest::newRow("above the limit") << QStringLiteral("\"共 %1 筆\"").arg(kMaxRows + 1) << none;
+        // The character right after 共 is passed over.
+        QTest::newRow("no blank after 共") << QStringLiteral("\"共51筆\"") << std::optional<int>(1);
+    }
+    void pager()
+    {
+        QFETCH(QString, json);
+        QFETCH(std::optional<int>, count);
+        QCOMPARE(pagerCount(json), count);
+    }
+
+    void pages_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::newRow("0") << 0 << QList<int>{};
+        QTest::newRow("1") << 1 << QList<int>{1};
+        QTest::newRow("50") << 50 << QList<int>{50};
+        QTest::newRow("51") << 51 << QList<int>{50, 1};
+        QTest::newRow("100") << 100 << QList<int>{50, 50};
+        QTest::newRow("1000") << 1000 << QList<int>(20, 50);
+    }
+    void pages()
+    {
+        QFETCH(int, n);
+        QFETCH(QList<int>, pages);
+        QCOMPARE(rowsPerPage(n), pages);
+    }
+
+    void split_data()
+    {
+        QTest::addColumn<QString>("gbNo");
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("GB321 three cells") << "GB321" << row({"A", "B", "C"}) << "A B" << "C";
+        QTest::newRow("GB321 four cells") << "GB321" << row({"A", "B", "C", "D"}) << "A B" << "C\\tD";
+        QTest::newRow("GB321 real") << "GB321" << row({"2024/05/02", "10:11:12", "放行", "快遞專區"})
+                                    << "2024/05/02 10:11:12" << "放行\\t快遞專區";
+        QTest::newRow("GB321 two cells") << "GB321" << row({"A", "B"}) << "A " << "A\\tB";
+        QTest::newRow("GB321 one cell") << "GB321" << row({"A"}) << " " << "A";
+        QTest::newRow("GB321 empty cells") << "GB321" << row({"", "", ""}) << " " << "";
+        QTest::newRow("GB301 four cells") << "GB301" << row({"A", "B", "C", "D"}) << "B" << "C";
+        QTest::newRow("GB307 five cells") << "GB307" << row({"A", "B", "C", "D", "E"}) << "B" << "C";
+        QTest::newRow("GB309 trimmed") << "GB309" << row({" A ", " B\\n", " C ", "D"}) << "B\\n" << "C";
+        QTest::newRow("GB301 real") << "GB301" << row({"1", "2024/05/02 10:11:12", "貨物查驗", "臺北關"})
+                                    << "2024/05/02 10:11:12" << "貨物查驗";
+        QTest::newRow("GB301 three cells") << "GB301" << row({"A", "B", "C"}) << "B" << "";
+        QTest::newRow("GB301 two cells") << "GB301" << row({"A", "B"}) << "" << "A";
+        QTest::newRow("GB301 one cell") << "GB301" << row({"A"}) << "" << "";
+        // Escapes stay as the JSON text carries them.
+        QTest::newRow("GB301 quotes stay escaped") << "GB301" << row({"1", "\\\"T\\\"", "S|x=y", "R"}) << "\\\"T\\\""
+                                                   << "S|x=y";
+        QTest::newRow("null") << "GB301" << "null" << "" << "";
+    }
+    void split()
+    {
+        QFETCH(QString, gbNo);
+        QFETCH(QString, json);
+        QFETCH(QString, time);
+        QFETCH(QString, status);
+        const RowTexts texts = splitRow(json, gbNo);
+        QCOMPARE(texts.time, time);
+        QCOMPARE(texts.status, status);
+    }
+
+    void interpretation_data()
+    {
+        QTest::addColumn<QString>("ieType");
+        QTest::addColumn<QStringList>("rows"); // time, status, time, status, ...
+        QTest::addColumn<QString>("appWayIn");
+        QTest::addColumn<QString>("rlDateIn");
+        QTest::addColumn<QString>("appWay");
+        QTest::addColumn<QString>("rlDate");
+        const QString t1 = QStringLiteral("2024/05/02 10:11:12");
+        const QString t2 = QStringLiteral("2024/05/03 08:00:00");
+        QTest::newRow("no rows keep caller") << "I" << QStringList{} << "C9" << "D9" << "C9" << "D9";
+        QTest::newRow("method before marker") << "I" << QStringList{t1, " C2 通關方式"} << "" << "" << "C2" << "";
+        QTest::newRow("C1") << "T" << QStringList{t1, "免審免驗"} << "" << "" << "C1" << "";
+        QTest::newRow("C2") << "E" << QStringList{t1, "文件審核中"} << "" << "" << "C2" << "";
+        QTest::newRow("C3 before C3X") << "I" << QStringList{t1, "貨物查驗 C3X"} << "" << "" << "C3" << "";
+        QTest::newRow("C3X") << "I" << QStringList{t1, "改列 C3X"} << "" << "" << "C3X" << "";
+        QTest::newRow("C3M") << "I" << QStringList{t1, "C3M"} << "" << "" << "C3M" << "";
+        QTest::newRow("RL release") << "I" << QStringList{t1, "RL 放行"} << "" << "" << "" << "2024/05/02";
+        QTest::newRow("RL without release") << "I" << QStringList{t1, "RL"}
+                                            << "C1" << "D1" << "C1" << "D1";
+        QTest::newRow("release without RL") << "I" << QStringList{t1, "放行"} << "" << "D1" << "" << "D1";
+        QTest::newRow("method and release") << "I" << QStringList{t1, "C1通關方式 RL 放行"} << "" << "D1" << "C1" << "D1";
+        QTest::newRow("later row wins") << "I" << QStringList{t1, "RL 放行", t2, "RL 放行", t2, "文件審核"} << "" << ""
+                                        << "C2" << "2024/05/03";
+        QTest::newRow("time without blank") << "I" << QStringList{"20240502", "RL 放行"} << "" << "" << "" << "20240502";
+        QTest::newRow("Y method") << "Y" << QStringList{t1, "通關方式1234 C2 "} << "" << "" << "C2" << "";
+        QTest::newRow("Y short method") << "Y" << QStringList{t1, "通關方式：C2"} << "C9" << "" << "" << "";
+        QTest::newRow("Y release") << "Y" << QStringList{t1, "貨物放行"} << "" << "" << "" << "2024/05/02";
+        QTest::newRow("Y method wins over release") << "Y" << QStringList{t1, "放行 通關方式1234C1"} << "" << "D1" << "C1"
+                                                    << "D1";
+        QTest::newRow("Y ignores C1 words") << "Y" << QStringList{t1, "免審免驗"} << "" << "" << "" << "";
+        QTest::newRow("X release") << "X" << QStringList{t1, "放行"} << "" << "" << "" << "2024/05/02";
+        QTest::newRow("X ignores method") << "X" << QStringList{t1, "C1通關方式"} << "C9" << "" << "C9" << "";
+        QTest::newRow("pipe stays") << "I" << QStringList{t1, "A|B=C通關方式"} << "" << "" << "A|B=C" << "";
+    }
+    void interpretation()
+    {
+        QFETCH(QString, ieType);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, appWayIn);
+        QFETCH(QString, rlDateIn);
+        QFETCH(QString, appWay);
+        QFETCH(QString, rlDate);
+        QStringList times, statuses;
+        for (int i = 0; i + 1 < rows.size(); i += 2) {
+            times << rows[i];
+            statuses << rows[i + 1];
+        }
+        QString a = appWayIn, r = rlDateIn;
+        interpret(ieType, times, statuses, a, r);
+        QCOMPARE(a, appWay);
+        QCOMPARE(r, rlDate);
+    }
+
+    void resultCodes_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("appWay");
+        QTest::addColumn<QString>("rlDate");
+        QTest::addColumn<bool>("readBack");
+        QTest::addColumn<int>("code");
+        QTest::newRow("Auto nothing") << "Auto" << "" << "" << false << 0;
+        QTest::newRow("Auto nothing read-back") << "Auto" << "" << "" << true << 0;
+        QTest::newRow("Auto method") << "Auto" << "C1" << "" << false << 1;
+        QTest::newRow("Auto date read-back") << "Auto" << "" << "D" << true << 6;
+        QTest::newRow("auto lower case") << "auto" << "" << "" << false << 1;
+        QTest::newRow("NotDo nothing") << "NotDo" << "" << "" << false << 1;
+        QTest::newRow("other read-back") << "" << "" << "" << true << 6;
+    }
+    void resultCodes()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, appWay);
+        QFETCH(QString, rlDate);
+        QFETCH(bool, readBack);
+        QFETCH(int, code);
+        QCOMPARE(resultCode(mode, appWay, rlDate, readBack), code);
+    }
+
+    void buttons_data()
+    {
+        QTest::addColumn<bool>("okVisible");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("showOK");
+        QTest::addColumn<QString>("appWay");
+        QTest::addColumn<int>("fromWhat");
+        QTest::addColumn<bool>("okAfter");
+        QTest::addColumn<bool>("readBackAfter");
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("OK shown: nothing") << true << "" << true << "" << 1 << true << false << false;
+        QTest::newRow("OK shown Auto: nothing") << true << "Auto" << true << "" << 1 << true << false << false;
+        QTest::newRow("Auto no method: confirm") << false << "Auto" << false << "" << 1 << false << false << true;
+        QTest::newRow("Auto method: stays hidden") << false << "Auto" << false << "C1" << 1 << false << false << false;
+        QTest::newRow("Auto method ShowOKBtn") << false << "Auto" << true << "C1" << 1 << true << true << false;
+        QTest::newRow("NotDo") << false << "NotDo" << false << "" << 1 << false << false << false;
+        QTest::newRow("other FromWhat 1") << false << "" << false << "" << 1 << true << true << false;
+        QTest::newRow("other FromWhat 0") << false << "Manual" << false << "" << 0 << true << false << false;
+        QTest::newRow("other FromWhat 2") << false << "auto" << false << "" << 2 << true << false << false;
+    }
+    void buttons()
+    {
+        QFETCH(bool, okVisible);
+        QFETCH(QString, mode);
+        QFETCH(bool, showOK);
+        QFETCH(QString, appWay);
+        QFETCH(int, fromWhat);
+        QFETCH(bool, okAfter);
+        QFETCH(bool, readBackAfter);
+        QFETCH(bool, confirm);
+        const ButtonOutcome out = buttonRule(okVisible, false, mode, showOK, appWay, fromWhat);
+        QCOMPARE(out.okVisible, okAfter);
+        QCOMPARE(out.readBackVisible, readBackAfter);
+        QCOMPARE(out.confirmNow, confirm);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatusRules)
+#include "test_StatusRules.moc"
