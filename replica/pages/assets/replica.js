@@ -1,0 +1,287 @@
+/* Shared script of the replica pages (Tovrin offline demo).
+ *
+ * - Replica.params: the page's own query parameters (turnDelay, queryDelay, turnFail, queryFail).
+ * - Replica.instrumentFields(ids): every script assignment to .value / .checked of those elements
+ *   is recorded, raw and in order, in window.replicaFieldLog ({id, prop, value}) before the
+ *   browser applies it (an <input> drops line breaks; the log keeps them).
+ * - Replica.recordQuery(items): shows the queried values in #queryState (as text, never HTML),
+ *   counts queries in its data-query-count attribute and appends them to window.replicaQueries.
+ * - Replica.StatusGrid: the Kendo-like result grid of the status pages (pager text
+ *   "1 - 50 共 51 筆" in span.k-pager-info.k-label, rows in tbody[role="rowgroup"], next-page
+ *   control titled "下一頁"), fed page by page from /api/status.
+ */
+(function () {
+  'use strict';
+
+  var params = new URLSearchParams(window.location.search);
+  window.replicaFieldLog = [];
+  window.replicaQueries = [];
+
+  function findDescriptor(obj, prop) {
+    while (obj) {
+      var d = Object.getOwnPropertyDescriptor(obj, prop);
+      if (d) return d;
+      obj = Object.getPrototypeOf(obj);
+    }
+    return null;
+  }
+
+  function instrumentFields(ids) {
+    ids.forEach(function (id) {
+      var el = document.getElementById(id);
+      if (!el) return;
+      ['value', 'checked'].forEach(function (prop) {
+        if (prop === 'checked' && el.type !== 'checkbox' && el.type !== 'radio') return;
+        var d = findDescriptor(Object.getPrototypeOf(el), prop);
+        if (!d || !d.set || !d.get) return;
+        Object.defineProperty(el, prop, {
+          configurable: true,
+          enumerable: d.enumerable,
+          get: function () { return d.get.call(this); },
+          set: function (v) {
+            window.replicaFieldLog.push({ id: id, prop: prop, value: v });
+            d.set.call(this, v);
+          }
+        });
+      });
+    });
+  }
+
+  function el(tag, attrs, text) {
+    var e = document.createElement(tag);
+    if (attrs) {
+      Object.keys(attrs).forEach(function (k) { e.setAttribute(k, attrs[k]); });
+    }
+    if (text !== undefined && text !== null) e.textContent = String(text);
+    return e;
+  }
+
+  // items: [{id, label, value}]; value shown as text.
+  function recordQuery(items) {
+    var state = document.getElementById('queryState');
+    var entry = {};
+    items.forEach(function (it) { entry[it.id] = it.value; });
+    window.replicaQueries.push(entry);
+    if (!state) return;
+    var n = window.replicaQueries.length;
+    state.setAttribute('data-query-count', String(n));
+    state.textContent = '';
+    state.appendChild(document.createTextNode('查詢條件：'));
+    items.forEach(function (it, i) {
+      if (i) state.appendChild(document.createTextNode('，'));
+      var item = el('span', { 'class': 'q-item' });
+      item.appendChild(document.createTextNode(it.label + ' '));
+      item.appendChild(el('span', { id: 'queried-' + it.id, 'class': 'q-val' }, it.value));
+      state.appendChild(item);
+    });
+    state.appendChild(document.createTextNode('（第 ' + n + ' 次查詢）'));
+  }
+
+  function showMessage(text, kind) {
+    var m = document.getElementById('queryMessage');
+    if (!m) return;
+    m.textContent = text || '';
+    m.className = 'sw-message' + (kind ? ' sw-message-' + kind : '');
+    m.hidden = !text;
+  }
+
+  // ---- the status grid ------------------------------------------------------------------
+
+  function StatusGrid(container, gb) {
+    this.container = container;
+    this.gb = gb;
+    this.pageSize = 50;
+    this.loadSeq = 0;
+    this.query = null;
+    this.total = 0;
+    this.page = 0;          // page shown
+    this.requestedPage = 0; // page asked for (Kendo moves on at the click, before the data)
+    this.grid = null;
+    this.setState('idle');
+  }
+
+  StatusGrid.prototype.setState = function (s) {
+    this.container.setAttribute('data-state', s);
+  };
+
+  // query: the lookup parameters for /api/status ({key: ...} or {vslRegNo, soNo}).
+  StatusGrid.prototype.search = function (query) {
+    this.query = query;
+    this.total = 0;
+    this.page = 0;
+    this.requestedPage = 1;
+    this.grid = null;
+    this.container.textContent = '';
+    this.container.appendChild(el('div', { 'class': 'sw-loading-line' }, '查詢中，請稍候…'));
+    this.load(1, true);
+  };
+
+  StatusGrid.prototype.load = function (page, first) {
+    var self = this;
+    var seq = ++this.loadSeq;
+    var qs = new URLSearchParams();
+    qs.set('gb', this.gb);
+    Object.keys(this.query).forEach(function (k) { qs.set(k, self.query[k]); });
+    qs.set('page', String(page));
+    qs.set('pageSize', String(this.pageSize));
+    var delay = params.get(first ? 'queryDelay' : 'turnDelay');
+    var fail = params.get(first ? 'queryFail' : 'turnFail');
+    if (delay) qs.set('delay', delay);
+    if (fail) qs.set('fail', fail);
+    this.setState('loading');
+    if (this.grid) this.grid.classList.add('k-state-loading');
+    fetch('/api/status?' + qs.toString(), { cache: 'no-store' })
+      .then(function (r) {
+        if (!r.ok) throw new Error('HTTP ' + r.status);
+        return r.json();
+      })
+      .then(function (data) {
+        if (seq !== self.loadSeq) return;
+        self.render(data);
+      })
+      .catch(function (err) {
+        if (seq !== self.loadSeq) return;
+        self.failed(err, first, page);
+      });
+  };
+
+  StatusGrid.prototype.failed = function (err, first, page) {
+    this.setState('error');
+    if (first || !this.grid) {
+      this.container.textContent = '';
+      this.container.appendChild(el('div', { 'class': 'sw-error-line' },
+        '查詢失敗，請稍後再試（' + err.message + '）'));
+      return;
+    }
+    this.grid.classList.remove('k-state-loading');
+    this.requestedPage = this.page;
+    this.updatePager();
+    var note = this.grid.querySelector('.k-pager-note');
+    if (note) note.textContent = '第 ' + page + ' 頁讀取失敗（' + err.message + '）';
+  };
+
+  StatusGrid.prototype.build = function (columns) {
+    var self = this;
+    var grid = el('div', { 'class': 'k-grid k-widget', 'data-role': 'grid' });
+    var content = el('div', { 'class': 'k-grid-content' });
+    var table = el('table', { role: 'grid' });
+    var thead = el('thead', { role: 'rowgroup', 'class': 'k-grid-header' });
+    var hr = el('tr', { role: 'row' });
+    columns.forEach(function (c) {
+      hr.appendChild(el('th', { role: 'columnheader', 'class': 'k-header', scope: 'col' }, c));
+    });
+    thead.appendChild(hr);
+    table.appendChild(thead);
+    table.appendChild(el('tbody', { role: 'rowgroup' }));
+    content.appendChild(table);
+    grid.appendChild(content);
+    grid.appendChild(el('div', { 'class': 'k-grid-norecords', hidden: '' }, '查無資料'));
+
+    var pager = el('div', { 'class': 'k-pager-wrap k-grid-pager k-widget', 'data-role': 'pager' });
+    function nav(title, cls, symbol, target) {
+      var a = el('a', { href: '#', title: title, 'aria-label': title, role: 'button',
+        'class': 'k-link k-pager-nav ' + cls });
+      a.appendChild(el('span', { 'class': 'k-icon', 'aria-hidden': 'true' }, symbol));
+      a.addEventListener('click', function (ev) {
+        ev.preventDefault();
+        if (a.classList.contains('k-state-disabled')) return;
+        self.goTo(target());
+      });
+      return a;
+    }
+    pager.appendChild(nav('回到第一頁', 'k-pager-first', '\u00ab', function () { return 1; }));
+    pager.appendChild(nav('上一頁', 'k-pager-prev', '\u2039', function () { return self.requestedPage - 1; }));
+    pager.appendChild(el('ul', { 'class': 'k-pager-numbers k-reset' }));
+    pager.appendChild(nav('下一頁', 'k-pager-next', '\u203a', function () { return self.requestedPage + 1; }));
+    pager.appendChild(nav('到最後一頁', 'k-pager-last', '\u00bb', function () { return self.pageCount(); }));
+    pager.appendChild(el('span', { 'class': 'k-pager-note' }));
+    pager.appendChild(el('span', { 'class': 'k-pager-info k-label' }));
+    grid.appendChild(pager);
+    grid.appendChild(el('div', { 'class': 'k-loading-mask' }, '載入中…'));
+
+    this.container.textContent = '';
+    this.container.appendChild(grid);
+    this.grid = grid;
+  };
+
+  StatusGrid.prototype.pageCount = function () {
+    return Math.ceil(this.total / this.pageSize);
+  };
+
+  StatusGrid.prototype.goTo = function (page) {
+    var count = this.pageCount();
+    if (page < 1 || page > count || page === this.requestedPage) return;
+    this.requestedPage = page;
+    this.updatePager();
+    this.load(page, false);
+  };
+
+  StatusGrid.prototype.render = function (data) {
+    if (!this.grid) this.build(data.columns);
+    this.total = data.total;
+    this.page = data.total ? data.page : 0;
+    if (!data.total) this.requestedPage = 0;
+    var tbody = this.grid.querySelector('tbody[role="rowgroup"]');
+    var frag = document.createDocumentFragment();
+    data.rows.forEach(function (cells, i) {
+      var tr = el('tr', { role: 'row', 'class': i % 2 ? 'k-alt' : '' });
+      cells.forEach(function (c) { tr.appendChild(el('td', { role: 'gridcell' }, c)); });
+      frag.appendChild(tr);
+    });
+    tbody.textContent = '';
+    tbody.appendChild(frag);
+    this.grid.querySelector('.k-grid-norecords').hidden = data.total > 0;
+    this.grid.querySelector('.k-pager-note').textContent = '';
+    this.grid.classList.remove('k-state-loading');
+    var from = data.total ? (data.page - 1) * this.pageSize + 1 : 0;
+    var to = data.total ? from + data.rows.length - 1 : 0;
+    this.grid.querySelector('span[class="k-pager-info k-label"]').textContent =
+      from + ' - ' + to + ' 共 ' + data.total + ' 筆';
+    this.grid.setAttribute('data-page', String(this.page));
+    this.grid.setAttribute('data-total', String(this.total));
+    this.updatePager();
+    this.setState(this.requestedPage === this.page ? 'ready' : 'loading');
+  };
+
+  StatusGrid.prototype.updatePager = function () {
+    var self = this;
+    var count = this.pageCount();
+    var cur = this.requestedPage;
+    function setDisabled(sel, off) {
+      var a = self.grid.querySelector(sel);
+      a.classList.toggle('k-state-disabled', off);
+      a.setAttribute('aria-disabled', off ? 'true' : 'false');
+    }
+    setDisabled('.k-pager-first', cur <= 1);
+    setDisabled('.k-pager-prev', cur <= 1);
+    setDisabled('.k-pager-next', cur >= count);
+    setDisabled('.k-pager-last', cur >= count);
+    var ul = this.grid.querySelector('.k-pager-numbers');
+    ul.textContent = '';
+    if (!count) return;
+    var start = Math.max(1, Math.min(cur - 4, count - 9));
+    var end = Math.min(count, start + 9);
+    for (var p = start; p <= end; ++p) {
+      var li = el('li');
+      if (p === cur) {
+        li.appendChild(el('span', { 'class': 'k-state-selected', 'aria-current': 'page' }, p));
+      } else {
+        var a = el('a', { href: '#', 'class': 'k-link', 'data-page': String(p) }, p);
+        a.addEventListener('click', (function (target) {
+          return function (ev) { ev.preventDefault(); self.goTo(target); };
+        })(p));
+        li.appendChild(a);
+      }
+      ul.appendChild(li);
+    }
+  };
+
+  window.Replica = {
+    params: params,
+    instrumentFields: instrumentFields,
+    recordQuery: recordQuery,
+    showMessage: showMessage,
+    element: el,
+    StatusGrid: StatusGrid
+  };
+})();

@@ -1,0 +1,678 @@
+// The replica server over HTTP: fault parameters, file serving, traversal refusal, the .html
+// fallback, the status data endpoint and its samples (checked against the harvest and
+// status dialog's interpretation rules, applied to the rows as a browser would deliver them).
+
+#include "tests/support/ReplicaProcess.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <memory>
+
+namespace {
+
+struct Answer {
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int status = 0; // 0 = no HTTP answer
+    QByteArray contentType;
+    QByteArray body;
+    qint64 elapsedMs = 0;
+};
+
+// ---- the status dialog's row splitting and interpretation, for checking the samples ---------
+
+// Position (1-based) of the separator "\t" (backslash, t) at or after `from`; 0 when none.
+int searchSep(const QString &j, int from)
+{
+    if (from <= 0)
+        return 0;
+    const int i = j.indexOf(QStringLiteral("\\t"), from - 1);
+    return i < 0 ? 0 : i + 1;
+}
+
+QString trimDelphi(const QString &s)
+{
+    int b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= ' ')
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= ' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString rangeText(const QString &j, int x, int y)
+{
+    if (y < x || x < 1)
+        return QString();
+    return trimDelphi(j.mid(x - 1, y - x + 1));
+}
+
+void splitRow(const QString &j, bool gb321, QString &time, QString &status)
+{
+    if (gb321) {
+        const int s1 = searchSep(j, 1);
+        const QString first = rangeText(j, 2, s1 - 1);
+        const int t1 = searchSep(j, s1);
+        const int s2 = searchSep(j, t1 + 1);
+        const QString second = rangeText(j, t1 + 2, s2 - 1);
+        time = first + QLatin1Char(' ') + second;
+        const int t2 = searchSep(j, s2);
+        status = rangeText(j, t2 + 2, j.size() - 1);
+    } else {
+        const int s1 = searchSep(j, 1);
+        const int s2 = searchSep(j, s1 + 1);
+        time = rangeText(j, s1 + 2, s2 - 1);
+        const int t2 = searchSep(j, s2);
+        const int s3 = searchSep(j, t2 + 1);
+        status = rangeText(j, t2 + 2, s3 - 1);
+    }
+}
+
+QString datePart(const QString &t)
+{
+    const int sp = t.indexOf(QLatin1Char(' '));
+    return sp < 0 ? t : t.left(sp);
+}
+
+// Returns whether AppWay / RLDate were set, and to what.
+void interpret(const QStringList &times, const QStringList &statuses, bool gb321, bool &appSet, QString &appWay,
+               bool &rlSet, QString &rlDate)
+{
+    const QString method = QStringLiteral("通關方式");
+    const QString release = QStringLiteral("放行");
+    for (int i = 0; i < statuses.size(); ++i) {
+        const QString &s = statuses[i];
+        const QString &t = times[i];
+        const int p = s.indexOf(method);
+        if (gb321) {
+            if (p >= 0) {
+                appSet = true;
+                appWay = trimDelphi(s.mid(p + 8));
+            } else if (s.contains(release)) {
+                rlSet = true;
+                rlDate = datePart(t);
+            }
+            continue;
+        }
+        if (p >= 0) {
+            appSet = true;
+            appWay = trimDelphi(s.left(p));
+        } else if (s.contains(QStringLiteral("免審免驗"))) {
+            appSet = true;
+            appWay = QStringLiteral("C1");
+        } else if (s.contains(QStringLiteral("文件審核"))) {
+            appSet = true;
+            appWay = QStringLiteral("C2");
+        } else if (s.contains(QStringLiteral("貨物查驗"))) {
+            appSet = true;
+            appWay = QStringLiteral("C3");
+        } else if (s.contains(QStringLiteral("C3X"))) {
+            appSet = true;
+            appWay = QStringLiteral("C3X");
+        } else if (s.contains(QStringLiteral("C3M"))) {
+            appSet = true;
+            appWay = QStringLiteral("C3M");
+        } else if (s.contains(QStringLiteral("RL")) && s.contains(release)) {
+            rlSet = true;
+            rlDate = datePart(t);
+        }
+    }
+}
+
+} // namespace
+
+class TestReplica : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void announcesPortAndServesIndex();
+    void htmlFallback_data();
+    void htmlFallback();
+    void pagesCarryTheirIds_data();
+    void pagesCarryTheirIds();
+    void notFound();
+    void delayDelays();
+    void delayIsCappedAndIgnoredWhenBad();
+    void failGivesStatus_data();
+    void failGivesStatus();
+    void dropClosesWithoutAnswer();
+    void faultsApplyToDataEndpoint();
+    void traversalRefused_data();
+    void traversalRefused();
+    void statusRowCounts_data();
+    void statusRowCounts();
+    void statusRowShapes();
+    void unknownKeyGivesZeroRows();
+    void soVariantFindsDeclaration();
+    void badStatusParameters();
+    void samplesInterpretAsDocumented();
+    void stdinEofEndsServer();
+    void explicitPortAndBadRoot();
+
+private:
+    Answer get(const QString &path, int timeoutMs = 15000);
+    Answer rawGet(const QByteArray &target);
+    QJsonObject status(const QString &gb, const QString &key, int page, const QString &extra = QString());
+
+    std::unique_ptr<ReplicaProcess> m_server;
+    QNetworkAccessManager m_nam;
+};
+
+void TestReplica::initTestCase()
+{
+    m_server = std::make_unique<ReplicaProcess>();
+    QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorString()));
+    QVERIFY(m_server->port() > 0);
+}
+
+void TestReplica::cleanupTestCase()
+{
+    m_server.reset();
+}
+
+Answer TestReplica::get(const QString &path, int timeoutMs)
+{
+    QNetworkRequest req(m_server->url(path));
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QElapsedTimer clock;
+    clock.start();
+    QNetworkReply *reply = m_nam.get(req);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    Answer a;
+    a.elapsedMs = clock.elapsed();
+    if (!reply->isFinished()) {
+        reply->abort();
+        a.error = QNetworkReply::TimeoutError;
+    } else {
+        a.error = reply->error();
+    }
+    a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    a.body = reply->readAll();
+    reply->deleteLater();
+    return a;
+}
+
+// Sends the request target as given, byte for byte (QUrl would normalise "..").
+Answer TestReplica::rawGet(const QByteArray &target)
+{
+    QTcpSocket sock;
+    sock.connectToHost(QStringLiteral("127.0.0.1"), m_server->port());
+    Answer a;
+    if (!sock.waitForConnected(5000)) {
+        a.error = QNetworkReply::ConnectionRefusedError;
+        return a;
+    }
+    sock.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray data;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        if (sock.waitForReadyRead(500))
+            data += sock.readAll();
+        else if (sock.state() != QAbstractSocket::ConnectedState)
+            break;
+    }
+    data += sock.readAll();
+    const QList<QByteArray> first = data.left(data.indexOf("\r\n")).split(' ');
+    if (first.size() >= 2)
+        a.status = first.at(1).toInt();
+    a.body = data.mid(data.indexOf("\r\n\r\n") + 4);
+    return a;
+}
+
+QJsonObject TestReplica::status(const QString &gb, const QString &key, int page, const QString &extra)
+{
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("gb"), gb);
+    q.addQueryItem(QStringLiteral("key"), QString::fromLatin1(QUrl::toPercentEncoding(key)));
+    q.addQueryItem(QStringLiteral("page"), QString::number(page));
+    QString path = QStringLiteral("/api/status?") + q.toString(QUrl::FullyEncoded);
+    if (!extra.isEmpty())
+        path += QLatin1Char('&') + extra;
+    const Answer a = get(path);
+    if (a.status != 200)
+        return QJsonObject{{QStringLiteral("httpStatus"), a.status}};
+    return QJsonDocument::fromJson(a.body).object();
+}
+
+void TestReplica::announcesPortAndServesIndex()
+{
+    const Answer a = get(QStringLiteral("/"));
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.contentType, QByteArray("text/html; charset=utf-8"));
+    QVERIFY(a.body.contains("/APGQ/GB301"));
+    QVERIFY(a.body.contains("/APGQ/GB319"));
+    QCOMPARE(get(QStringLiteral("/index.html")).body, a.body);
+
+    const Answer css = get(QStringLiteral("/assets/replica.css"));
+    QCOMPARE(css.status, 200);
+    QCOMPARE(css.contentType, QByteArray("text/css; charset=utf-8"));
+    const Answer js = get(QStringLiteral("/assets/replica.js"));
+    QCOMPARE(js.status, 200);
+    QCOMPARE(js.contentType, QByteArray("text/javascript; charset=utf-8"));
+}
+
+void TestReplica::htmlFallback_data()
+{
+    QTest::addColumn<QString>("page");
+    for (const char *p : {"GB301", "GB307", "GB309", "GB319", "GB321"})
+        QTest::newRow(p) << QString::fromLatin1(p);
+}
+
+void TestReplica::htmlFallback()
+{
+    QFETCH(QString, page);
+    const Answer bare = get(QStringLiteral("/APGQ/") + page);
+    const Answer full = get(QStringLiteral("/APGQ/") + page + QStringLiteral(".html"));
+    QCOMPARE(bare.status, 200);
+    QCOMPARE(full.status, 200);
+    QCOMPARE(bare.contentType, QByteArray("text/html; charset=utf-8"));
+    QCOMPARE(bare.body, full.body);
+    QVERIFY(bare.body.contains("id=\"queryResult\""));
+    QVERIFY(bare.body.contains("id=\"queryState\""));
+    // A query string does not stop the fallback.
+    QCOMPARE(get(QStringLiteral("/APGQ/") + page + QStringLiteral("?turnDelay=10")).body, full.body);
+}
+
+void TestReplica::pagesCarryTheirIds_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("needles");
+    QTest::newRow("GB301") << "GB301" << QStringList{"id=\"declNo\"", "id=\"GB301_SEARCH\""};
+    QTest::newRow("GB307") << "GB307" << QStringList{"id=\"tsApplType\"", "id=\"imDeclNo\"", "function doQuery()"};
+    QTest::newRow("GB309") << "GB309"
+                           << QStringList{"id=\"qdeclNo\"", "id=\"inlineRadio4\"", "id=\"inlineRadio3\"",
+                                          "id=\"qvslRegNo\"", "id=\"qsoNo\"", "function doQuery()"};
+    QTest::newRow("GB321") << "GB321"
+                           << QStringList{"id=\"transType\"", "value=\"S\"", "value=\"A\"", "id=\"MAWB\"",
+                                          "id=\"HAWB\"", "function doQuery()"};
+    QTest::newRow("GB319") << "GB319" << QStringList{"id=\"mawb\"", "id=\"hawb\"", "function doQuery()"};
+}
+
+void TestReplica::pagesCarryTheirIds()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, needles);
+    const Answer a = get(QStringLiteral("/APGQ/") + page);
+    QCOMPARE(a.status, 200);
+    for (const QString &n : needles)
+        QVERIFY2(a.body.contains(n.toUtf8()), qPrintable(n));
+    // GB301 is started by its button only, as the outside page is.
+    if (page == QLatin1String("GB301"))
+        QVERIFY(!a.body.contains("function doQuery"));
+}
+
+void TestReplica::notFound()
+{
+    QCOMPARE(get(QStringLiteral("/APGQ/GB999")).status, 404);
+    QCOMPARE(get(QStringLiteral("/nothing/here.html")).status, 404);
+    QCOMPARE(get(QStringLiteral("/APGQ/GB301.html/")).status, 404);
+}
+
+void TestReplica::delayDelays()
+{
+    const Answer fast = get(QStringLiteral("/APGQ/GB301"));
+    QCOMPARE(fast.status, 200);
+    const Answer slow = get(QStringLiteral("/APGQ/GB301?delay=800"));
+    QCOMPARE(slow.status, 200);
+    QCOMPARE(slow.body, fast.body);
+    QVERIFY2(slow.elapsedMs >= 780, qPrintable(QString::number(slow.elapsedMs)));
+    QVERIFY2(slow.elapsedMs < 5000, qPrintable(QString::number(slow.elapsedMs)));
+
+    // A slow request does not hold up another one.
+    QNetworkRequest req(m_server->url(QStringLiteral("/APGQ/GB319?delay=1500")));
+    QNetworkReply *pending = m_nam.get(req);
+    const Answer other = get(QStringLiteral("/APGQ/GB309"));
+    QCOMPARE(other.status, 200);
+    QVERIFY2(other.elapsedMs < 1000, qPrintable(QString::number(other.elapsedMs)));
+    QVERIFY(!pending->isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(pending->isFinished(), 10000);
+    QCOMPARE(pending->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    pending->deleteLater();
+}
+
+void TestReplica::delayIsCappedAndIgnoredWhenBad()
+{
+    const Answer bad = get(QStringLiteral("/APGQ/GB301?delay=abc"));
+    QCOMPARE(bad.status, 200);
+    QVERIFY(bad.elapsedMs < 1000);
+    const Answer negative = get(QStringLiteral("/APGQ/GB301?delay=-500"));
+    QCOMPARE(negative.status, 200);
+    QVERIFY(negative.elapsedMs < 1000);
+}
+
+void TestReplica::failGivesStatus_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("500") << 500;
+    QTest::newRow("503") << 503;
+    QTest::newRow("404") << 404;
+    QTest::newRow("403") << 403;
+}
+
+void TestReplica::failGivesStatus()
+{
+    QFETCH(int, code);
+    const Answer a = get(QStringLiteral("/APGQ/GB301?fail=%1").arg(code));
+    QCOMPARE(a.status, code);
+    QVERIFY(a.error != QNetworkReply::NoError);
+    QVERIFY(!a.body.isEmpty());
+    QVERIFY(a.body.size() < 2000);
+    QVERIFY(a.body.contains(QByteArray::number(code)));
+
+    // fail together with delay: slow and failed.
+    const Answer slow = get(QStringLiteral("/APGQ/GB319?delay=400&fail=%1").arg(code));
+    QCOMPARE(slow.status, code);
+    QVERIFY(slow.elapsedMs >= 380);
+}
+
+void TestReplica::dropClosesWithoutAnswer()
+{
+    const Answer a = get(QStringLiteral("/APGQ/GB301?drop=1"));
+    QCOMPARE(a.status, 0);
+    QVERIFY2(a.error == QNetworkReply::RemoteHostClosedError || a.error == QNetworkReply::ConnectionRefusedError
+                 || a.error == QNetworkReply::UnknownNetworkError,
+             qPrintable(QString::number(a.error)));
+    QVERIFY(a.body.isEmpty());
+
+    // Byte for byte: nothing at all comes back.
+    const Answer raw = rawGet("/APGQ/GB319?drop=1");
+    QCOMPARE(raw.status, 0);
+
+    // With delay: the drop comes late.
+    const Answer late = get(QStringLiteral("/APGQ/GB301?delay=400&drop=1"));
+    QCOMPARE(late.status, 0);
+    QVERIFY(late.elapsedMs >= 380);
+
+    // The server carries on.
+    QCOMPARE(get(QStringLiteral("/APGQ/GB301")).status, 200);
+}
+
+void TestReplica::faultsApplyToDataEndpoint()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QJsonObject slow = status(QStringLiteral("GB301"), QStringLiteral("AA/14/001/00051"), 2,
+                                    QStringLiteral("delay=600"));
+    QVERIFY(clock.elapsed() >= 580);
+    QCOMPARE(slow.value(QStringLiteral("total")).toInt(), 51);
+    QCOMPARE(status(QStringLiteral("GB301"), QStringLiteral("AA/14/001/00051"), 1, QStringLiteral("fail=502"))
+                 .value(QStringLiteral("httpStatus"))
+                 .toInt(),
+             502);
+    QCOMPARE(get(QStringLiteral("/api/status?gb=GB301&key=AA/14/001/00051&drop=1")).status, 0);
+}
+
+void TestReplica::traversalRefused_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::newRow("dotdot") << QByteArray("/../server/main.cpp");
+    QTest::newRow("dotdot-deep") << QByteArray("/APGQ/../../server/main.cpp");
+    QTest::newRow("dotdot-html") << QByteArray("/APGQ/../../README");
+    QTest::newRow("encoded") << QByteArray("/%2e%2e/server/main.cpp");
+    QTest::newRow("encoded-upper") << QByteArray("/APGQ/%2E%2E/%2E%2E/CMakeLists.txt");
+    QTest::newRow("encoded-slash") << QByteArray("/APGQ/..%2f..%2fCMakeLists.txt");
+    QTest::newRow("backslash") << QByteArray("/APGQ/..%5c..%5cCMakeLists.txt");
+    QTest::newRow("etc") << QByteArray("/../../../../../../etc/passwd");
+}
+
+void TestReplica::traversalRefused()
+{
+    QFETCH(QByteArray, target);
+    const Answer a = rawGet(target);
+    QVERIFY2(a.status == 403 || a.status == 400, qPrintable(QString::number(a.status)));
+    QVERIFY(!a.body.contains("int main"));
+    QVERIFY(!a.body.contains("add_executable"));
+    QVERIFY(!a.body.contains("root:"));
+}
+
+void TestReplica::statusRowCounts_data()
+{
+    QTest::addColumn<QString>("gb");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("total");
+    const QList<int> counts{0, 1, 50, 51, 100, 1000};
+    for (int n : counts) {
+        const QString decl = QStringLiteral("AA/14/001/%1").arg(n, 5, 10, QLatin1Char('0'));
+        for (const char *gb : {"GB301", "GB307", "GB309"})
+            QTest::addRow("%s-%d", gb, n) << QString::fromLatin1(gb) << decl << n;
+        QTest::addRow("GB321-%d", n) << QStringLiteral("GB321")
+                                     << QStringLiteral("160-%1").arg(n, 8, 10, QLatin1Char('0')) << n;
+    }
+}
+
+void TestReplica::statusRowCounts()
+{
+    QFETCH(QString, gb);
+    QFETCH(QString, key);
+    QFETCH(int, total);
+    const int pages = (total + 49) / 50;
+    QSet<QString> seen;
+    for (int page = 1; page <= qMax(1, pages) + 1; ++page) {
+        const QJsonObject o = status(gb, key, page);
+        QCOMPARE(o.value(QStringLiteral("total")).toInt(), total);
+        QCOMPARE(o.value(QStringLiteral("page")).toInt(), page);
+        QCOMPARE(o.value(QStringLiteral("pageSize")).toInt(), 50);
+        QCOMPARE(o.value(QStringLiteral("pageCount")).toInt(), pages);
+        QCOMPARE(o.value(QStringLiteral("columns")).toArray().size(), 4);
+        const QJsonArray rows = o.value(QStringLiteral("rows")).toArray();
+        int expected = 0;
+        if (page < pages)
+            expected = 50;
+        else if (page == pages)
+            expected = total - 50 * (pages - 1);
+        QCOMPARE(rows.size(), expected);
+        for (const auto &r : rows) {
+            const QJsonArray cells = r.toArray();
+            QCOMPARE(cells.size(), 4);
+            seen.insert(QJsonDocument(cells).toJson(QJsonDocument::Compact));
+        }
+    }
+    // Every row appears once: the pages neither overlap nor repeat.
+    QCOMPARE(seen.size(), total);
+}
+
+void TestReplica::statusRowShapes()
+{
+    static const QRegularExpression declTime(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    static const QRegularExpression date(QStringLiteral("^\\d{4}/\\d{2}/\\d{2}$"));
+    static const QRegularExpression time(QStringLiteral("^\\d{2}:\\d{2}:\\d{2}$"));
+
+    const QJsonObject decl = status(QStringLiteral("GB301"), QStringLiteral("AA/14/001/01000"), 20);
+    const QJsonArray drows = decl.value(QStringLiteral("rows")).toArray();
+    QCOMPARE(drows.size(), 50);
+    for (const auto &r : drows) {
+        const QJsonArray c = r.toArray();
+        QVERIFY(c.at(0).toInt(-1) == -1); // a string, not a number
+        QVERIFY(!c.at(0).toString().isEmpty());
+        QVERIFY2(declTime.match(c.at(1).toString()).hasMatch(), qPrintable(c.at(1).toString()));
+        QVERIFY(!c.at(2).toString().isEmpty());
+    }
+    QCOMPARE(drows.last().toArray().at(0).toString(), QStringLiteral("1000"));
+    QCOMPARE(drows.last().toArray().at(2).toString(), QStringLiteral("RL 放行"));
+
+    const QJsonObject awb = status(QStringLiteral("GB321"), QStringLiteral("160-00000051"), 1);
+    for (const auto &r : awb.value(QStringLiteral("rows")).toArray()) {
+        const QJsonArray c = r.toArray();
+        QVERIFY2(date.match(c.at(0).toString()).hasMatch(), qPrintable(c.at(0).toString()));
+        QVERIFY2(time.match(c.at(1).toString()).hasMatch(), qPrintable(c.at(1).toString()));
+    }
+
+    // Keys compare trimmed and case-insensitively.
+    QCOMPARE(status(QStringLiteral("GB301"), QStringLiteral("  aa/14/001/00051 "), 1)
+                 .value(QStringLiteral("total"))
+                 .toInt(),
+             51);
+}
+
+void TestReplica::unknownKeyGivesZeroRows()
+{
+    for (const QString gb : {QStringLiteral("GB301"), QStringLiteral("GB321")}) {
+        const QJsonObject o = status(gb, QStringLiteral("ZZ/99/999/99999"), 1);
+        QCOMPARE(o.value(QStringLiteral("total")).toInt(), 0);
+        QCOMPARE(o.value(QStringLiteral("found")).toBool(true), false);
+        QCOMPARE(o.value(QStringLiteral("rows")).toArray().size(), 0);
+        QCOMPARE(o.value(QStringLiteral("pageCount")).toInt(), 0);
+    }
+    // Declaration keys are not air waybill keys.
+    QCOMPARE(status(QStringLiteral("GB321"), QStringLiteral("AA/14/001/00051"), 1).value(QStringLiteral("total")).toInt(),
+             0);
+}
+
+void TestReplica::soVariantFindsDeclaration()
+{
+    const Answer a = get(QStringLiteral("/api/status?gb=GB309&vslRegNo=KHH1234&soNo=SO0051&page=2"));
+    QCOMPARE(a.status, 200);
+    const QJsonObject o = QJsonDocument::fromJson(a.body).object();
+    QCOMPARE(o.value(QStringLiteral("total")).toInt(), 51);
+    QCOMPARE(o.value(QStringLiteral("rows")).toArray().size(), 1);
+    const Answer wrongVessel = get(QStringLiteral("/api/status?gb=GB309&vslRegNo=XXX&soNo=SO0051&page=1"));
+    QCOMPARE(QJsonDocument::fromJson(wrongVessel.body).object().value(QStringLiteral("total")).toInt(), 0);
+}
+
+void TestReplica::badStatusParameters()
+{
+    QCOMPARE(get(QStringLiteral("/api/status?gb=GB322&key=x")).status, 400);
+    QCOMPARE(get(QStringLiteral("/api/status?gb=GB301&key=x&page=0")).status, 400);
+    QCOMPARE(get(QStringLiteral("/api/status?gb=GB301&key=x&page=abc")).status, 400);
+    QCOMPARE(get(QStringLiteral("/api/status?gb=GB301&key=x&pageSize=5000")).status, 400);
+    QCOMPARE(get(QStringLiteral("/APGQ/GB301?fail=abc")).status, 400);
+}
+
+// Every sample, read page by page as the dialog reads the grid (rows as the JSON text of a row's
+// innerText, cells joined by a tab), split and interpreted by the status dialog's rules, gives
+// the AppWay and RLDate the sample documents.
+void TestReplica::samplesInterpretAsDocumented()
+{
+    const Answer a = get(QStringLiteral("/api/samples"));
+    QCOMPARE(a.status, 200);
+    const QJsonObject root = QJsonDocument::fromJson(a.body).object();
+    const QJsonArray samples = root.value(QStringLiteral("samples")).toArray();
+    QVERIFY(samples.size() >= 20);
+
+    QSet<int> declCounts, awbCounts;
+    for (const auto &v : samples) {
+        const QJsonObject s = v.toObject();
+        const bool gb321 = s.value(QStringLiteral("kind")).toString() == QLatin1String("airWaybill");
+        const QString gb = gb321 ? QStringLiteral("GB321") : QStringLiteral("GB301");
+        const QString key = s.value(QStringLiteral("key")).toString();
+        const int n = s.value(QStringLiteral("rows")).toInt();
+        (gb321 ? awbCounts : declCounts).insert(n);
+
+        QStringList times, statuses;
+        const int pages = (n + 49) / 50;
+        for (int page = 1; page <= pages; ++page) {
+            const QJsonArray rows = status(gb, key, page).value(QStringLiteral("rows")).toArray();
+            for (const auto &r : rows) {
+                QStringList cells;
+                for (const auto &c : r.toArray()) {
+                    const QString cell = c.toString();
+                    QVERIFY2(!cell.contains(QLatin1Char('"')) && !cell.contains(QLatin1Char('\\'))
+                                 && !cell.contains(QLatin1Char('\t')) && cell == cell.trimmed(),
+                             qPrintable(cell));
+                    cells << cell;
+                }
+                const QString json = QLatin1Char('"') + cells.join(QStringLiteral("\\t")) + QLatin1Char('"');
+                QString t, st;
+                splitRow(json, gb321, t, st);
+                times << t;
+                statuses << st;
+            }
+        }
+        QCOMPARE(times.size(), n);
+
+        bool appSet = false, rlSet = false;
+        QString appWay, rlDate;
+        interpret(times, statuses, gb321, appSet, appWay, rlSet, rlDate);
+        const QJsonValue expApp = s.value(QStringLiteral("expectedAppWay"));
+        const QJsonValue expRl = s.value(QStringLiteral("expectedRLDate"));
+        const QByteArray what = key.toUtf8();
+        QVERIFY2(appSet == !expApp.isNull(), what.constData());
+        if (appSet)
+            QVERIFY2(appWay == expApp.toString(), qPrintable(key + QStringLiteral(": ") + appWay));
+        QVERIFY2(rlSet == !expRl.isNull(), what.constData());
+        if (rlSet)
+            QVERIFY2(rlDate == expRl.toString(), qPrintable(key + QStringLiteral(": ") + rlDate));
+    }
+    for (int n : {0, 1, 50, 51, 100, 1000}) {
+        QVERIFY2(declCounts.contains(n), qPrintable(QString::number(n)));
+        QVERIFY2(awbCounts.contains(n), qPrintable(QString::number(n)));
+    }
+    QVERIFY(!root.value(QStringLiteral("soAliases")).toArray().isEmpty());
+}
+
+void TestReplica::stdinEofEndsServer()
+{
+    QProcess p;
+    p.start(ReplicaProcess::defaultExecutable(), {QStringLiteral("--port"), QStringLiteral("0"),
+                                                  QStringLiteral("--stdin-lifetime")});
+    QVERIFY(p.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(p.canReadLine() || p.state() != QProcess::Running, 10000);
+    const QByteArray line = p.readLine();
+    QVERIFY2(QRegularExpression(QStringLiteral("^port [1-9][0-9]*\\n$")).match(QString::fromLatin1(line)).hasMatch(),
+             line.constData());
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(5000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    // Exactly one line went to stdout.
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+}
+
+void TestReplica::explicitPortAndBadRoot()
+{
+    // The port our server holds is taken: binding it again fails with a message.
+    QProcess busy;
+    busy.start(ReplicaProcess::defaultExecutable(),
+               {QStringLiteral("--port"), QString::number(m_server->port()), QStringLiteral("--stdin-lifetime")});
+    QVERIFY(busy.waitForFinished(10000));
+    QVERIFY(busy.exitCode() != 0);
+    QVERIFY(busy.readAllStandardOutput().isEmpty());
+
+    QProcess badRoot;
+    badRoot.start(ReplicaProcess::defaultExecutable(),
+                  {QStringLiteral("--root"), QStringLiteral("/nonexistent/replica/root"), QStringLiteral("--stdin-lifetime")});
+    QVERIFY(badRoot.waitForFinished(10000));
+    QVERIFY(badRoot.exitCode() != 0);
+
+    // A root of our own, given through ReplicaProcess's extra arguments.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile f(dir.filePath(QStringLiteral("hello.html")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<p>你好</p>");
+    f.close();
+    ReplicaProcess other(ReplicaProcess::defaultExecutable(), {QStringLiteral("--root"), dir.path()});
+    QVERIFY2(other.isRunning(), qPrintable(other.errorString()));
+    QVERIFY(other.port() != m_server->port());
+    QNetworkReply *reply = m_nam.get(QNetworkRequest(other.url(QStringLiteral("hello"))));
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+    QCOMPARE(reply->readAll(), QByteArray("<p>你好</p>"));
+    reply->deleteLater();
+}
+
+QTEST_GUILESS_MAIN(TestReplica)
+#include "tst_replica.moc"
