@@ -30,6 +30,14 @@ if [ "${1:-}" = "--under-xvfb" ]; then
   run=$2
   shot=$3
   cd "$run"
+  # A window manager, where installed, draws the caption and frame that a user would see.
+  wm_pid=""
+  if command -v openbox >/dev/null 2>&1; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm_pid=$!
+    trap 'kill "$wm_pid" 2>/dev/null || true' EXIT
+    sleep 1
+  fi
   ./tovrin-lookup &
   pid=$!
   wid=""
@@ -48,7 +56,11 @@ if [ "${1:-}" = "--under-xvfb" ]; then
   import -window root "$shot"
   echo "screenshot: $shot"
   # Leave as a user would: focus the dialog and press Alt+X.
-  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  if [ -n "$wm_pid" ]; then
+    xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  else
+    xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  fi
   xdotool key --clearmodifiers alt+x
   for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break
