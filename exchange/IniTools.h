@@ -42,7 +42,8 @@ QString valueOf(const QStringList &values, const QString &name);
 void IniWriteValues(const QString &section, const PairList &pairs);
 void IniWriteValue(const QString &section, const QString &key, const QString &value);
 
-// Same rules on any file (used for our own settings file). Reading never creates the file.
+// Same rules on any file, with the no-BOM encoding set above. Reading never creates the file.
+// (Settings reads its own file as UTF-8 through the module's internals, whatever that encoding is.)
 QStringList readValues(const QString &path, const QString &section, const QString &keyList);
 void writeValue(const QString &path, const QString &section, const QString &key, const QString &value);
 void writeValues(const QString &path, const QString &section, const PairList &pairs);

@@ -1,0 +1,53 @@
+#pragma once
+// The bytes of one INI file held in memory: read a section's entries, set a key's value.
+// Only the lines a write touches change; every other byte stays as it was.
+
+#include "exchange/RawLines.h"
+#include "exchange/TextCodec.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace exchange::detail {
+
+struct IniEntry {
+    QString key;   // without the blanks around it
+    QString value; // as read: trimmed, unquoted, cut
+};
+
+class IniDocument {
+public:
+    // The contents of a file (empty for a file that does not exist yet) and the character set of
+    // a file without byte-order mark (empty: the locale's).
+    IniDocument(QByteArray data, const QByteArray &ansiName);
+
+    const QByteArray &bytes() const { return m_data; }
+    const TextCodec &codec() const { return m_codec; }
+
+    // The entries of the first section with that name, in file order (duplicates included).
+    QList<IniEntry> sectionEntries(const QString &section) const;
+
+    // Writes key=value into the first section with that name: in place when the section has the key
+    // (its first entry), otherwise as a new line after the section's last entry, or in a new section
+    // at the end. Returns empty text on success, otherwise why the pair cannot be written; the
+    // document is then unchanged.
+    QString setValue(const QString &section, const QString &key, const QString &value);
+
+private:
+    struct SectionSpan {
+        qsizetype header = -1; // line index of the header; -1 when the section is missing
+        qsizetype end = 0;     // index of the line after the section's last line
+    };
+    QList<RawLine> lines() const;
+    QString lineText(const RawLine &line) const;
+    SectionSpan findSection(const QList<RawLine> &lines, const QString &section) const;
+    QString unrepresentable(const QString &what, const QString &text) const;
+    // Gives the file's last line a line end before something is added after it.
+    void terminateLastLine(const RawLine &last, const QByteArray &eol);
+
+    QByteArray m_data;
+    TextCodec m_codec;
+};
+
+} // namespace exchange::detail

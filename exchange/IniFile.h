@@ -1,0 +1,26 @@
+#pragma once
+// The INI rules applied to a file on disk: each call reads the file anew and lets go of it.
+
+#include "exchange/IniDocument.h"
+#include "exchange/IniTools.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace exchange::detail {
+
+// Entries of the first section of that name; none when the file or section is missing.
+// Never creates the file. ansiName: character set of a file without byte-order mark.
+QList<IniEntry> readSectionEntries(const QString &path, const QString &section, const QByteArray &ansiName);
+
+// The value of the first entry whose key matches, if there is one.
+std::optional<QString> findValue(const QList<IniEntry> &entries, const QString &key);
+
+// Writes the pairs in order, then replaces the file atomically. Throws WriteError: "Unable to write
+// to <full path>" when the file cannot be written (nothing written then); the same text followed
+// by the reason when a pair cannot be stored (the pairs before it are written, it and those after
+// it are not).
+void writePairs(const QString &path, const QString &section, const PairList &pairs, const QByteArray &ansiName);
+
+} // namespace exchange::detail

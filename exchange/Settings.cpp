@@ -1,0 +1,41 @@
+#include "exchange/Settings.h"
+
+#include "exchange/IniFile.h"
+
+namespace exchange {
+
+namespace {
+
+const QString kPages = QStringLiteral("Pages");
+const QString kStatusPageBase = QStringLiteral("https://portal.sw.nat.gov.tw/APGQ/");
+
+} // namespace
+
+Settings Settings::defaults()
+{
+    Settings settings;
+    for (const char *page : {"GB301", "GB307", "GB309", "GB321", "GB319"})
+        settings.pages.insert(QString::fromLatin1(page), kStatusPageBase + QString::fromLatin1(page));
+    settings.pages.insert(QStringLiteral("ManifestEntry"), QString());
+    settings.pages.insert(QStringLiteral("VesselRegister"), QString());
+    settings.pages.insert(QStringLiteral("CompanyBasic"), QStringLiteral("https://fbfh.trade.gov.tw/fb/web/queryBasicf.do"));
+    return settings;
+}
+
+Settings Settings::load(const QString &path)
+{
+    // The settings file is UTF-8 whatever the exchange file uses; it is only ever read here.
+    const QByteArray utf8 = QByteArrayLiteral("UTF-8");
+    Settings settings = defaults();
+    const QList<detail::IniEntry> pages = detail::readSectionEntries(path, kPages, utf8);
+    for (auto it = settings.pages.begin(); it != settings.pages.end(); ++it) {
+        if (const std::optional<QString> value = detail::findValue(pages, it.key()))
+            it.value() = *value;
+    }
+    const QList<detail::IniEntry> exchange = detail::readSectionEntries(path, QStringLiteral("Exchange"), utf8);
+    if (const std::optional<QString> encoding = detail::findValue(exchange, QStringLiteral("Encoding")))
+        settings.encoding = encoding->toUtf8();
+    return settings;
+}
+
+} // namespace exchange

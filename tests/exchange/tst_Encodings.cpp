@@ -1,0 +1,146 @@
+// Character sets of exchange files without byte-order mark (Big5/CP950, Latin-1, the locale's)
+// and of UTF-16LE files.
+#include "TestFiles.h"
+#include "exchange/IniTools.h"
+#include "exchange/TextCodec.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace exchange;
+
+class EncodingsTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        IniFileName = m_dir.filePath(QStringLiteral("Tovrin.ini"));
+        QFile::remove(IniFileName);
+    }
+
+    void cleanup() { setAnsiEncoding("UTF-8"); }
+
+    void supportedEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("supported");
+        QTest::newRow("UTF-8") << QByteArray("UTF-8") << true;
+        QTest::newRow("Big5") << QByteArray("Big5") << true;
+        QTest::newRow("CP950") << QByteArray("CP950") << true;
+        QTest::newRow("cp950 lower case") << QByteArray("cp950") << true;
+        QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1") << true;
+        QTest::newRow("windows-1252") << QByteArray("windows-1252") << true;
+        QTest::newRow("locale (empty)") << QByteArray() << true;
+        QTest::newRow("UTF-16 is not ASCII-compatible") << QByteArray("UTF-16") << false;
+        QTest::newRow("UTF-32 is not ASCII-compatible") << QByteArray("UTF-32") << false;
+        QTest::newRow("unknown") << QByteArray("x-no-such-charset") << false;
+    }
+
+    void supportedEncodings()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, supported);
+        QCOMPARE(isEncodingSupported(name), supported);
+    }
+
+    void big5RoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("charset");
+        QTest::newRow("Big5") << QByteArray("Big5");
+        QTest::newRow("CP950") << QByteArray("CP950");
+    }
+
+    void big5RoundTrip()
+    {
+        QFETCH(QByteArray, charset);
+        setAnsiEncoding(charset);
+        // 也 ends in the byte ']' and 久 in '[': names and values must be found by characters, not bytes.
+        const QString text = QString::fromUtf8("[資料也]\r\nBAN=12345678\r\n名稱=台灣也\r\n備註=久\r\n");
+        const QByteArray file = testfiles::encoded(charset.constData(), text);
+        QVERIFY(file.contains("\xa4\x5d\x5d\r\n")); // 也 then the closing bracket
+        QVERIFY(testfiles::writeBytes(IniFileName, file));
+
+        const QString section = QString::fromUtf8("資料也");
+        QCOMPARE(IniReadValues(section, QString::fromUtf8("ban|名稱|備註")),
+                 (QStringList{"ban=12345678", QString::fromUtf8("名稱=台灣也"), QString::fromUtf8("備註=久")}));
+
+        const QString value = QString::fromUtf8("報單通關流程查詢也");
+        IniWriteValues(section, {{"CName", value}, {QString::fromUtf8("備註"), QString::fromUtf8("已放行")}});
+        const QString expected = QString::fromUtf8("[資料也]\r\nBAN=12345678\r\n名稱=台灣也\r\n備註=已放行\r\nCName=")
+            + value + QStringLiteral("\r\n");
+        const QByteArray bytes = testfiles::readBytes(IniFileName);
+        QCOMPARE(bytes, testfiles::encoded(charset.constData(), expected));
+        QVERIFY(bytes.contains("CName=\xb3\xf8\xb3\xe6")); // 報單 in Big5
+        QCOMPARE(valueOf(IniReadValues(section, QStringLiteral("CName")), QStringLiteral("CName")), value);
+    }
+
+    void big5NewFile()
+    {
+        setAnsiEncoding("Big5");
+        IniWriteValue(QStringLiteral("S"), QStringLiteral("Name"), QString::fromUtf8("中文"));
+        QCOMPARE(testfiles::readBytes(IniFileName), QByteArray("[S]\r\nName=\xa4\xa4\xa4\xe5\r\n"));
+    }
+
+    void big5InvalidBytesSurvive()
+    {
+        setAnsiEncoding("CP950");
+        const QByteArray junk("Junk=\xff\xff\x80\xa4\r\n\xa4\r\n");
+        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\n" + junk + "A=1\r\n"));
+        IniWriteValues(QStringLiteral("S"), {{"A", QString::fromUtf8("中")}, {"B", "2"}});
+        QCOMPARE(testfiles::readBytes(IniFileName), "[S]\r\n" + junk + "A=\xa4\xa4\r\nB=2\r\n");
+    }
+
+    void latin1RoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1") << QString::fromUtf8("Café Müller") << QByteArray("Caf\xe9 M\xfcller");
+        QTest::newRow("windows-1252 euro") << QByteArray("windows-1252") << QString::fromUtf8("€ 5") << QByteArray("\x80 5");
+    }
+
+    void latin1RoundTrip()
+    {
+        QFETCH(QByteArray, charset);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, bytes);
+        setAnsiEncoding(charset);
+        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\nOld=" + bytes + "\n"));
+        QCOMPARE(IniReadValues(QStringLiteral("S"), QStringLiteral("Old")), QStringList{"Old=" + value});
+        IniWriteValue(QStringLiteral("S"), QStringLiteral("New"), value);
+        QCOMPARE(testfiles::readBytes(IniFileName), "[S]\nOld=" + bytes + "\nNew=" + bytes + "\n");
+    }
+
+    void emptyNameMeansTheLocaleCharset()
+    {
+        setAnsiEncoding(QByteArray());
+        QCOMPARE(ansiEncoding(), QByteArray());
+        const QByteArray locale = detail::localeCharset();
+        QVERIFY(isEncodingSupported(locale));
+        if (locale != "UTF-8")
+            QSKIP("the locale's character set is not UTF-8 here");
+        IniWriteValue(QStringLiteral("S"), QStringLiteral("Name"), QString::fromUtf8("中文"));
+        QCOMPARE(testfiles::readBytes(IniFileName), QByteArray("[S]\r\nName=\xe4\xb8\xad\xe6\x96\x87\r\n"));
+    }
+
+    void utf16leReadsChinese()
+    {
+        setAnsiEncoding("Big5");
+        QVERIFY(testfiles::writeBytes(IniFileName,
+                                      testfiles::utf16le(QString::fromUtf8("[TovrinVesReg]\r\nShipName=長榮海運😀\r\n"))));
+        QCOMPARE(IniReadValues(QStringLiteral("TovrinVesReg"), QStringLiteral("shipname")),
+                 QStringList{QString::fromUtf8("shipname=長榮海運😀")});
+    }
+};
+
+QObject *newEncodingsTest()
+{
+    return new EncodingsTest;
+}
+
+#include "tst_Encodings.moc"

@@ -1,0 +1,105 @@
+// Broken and oversized files: NUL bytes, many megabytes, random bytes in every encoding.
+#include "TestFiles.h"
+#include "exchange/IniTools.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace exchange;
+
+class RobustnessTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        IniFileName = m_dir.filePath(QStringLiteral("Tovrin.ini"));
+        QFile::remove(IniFileName);
+        setAnsiEncoding("UTF-8");
+    }
+
+    void nulBytes()
+    {
+        const QByteArray file = TESTFILES_RAW("[S]\r\nA=x\0y\r\n\0\0\0\r\nB\0=1\r\n[\0T]\r\nC=2\r\n");
+        QVERIFY(testfiles::writeBytes(IniFileName, file));
+        const QStringList values = IniReadValues(QStringLiteral("S"), QStringLiteral("A|B|C"));
+        QCOMPARE(valueOf(values, QStringLiteral("A")), QStringLiteral("x") + QChar(0) + QStringLiteral("y"));
+        QCOMPARE(valueOf(values, QStringLiteral("B")), QString()); // the key is "B\0", not "B"
+        QCOMPARE(valueOf(values, QStringLiteral("C")), QString()); // "[\0T]" is a header: C is not in S
+        IniWriteValue(QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("9"));
+        QCOMPARE(testfiles::readBytes(IniFileName),
+                 TESTFILES_RAW("[S]\r\nA=x\0y\r\n\0\0\0\r\nB\0=1\r\nB=9\r\n[\0T]\r\nC=2\r\n"));
+    }
+
+    void manyMegabytes()
+    {
+        QByteArray file;
+        for (int i = 0; i < 200000; ++i)
+            file += "[Sec" + QByteArray::number(i) + "]\r\nKey=" + QByteArray::number(i) + "\r\n";
+        file += "[TovrinMFT]\r\nManifest=found\r\n";
+        QVERIFY(file.size() > 4 * 1024 * 1024);
+        QVERIFY(testfiles::writeBytes(IniFileName, file));
+        QCOMPARE(IniReadValues(QStringLiteral("TovrinMFT"), QStringLiteral("Manifest")), QStringList{"Manifest=found"});
+        QCOMPARE(IniReadValues(QStringLiteral("Sec123456"), QStringLiteral("key")), QStringList{"key=123456"});
+        IniWriteValues(QStringLiteral("Sec7"), {{"Key", "seven"}, {"ModalResult", "1"}});
+        const QByteArray after = testfiles::readBytes(IniFileName);
+        QCOMPARE(after.size(), file.size() + 4 + 15);
+        QVERIFY(after.startsWith(file.left(file.indexOf("[Sec7]"))));
+        QVERIFY(after.endsWith(file.mid(file.indexOf("[Sec8]"))));
+        QVERIFY(after.contains("[Sec7]\r\nKey=seven\r\nModalResult=1\r\n[Sec8]"));
+    }
+
+    void oneHugeLineWithoutNewline()
+    {
+        const QByteArray huge(6 * 1024 * 1024, 'x');
+        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\nK=" + huge));
+        QCOMPARE(IniReadValues(QStringLiteral("S"), QStringLiteral("K")), QStringList{"K=" + QString(2047, u'x')});
+        IniWriteValue(QStringLiteral("S"), QStringLiteral("J"), QStringLiteral("1"));
+        QCOMPARE(testfiles::readBytes(IniFileName), "[S]\r\nK=" + huge + "\r\nJ=1\r\n");
+    }
+
+    void randomBytes_data()
+    {
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray();
+        QTest::newRow("Big5") << QByteArray("Big5") << QByteArray();
+        QTest::newRow("CP950") << QByteArray("CP950") << QByteArray();
+        QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1") << QByteArray();
+        QTest::newRow("UTF-16LE") << QByteArray("UTF-8") << QByteArray("\xFF\xFE");
+        QTest::newRow("UTF-16BE") << QByteArray("UTF-8") << QByteArray("\xFE\xFF");
+        QTest::newRow("UTF-8 BOM") << QByteArray("Big5") << QByteArray("\xEF\xBB\xBF");
+    }
+
+    void randomBytes()
+    {
+        QFETCH(QByteArray, charset);
+        QFETCH(QByteArray, prefix);
+        setAnsiEncoding(charset);
+        QRandomGenerator random(20240601);
+        QByteArray file = prefix;
+        for (int i = 0; i < 1024 * 1024 + 1; ++i) {
+            // Plenty of line ends, brackets and '=' among the noise.
+            const quint32 r = random.bounded(256);
+            file += char(r < 8 ? "\n\r[]=;\0 "[r] : r);
+        }
+        QVERIFY(testfiles::writeBytes(IniFileName, file));
+        IniReadValues(QStringLiteral("S"), QStringLiteral("A|B|C")); // must simply not crash
+        IniWriteValues(QStringLiteral("ZzNewSection"), {{"K", "v"}});
+        const QByteArray after = testfiles::readBytes(IniFileName);
+        QVERIFY(after.startsWith(file));
+        QCOMPARE(IniReadValues(QStringLiteral("ZzNewSection"), QStringLiteral("K")), QStringList{"K=v"});
+    }
+};
+
+QObject *newRobustnessTest()
+{
+    return new RobustnessTest;
+}
+
+#include "tst_Robustness.moc"

@@ -1,0 +1,256 @@
+// Writes that must be refused, and what a write keeps of the file beside its contents.
+//
+// The tests run as root, which may write any file whatever its permission bits. A file without its
+// owner's write permission is still refused, because the module treats that bit like the read-only
+// attribute on Windows, which stops administrators too; so "chmod a-w" makes a real refusal for
+// root and for everybody else. A missing directory or a directory in place of the file are
+// refused by the system itself.
+#include "TestFiles.h"
+#include "exchange/IniTools.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace exchange;
+
+namespace {
+
+QString messageOf(const std::function<void()> &write)
+{
+    try {
+        write();
+    } catch (const WriteError &error) {
+        return error.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+class WriteRefusalTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        IniFileName = m_dir.filePath(QStringLiteral("Tovrin.ini"));
+        QFile::setPermissions(IniFileName, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(IniFileName);
+        setAnsiEncoding("UTF-8");
+    }
+
+    void readOnlyFileIsRefused()
+    {
+        QVERIFY(testfiles::writeBytes(IniFileName, "[TovrinStatus]\r\nAppNo=1\r\n"));
+        IniWriteValues(QStringLiteral("TovrinStatus"), {{"AppWay", "2"}}); // an earlier, allowed write
+        QVERIFY(::chmod(QFile::encodeName(IniFileName).constData(), 0444) == 0);
+        const QByteArray before = testfiles::readBytes(IniFileName);
+
+        const QString message = messageOf([] {
+            IniWriteValues(QStringLiteral("TovrinStatus"), {{"RLDate", "1130105"}, {"ModalResult", "1"}});
+        });
+        QCOMPARE(message, QStringLiteral("Unable to write to ") + IniFileName);
+        QCOMPARE(testfiles::readBytes(IniFileName), before); // earlier write stays, later ones absent
+        QCOMPARE(before, QByteArray("[TovrinStatus]\r\nAppNo=1\r\nAppWay=2\r\n"));
+        QCOMPARE(modeOf(IniFileName), mode_t(0444));
+        QCOMPARE(testfiles::entriesOf(m_dir.path()), QStringList{"Tovrin.ini"});
+
+        QCOMPARE(messageOf([] { IniWriteValue(QStringLiteral("New"), QStringLiteral("K"), QStringLiteral("v")); }),
+                 QStringLiteral("Unable to write to ") + IniFileName);
+        QCOMPARE(testfiles::readBytes(IniFileName), before);
+    }
+
+    void unwritablePathIsRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("fullPath");
+        const QString missingDir = m_dir.filePath(QStringLiteral("no-such-dir/Tovrin.ini"));
+        QTest::newRow("missing directory") << missingDir << missingDir;
+        QTest::newRow("a directory in place of the file") << m_dir.path() << m_dir.path();
+        QTest::newRow("relative path: message has the full path") << QStringLiteral("no-such-dir-here/Tovrin.ini")
+            << QDir::current().absoluteFilePath(QStringLiteral("no-such-dir-here/Tovrin.ini"));
+        QTest::newRow("no file name set") << QString() << QString();
+    }
+
+    void unwritablePathIsRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, fullPath);
+        IniFileName = path;
+        QCOMPARE(messageOf([] { IniWriteValues(QStringLiteral("S"), {{"K", "v"}}); }),
+                 QStringLiteral("Unable to write to ") + fullPath);
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("no-such-dir"))));
+    }
+
+    void pairThatCannotBeStoredIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<QByteArray>("before"); // null: no file yet
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("reason");
+        const QByteArray latin1File("[S]\r\nA=caf\xE9\r\n");
+        QTest::newRow("CJK into a Latin-1 file") << QByteArray("ISO-8859-1") << latin1File
+            << QString::fromUtf8("報單") << QString::fromUtf8("holds \"報\" (U+5831), which the file's character set ISO-8859-1 cannot represent");
+        QTest::newRow("euro sign into Latin-1") << QByteArray("ISO-8859-1") << latin1File << QString::fromUtf8("5 €")
+            << QStringLiteral("(U+20AC)");
+        QTest::newRow("emoji into Big5") << QByteArray("Big5") << QByteArray("[S]\r\n") << QString::fromUtf8("船名😀")
+            << QStringLiteral("(U+1F600), which the file's character set Big5 cannot represent");
+        QTest::newRow("emoji into CP950") << QByteArray("CP950") << QByteArray("[S]\r\n") << QString::fromUtf8("😀")
+            << QStringLiteral("(U+1F600)");
+        QTest::newRow("CJK into a new Latin-1 file") << QByteArray("ISO-8859-1") << QByteArray()
+            << QString::fromUtf8("中") << QStringLiteral("(U+4E2D)");
+        QTest::newRow("lone surrogate into UTF-8") << QByteArray("UTF-8") << QByteArray("[S]\r\n")
+            << QString(QChar(0xD83D)) << QStringLiteral("(U+D83D)");
+        QTest::newRow("lone surrogate into UTF-16LE") << QByteArray("UTF-8") << testfiles::utf16le("[S]\r\n")
+            << (QStringLiteral("x") + QChar(0xDE00)) << QStringLiteral("UTF-16LE cannot represent");
+        QTest::newRow("LF") << QByteArray("UTF-8") << QByteArray("[S]\r\n") << QStringLiteral("a\nb")
+            << QStringLiteral("holds a line break (CR or LF)");
+        QTest::newRow("CR LF") << QByteArray("UTF-8") << QByteArray("[S]\r\n") << QStringLiteral("a\r\nb")
+            << QStringLiteral("holds a line break (CR or LF)");
+        QTest::newRow("CR") << QByteArray("Big5") << QByteArray("[S]\r\n") << QStringLiteral("a\rb")
+            << QStringLiteral("holds a line break (CR or LF)");
+        QTest::newRow("NUL") << QByteArray("UTF-8") << QByteArray("[S]\r\n") << (QStringLiteral("a") + QChar(0))
+            << QStringLiteral("holds a NUL character");
+    }
+
+    void pairThatCannotBeStoredIsRefused()
+    {
+        QFETCH(QByteArray, charset);
+        QFETCH(QByteArray, before);
+        QFETCH(QString, value);
+        QFETCH(QString, reason);
+        setAnsiEncoding(charset);
+        if (!before.isNull())
+            QVERIFY(testfiles::writeBytes(IniFileName, before));
+
+        const QString message = messageOf([&] {
+            IniWriteValues(QStringLiteral("S"), {{"First", "1"}, {"Remark", value}, {"Last", "3"}});
+        });
+        const QString expectedStart = QStringLiteral("Unable to write to %1: the value of \"Remark\" ").arg(IniFileName);
+        QVERIFY2(message.startsWith(expectedStart), qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        // The pair before the refused one is written; the refused one and those after it are not.
+        QCOMPARE(IniReadValues(QStringLiteral("S"), QStringLiteral("First|Remark|Last")),
+                 (QStringList{"First=1", "Remark=", "Last="}));
+    }
+
+    void badNamesAreRefused_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty key") << "S" << "" << "the key name is empty";
+        QTest::newRow("blank key") << "S" << "  " << "the key name is empty";
+        QTest::newRow("key with '='") << "S" << "A=B" << "the key name \"A=B\"";
+        QTest::newRow("key like a header") << "S" << "[X" << "the key name \"[X\" begins with '['";
+        QTest::newRow("key like a comment") << "S" << ";c" << "begins with ';'";
+        QTest::newRow("key with a line break") << "S" << "a\nb" << "the key name";
+        QTest::newRow("section with ']'") << "a]b" << "K" << "the section name \"a]b\"";
+        QTest::newRow("section with a line break") << "a\r\nb" << "K" << "the section name";
+    }
+
+    void badNamesAreRefused()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, reason);
+        const QByteArray before("[S]\r\nA=1\r\n");
+        QVERIFY(testfiles::writeBytes(IniFileName, before));
+        const QString message = messageOf([&] { IniWriteValue(section, key, QStringLiteral("v")); });
+        QVERIFY2(message.startsWith(QStringLiteral("Unable to write to ") + IniFileName + QStringLiteral(": ")),
+                 qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        QCOMPARE(testfiles::readBytes(IniFileName), before);
+    }
+
+    void unknownCharsetReadsButRefusesWrites()
+    {
+        setAnsiEncoding("x-no-such-charset");
+        QVERIFY(!isEncodingSupported("x-no-such-charset"));
+        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\nA=1\r\n"));
+        QCOMPARE(IniReadValues(QStringLiteral("S"), QStringLiteral("A")), QStringList{"A=1"});
+        const QString message = messageOf([] { IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2")); });
+        QVERIFY2(message.contains(QStringLiteral("\"x-no-such-charset\" is not available")), qPrintable(message));
+        QCOMPARE(testfiles::readBytes(IniFileName), QByteArray("[S]\r\nA=1\r\n"));
+        // A file with a byte-order mark does not depend on that set.
+        QVERIFY(testfiles::writeBytes(IniFileName, testfiles::utf16le("[S]\r\nA=1\r\n")));
+        IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+        QCOMPARE(testfiles::readBytes(IniFileName), testfiles::utf16le("[S]\r\nA=2\r\n"));
+    }
+
+    void permissionsAreKept_data()
+    {
+        QTest::addColumn<uint>("mode");
+        QTest::newRow("0600") << 0600u;
+        QTest::newRow("0640") << 0640u;
+        QTest::newRow("0666") << 0666u;
+        QTest::newRow("0751") << 0751u;
+        QTest::newRow("0644") << 0644u;
+        QTest::newRow("02664 (set-group-id)") << 02664u;
+    }
+
+    void permissionsAreKept()
+    {
+        QFETCH(uint, mode);
+        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\nA=1\r\n"));
+        QVERIFY(::chmod(QFile::encodeName(IniFileName).constData(), mode_t(mode)) == 0);
+        IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+        QCOMPARE(uint(modeOf(IniFileName)), mode);
+        QCOMPARE(testfiles::readBytes(IniFileName), QByteArray("[S]\r\nA=2\r\n"));
+    }
+
+    void ownerIsKeptWhenRoot()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root may give a file to another user");
+        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\nA=1\r\n"));
+        QVERIFY(::chown(QFile::encodeName(IniFileName).constData(), 65534, 65534) == 0);
+        IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(IniFileName).constData(), &st) == 0);
+        QCOMPARE(uint(st.st_uid), 65534u);
+        QCOMPARE(uint(st.st_gid), 65534u);
+    }
+
+    void newFileFollowsTheUmask()
+    {
+        const mode_t old = ::umask(027);
+        IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("1"));
+        ::umask(old);
+        QCOMPARE(modeOf(IniFileName), mode_t(0640));
+    }
+
+    void writesThroughASymbolicLink()
+    {
+        QTemporaryDir other;
+        const QString target = other.filePath(QStringLiteral("real.ini"));
+        QVERIFY(testfiles::writeBytes(target, "[S]\r\nA=1\r\n"));
+        QVERIFY(QFile::link(target, IniFileName));
+        IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+        QVERIFY(QFileInfo(IniFileName).isSymLink());
+        QCOMPARE(testfiles::readBytes(target), QByteArray("[S]\r\nA=2\r\n"));
+        QCOMPARE(testfiles::entriesOf(other.path()), QStringList{"real.ini"});
+    }
+};
+
+QObject *newWriteRefusalTest()
+{
+    return new WriteRefusalTest;
+}
+
+#include "tst_WriteRefusal.moc"
