@@ -2,6 +2,7 @@
 // ticks, the delay factor, and the ways out, none of which may touch the exchange file.
 
 #include "automation/Messages.h"
+#include "automation/Sizing.h"
 #include "automation/StepTimer.h"
 #include "dialogs/DXGB319.h"
 #include "exchange/IniTools.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -109,6 +111,9 @@ private slots:
         auto dialog = makeDialog(&fake);
         dialog->show();
         QCOMPARE(dialog->windowTitle(), QStringLiteral("報單通關流程查詢(單一窗口)"));
+        const QRect screen = dialog->screen()->geometry();
+        QCOMPARE(dialog->size(), automation::commonWindowSize(screen.size(), QSize(764, 529)));
+        QVERIFY((dialog->frameGeometry().center() - screen.center()).manhattanLength() <= 2);
         QCOMPARE(dialog->palette().color(QPalette::Window), QColor(192, 160, 100));
         auto *back = dialog->findChild<QLabel *>(QStringLiteral("TitleBLB"));
         auto *front = dialog->findChild<QLabel *>(QStringLiteral("TitleFLB"));
