@@ -1,6 +1,7 @@
 #include "automation/Platform.h"
 
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace automation::platform {
 
@@ -22,8 +23,18 @@ void sleepMs(int ms)
         sleepHook()(ms);
         return;
     }
-    if (ms > 0)
-        QThread::msleep(static_cast<unsigned long>(ms));
+    if (ms <= 0)
+        return;
+    // Qt WebEngine does its browser-side work (network requests, messages to the page) on this
+    // thread, so a real sleep would stop the page as well. The loop runs that work while user
+    // input waits until the pause is over.
+    QEventLoop loop;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(ms);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void setSleepHook(std::function<void(int)> hook) { sleepHook() = std::move(hook); }

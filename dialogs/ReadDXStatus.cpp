@@ -257,17 +257,23 @@ void TReadDXStatusFrm::takePager(const QString &json)
         endHarvest(); // no count, or none to read: the harvest ends with no rows
         return;
     }
-    ContainerScript();
+    // Posted, not run here: the page turns during the pauses only when they are not taken inside
+    // the engine's completion callback (see platform::sleepMs).
+    QTimer::singleShot(0, this, [this] { guarded([this] { ContainerScript(); }); });
 }
 
 void TReadDXStatusFrm::ContainerScript()
 {
     const QList<int> pages = status::rowsPerPage(FAccessNum);
     for (int p = 0; p < pages.size(); ++p) {
+        if (m_closed)
+            return; // confirmed or left before the reads were all issued
         if (p > 0) {
             issueHarvest(Harvest::PageTurn, kNextPageScript);
-            // Blocks this thread; the page turns in the browser's own processes meanwhile.
+            // No input is handled meanwhile; the page turns.
             automation::platform::sleepMs(automation::scaledInterval(1000, exchange::DelayFactor));
+            if (m_closed)
+                return;
         }
         for (int row = 0; row < pages[p]; ++row)
             issueHarvest(Harvest::Row, rowScript(row));

@@ -37,7 +37,8 @@ QString pager(int n) { return QStringLiteral("\"1 - %1 共 %2 筆\"").arg(qMin(n
 
 struct Sleep {
     int ms;
-    int issuedBefore; // scripts issued when the pause began
+    int issuedBefore;   // scripts issued when the pause began
+    bool inCompletion;  // taken inside a completion handler, where the engine would stand still
 };
 
 } // namespace
@@ -49,6 +50,7 @@ class TestReadDXStatus : public QObject {
     QStringList m_messages;
     QList<Sleep> m_sleeps;
     FakeBrowser *m_browser = nullptr;
+    bool m_inCompletion = false;
 
     exchange::Settings settings() const
     {
@@ -125,6 +127,15 @@ class TestReadDXStatus : public QObject {
         QCOMPARE(m_browser->pending(), QStringList{kPager});
     }
 
+    // The pager's answer; the row reads it starts are posted, so let them run.
+    void answerPager(const QString &json)
+    {
+        m_inCompletion = true;
+        m_browser->complete(json);
+        m_inCompletion = false;
+        QCoreApplication::processEvents();
+    }
+
     // Completes every outstanding read with rows made by the function (row index over all pages).
     void answerRows(const std::function<QString(int)> &rowJson)
     {
@@ -147,7 +158,7 @@ private slots:
             m_messages << (icon == automation::MessageIcon::Error ? QStringLiteral("E:") : QStringLiteral("W:")) + text;
         });
         automation::platform::setSleepHook(
-            [this](int ms) { m_sleeps.append({ms, m_browser ? int(m_browser->scripts.size()) : -1}); });
+            [this](int ms) { m_sleeps.append({ms, m_browser ? int(m_browser->scripts.size()) : -1, m_inCompletion}); });
     }
     void cleanup()
     {
@@ -409,7 +420,7 @@ private slots:
         startHarvest(*dlg);
         exchange::DelayFactor = factor;
         const int before = int(m_browser->scripts.size());
-        m_browser->complete(pager(rows));
+        answerPager(pager(rows));
         QCOMPARE(dlg->accessNum(), rows);
 
         // Reads of every page, page turns with a pause before the next page's reads.
@@ -428,6 +439,7 @@ private slots:
         for (int i = 0; i < m_sleeps.size(); ++i) {
             QCOMPARE(m_sleeps[i].ms, factor * 1000);
             QCOMPARE(m_sleeps[i].issuedBefore, pauseAt[i]);
+            QVERIFY(!m_sleeps[i].inCompletion);
         }
 
         // The harvest ends with the last kept row, not before.
@@ -447,7 +459,7 @@ private slots:
     {
         auto dlg = open({"IEType=I", "AppNo=N1"});
         startHarvest(*dlg);
-        m_browser->complete(pager(3));
+        answerPager(pager(3));
         m_browser->complete(row({"1", "T1", "S1", "R"}));
         m_browser->complete(QStringLiteral("null"));
         m_browser->complete(row({"3", "T3", "S3", "R"}));
@@ -461,7 +473,7 @@ private slots:
     {
         auto dlg = open({"IEType=I", "AppNo=N1"});
         startHarvest(*dlg);
-        m_browser->complete(pager(2));
+        answerPager(pager(2));
         const int issued = int(m_browser->scripts.size());
         m_browser->complete(row({"1", "2024/05/01 09:00:00", "共 9 筆 共同查驗", "R"}));
         m_browser->complete(row({"2", "2024/05/02 09:00:00", "RL 放行", "R"}));
@@ -486,7 +498,7 @@ private slots:
         dlg->TimerExtractTimer();
         m_browser->complete(); // the second query's completion
         QVERIFY(!dlg->harvested());
-        m_browser->complete(pager(1));
+        answerPager(pager(1));
         QCOMPARE(dlg->accessNum(), 1);
         m_browser->complete(row({"1", "T", "S", "R"}));
         QVERIFY(dlg->harvested());
@@ -518,7 +530,7 @@ private slots:
         QFETCH(QString, json);
         auto dlg = open({"IEType=I", "AppNo=N1", "VCode=Auto", "ShowOKBtn=N"});
         startHarvest(*dlg);
-        m_browser->complete(json);
+        answerPager(json);
         QVERIFY(m_browser->pending().isEmpty());
         QVERIFY(dlg->harvested());
         QCOMPARE(written("AppWay"), QString());
@@ -552,7 +564,7 @@ private slots:
         QFETCH(QString, modalResult);
         auto dlg = open(lines + QStringList{"IEType=I", "AppNo=N1"});
         startHarvest(*dlg);
-        m_browser->complete(pager(2));
+        answerPager(pager(2));
         m_browser->complete(row({"1", "2024/05/02 10:00:00", "貨物查驗", "R"}));
         QVERIFY(!dlg->harvested());
         QVERIFY(!dlg->readBackBtn()->isVisibleTo(dlg.get()));
@@ -594,7 +606,7 @@ private slots:
         QFETCH(QString, code);
         auto dlg = open(lines + QStringList{"AppNo=N1", "Keep=me"});
         startHarvest(*dlg);
-        m_browser->complete(pager(3));
+        answerPager(pager(3));
         m_browser->complete(row({"1", "2024/05/02 10:00:00", "貨物查驗", "R"}));
         m_browser->complete(row({"2", "2024/05/04 11:00:00", "RL 放行", "R"}));
         m_browser->complete(row({"3", "2024/05/05 11:00:00", "RL", "R"}));
@@ -626,7 +638,7 @@ private slots:
         QFETCH(int, result);
         auto dlg = open(lines + QStringList{"IEType=I", "AppNo=N1"});
         startHarvest(*dlg);
-        m_browser->complete(pager(100));
+        answerPager(pager(100));
         for (int i = 0; i < 10; ++i)
             m_browser->complete(row({QString::number(i), "2024/05/02 10:00:00", "RL 放行", "R"}));
         QVERIFY(dlg->CMDialogChar(QLatin1Char('o')));
@@ -638,6 +650,19 @@ private slots:
         answerRows([](int) { return row({"1", "2024/06/01 10:00:00", "RL 放行 免審免驗", "R"}); });
         QCOMPARE(exchangeBytes(), after);
         QVERIFY(!dlg->harvested());
+    }
+
+    // Left between the pager's answer and the posted reads: no read is issued.
+    void closedBeforeReads()
+    {
+        auto dlg = open({"IEType=I", "AppNo=N1"});
+        startHarvest(*dlg);
+        m_browser->complete(pager(120));
+        QVERIFY(dlg->CMDialogChar(QLatin1Char('X')));
+        QCoreApplication::processEvents();
+        QVERIFY(m_browser->pending().isEmpty());
+        QVERIFY(m_sleeps.isEmpty());
+        QCOMPARE(written("ModalResult"), QStringLiteral("2"));
     }
 
     void exitWritesTwo()

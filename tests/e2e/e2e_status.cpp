@@ -1,0 +1,177 @@
+// The real executable runs unattended clearance status lookups against the replica pages:
+// it fills the page, reads the grid across page turns, writes AppWay, RLDate and ModalResult into
+// section TovrinStatus and ends by itself; every other line of the exchange file stays as it was.
+
+#include "exchange/IniTools.h"
+#include "tests/support/ReplicaProcess.h"
+#include "tests/support/ToolRun.h"
+
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+struct Expected {
+    QString appWay;
+    QString rlDate;
+};
+
+// The replica's own table of what the interpretation derives from each sample.
+QHash<QString, Expected> sampleTable()
+{
+    QProcess p;
+    p.start(ReplicaProcess::defaultExecutable(), {QStringLiteral("--samples-markdown")});
+    p.waitForFinished(10000);
+    QHash<QString, Expected> table;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList cells = line.split(QLatin1Char('|'));
+        if (cells.size() < 8 || !cells[2].trimmed().startsWith(QLatin1Char('`')))
+            continue;
+        auto value = [](QString cell) {
+            cell = cell.trimmed();
+            return cell.startsWith(QLatin1Char('`')) ? cell.mid(1, cell.size() - 2) : QString();
+        };
+        table.insert(value(cells[2]), {value(cells[5]), value(cells[6])});
+    }
+    return table;
+}
+
+// Lines with their endings, minus the entries of section TovrinStatus that the dialog writes.
+QList<QByteArray> otherLines(const QByteArray &file)
+{
+    QList<QByteArray> out;
+    bool inStatus = false;
+    qsizetype start = 0;
+    while (start < file.size()) {
+        qsizetype end = file.indexOf('\n', start);
+        end = end < 0 ? file.size() : end + 1;
+        const QByteArray line = file.mid(start, end - start);
+        start = end;
+        const QByteArray bare = line.trimmed();
+        if (bare.startsWith('['))
+            inStatus = bare.toLower() == "[tovrinstatus]";
+        const QByteArray key = bare.left(bare.indexOf('=')).trimmed().toLower();
+        if (inStatus && (key == "appway" || key == "rldate" || key == "modalresult"))
+            continue;
+        out << line;
+    }
+    return out;
+}
+
+QByteArray exchangeFixture(const QByteArray &statusEntries)
+{
+    return "; exchange file of the brokerage application\r\n"
+           "[System]\r\n"
+           "Section=TovrinStatus\r\n"
+           "DelayTime=1\r\n"
+           "\r\n"
+           "[TovrinStatus]\r\n"
+           "SeaOrAir=1\r\n"
+           "VCode=Auto\r\n"
+           "OPMode=0\r\n"
+           "ShowOKBtn=N\r\n"
+           "FromWhat=0\r\n"
+           + statusEntries
+           + "; the caller's own note\r\n"
+             "DBDFile=C:\\data\\x.dbd\r\n"
+             "\r\n"
+             "[Other]\r\n"
+             "ModalResult=5\r\n"
+             "Note = a|b=c  \r\n"
+             "; \xe5\x91\xbc\xe5\x8f\xab\xe7\xab\xaf\xe5\x82\x99\xe8\xa8\xbb\r\n";
+}
+
+} // namespace
+
+class StatusEndToEnd : public QObject {
+    Q_OBJECT
+
+    ReplicaProcess *m_replica = nullptr;
+    QHash<QString, Expected> m_samples;
+
+    QByteArray settingsFor(const QString &query) const
+    {
+        QByteArray s = "[Pages]\n";
+        for (const char *page : {"GB301", "GB307", "GB309", "GB321"})
+            s += QByteArray(page) + '=' + m_replica->url(QStringLiteral("/APGQ/") + QLatin1String(page) + query)
+                     .toString().toUtf8() + '\n';
+        return s;
+    }
+
+    // Runs the tool to its end (-1: it did not end by itself) and hands back the exchange file.
+    int runUnattended(const QByteArray &statusEntries, const QString &pageQuery, int limitMs, QByteArray &after)
+    {
+        ToolRun tool;
+        tool.writeFile(QStringLiteral("settings.ini"), settingsFor(pageQuery));
+        tool.writeFile(QStringLiteral("Tovrin.ini"), exchangeFixture(statusEntries));
+        const int rc = tool.run(limitMs);
+        after = tool.readFile(QStringLiteral("Tovrin.ini"));
+        return rc;
+    }
+
+    static QString written(const QByteArray &file, const char *key)
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.ini"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(file);
+        f.close();
+        return exchange::valueOf(exchange::readValues(path, QStringLiteral("TovrinStatus"), QLatin1String(key)),
+                                 QLatin1String(key));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_replica = new ReplicaProcess;
+        QVERIFY2(m_replica->isRunning(), qPrintable(m_replica->errorString()));
+        m_samples = sampleTable();
+        QVERIFY(m_samples.contains(QStringLiteral("AA/14/001/00100")));
+    }
+    void cleanupTestCase() { delete m_replica; }
+
+    // Results that cross page turns; the page takes a while to turn, well within the pause.
+    void unattendedAcrossPages_data()
+    {
+        QTest::addColumn<QByteArray>("entries");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("GB301 100 rows") << QByteArray("IEType=I\r\nAppNo=AA/14/001/00100\r\nAppWay=\r\nModalResult=9\r\n")
+                                        << "AA/14/001/00100";
+        QTest::newRow("GB321 51 rows") << QByteArray("IEType=Y\r\nSeaAir=A\r\nMAWBNo=160-00000051\r\nHAWBNo=\r\n"
+                                                     "RLDate=2000/01/01\r\n")
+                                       << "160-00000051";
+    }
+    void unattendedAcrossPages()
+    {
+        QFETCH(QByteArray, entries);
+        QFETCH(QString, key);
+        const Expected expected = m_samples.value(key);
+        QVERIFY(!expected.appWay.isEmpty() && !expected.rlDate.isEmpty());
+        QByteArray after;
+        QCOMPARE(runUnattended(entries, QStringLiteral("?turnDelay=300"), 90000, after), 0);
+        QCOMPARE(otherLines(after), otherLines(exchangeFixture(entries)));
+        QCOMPARE(written(after, "AppWay"), expected.appWay);
+        QCOMPARE(written(after, "RLDate"), expected.rlDate);
+        QCOMPARE(written(after, "ModalResult"), QStringLiteral("1"));
+        QVERIFY(after.contains("\r\nModalResult=1\r\n"));
+    }
+
+    // Neither AppWay nor RLDate from the caller and a page without rows: code 0, and the tool
+    // still ends by itself.
+    void noRowsWritesZero()
+    {
+        const QByteArray entries = "IEType=I\r\nAppNo=AA/14/001/00000\r\n";
+        QByteArray after;
+        QCOMPARE(runUnattended(entries, QString(), 60000, after), 0);
+        QCOMPARE(otherLines(after), otherLines(exchangeFixture(entries)));
+        QCOMPARE(written(after, "ModalResult"), QStringLiteral("0"));
+        QCOMPARE(written(after, "AppWay"), QString());
+        QCOMPARE(written(after, "RLDate"), QString());
+        QVERIFY(after.contains("\r\nAppWay=\r\n"));
+        QVERIFY(after.contains("\r\nRLDate=\r\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(StatusEndToEnd)
+#include "e2e_status.moc"
