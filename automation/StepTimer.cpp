@@ -8,7 +8,6 @@ namespace automation {
 StepTimer::StepTimer(int interval, QObject *parent)
     : QObject(parent), m_interval(std::max(0, interval))
 {
-    // Fine-grained so that the 1 ms filling steps follow each other closely.
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &StepTimer::timeout);
 }
@@ -32,8 +31,11 @@ void StepTimer::setEnabled(bool on)
 
 void StepTimer::update()
 {
+    // The filling was tuned on timers that tick no faster than about every 16 ms; ticking every
+    // millisecond here would repeat each step (a page query among them) many times over.
+    constexpr int kResolutionMs = 16;
     if (m_enabled && m_interval > 0)
-        m_timer.start(m_interval);
+        m_timer.start(std::max(m_interval, kResolutionMs));
     else
         m_timer.stop();
 }

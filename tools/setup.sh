@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-declarative-dev libqt6webenginecore6-bin libgl-dev
   libcpp-httplib-dev
   fonts-noto-cjk
-  xvfb xauth xdotool imagemagick time
+  xvfb xauth xdotool openbox imagemagick time
 )
 missing=()
 for p in "${packages[@]}"; do
