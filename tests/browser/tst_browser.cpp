@@ -1,0 +1,546 @@
+// The real browser over Qt WebEngine, against the replica server's automation pages.
+
+#include "automation/Platform.h"
+#include "automation/Scripts.h"
+#include "automation/WebEngineBrowser.h"
+#include "automation/WebEngineScriptQueue.h"
+#include "tests/support/ReplicaProcess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include <csignal>
+#include <execinfo.h>
+#include <functional>
+#include <memory>
+#include <sys/types.h>
+
+using automation::WebEngineBrowser;
+namespace scripts = automation::scripts;
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+
+// Waits in a running event loop, as the tool's dialogs live in one: a pause inside an event
+// handler behaves differently under a bare processEvents() (as QTest's waits use), which would
+// starve the engine's work.
+bool waitFor(const std::function<bool()> &done, int timeoutMs = kWaitMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(5);
+    deadline.start(timeoutMs);
+    loop.exec();
+    return done();
+}
+
+// What a browser reports, in arrival order.
+class Recorder : public QObject {
+public:
+    explicit Recorder(WebEngineBrowser &browser)
+    {
+        connect(&browser, &WebEngineBrowser::scriptCompleted, this, [this](const QString &json) {
+            completions << json;
+        });
+        connect(&browser, &WebEngineBrowser::navigationCompleted, this, [this](bool ok) {
+            navigations << ok;
+            events << (ok ? QStringLiteral("navigation ok") : QStringLiteral("navigation failed"));
+        });
+        connect(&browser, &WebEngineBrowser::contentLoading, this, [this] {
+            ++contentLoads;
+            events << QStringLiteral("content");
+        });
+        connect(&browser, &WebEngineBrowser::webMessageReceived, this, [this](const QString &text) {
+            messages << text;
+        });
+    }
+
+    QStringList completions;
+    QList<bool> navigations;
+    QStringList events;
+    QStringList messages;
+    int contentLoads = 0;
+};
+
+// The text a JSON string stands for ("null" and non-strings give a null QString).
+QString jsonText(const QString &json)
+{
+    const QJsonArray a = QJsonDocument::fromJson(QStringLiteral("[%1]").arg(json).toUtf8()).array();
+    return a.size() == 1 && a.at(0).isString() ? a.at(0).toString() : QString();
+}
+
+QString busyScript(int ms)
+{
+    return QStringLiteral("var t0=Date.now();while(Date.now()<t0+%1);'busy'").arg(ms);
+}
+
+quint16 refusedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort(); // closed again when server goes
+}
+
+} // namespace
+
+class BrowserTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ReplicaProcess> m_replica;
+
+    QString page(const QString &name) const
+    {
+        return m_replica->url(QStringLiteral("/automation/") + name).toString();
+    }
+    // The same page under the name localhost: another site for Chromium.
+    QString otherSitePage(const QString &name) const
+    {
+        return QStringLiteral("http://localhost:%1/automation/%2").arg(m_replica->port()).arg(name);
+    }
+
+    static std::unique_ptr<WebEngineBrowser> shownBrowser()
+    {
+        auto browser = std::make_unique<WebEngineBrowser>();
+        browser->view()->resize(800, 600);
+        browser->view()->show();
+        if (!waitFor([&] { return browser->isReady(); }))
+            return nullptr;
+        return browser;
+    }
+
+    static bool load(WebEngineBrowser &browser, Recorder &recorder, const QString &address)
+    {
+        const int before = recorder.navigations.size();
+        browser.navigate(address);
+        return waitFor([&] { return recorder.navigations.size() > before; })
+               && recorder.navigations.size() == before + 1 && recorder.navigations.last();
+    }
+
+    static bool waitCompletions(Recorder &recorder, int count)
+    {
+        return waitFor([&] { return recorder.completions.size() >= count; })
+               && recorder.completions.size() == count;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_replica = std::make_unique<ReplicaProcess>();
+        QVERIFY2(m_replica->isRunning(), qPrintable(m_replica->errorString()));
+    }
+
+    // The ordering rules of the completion queue, without a page. Operations: i issue (requests
+    // are numbered from 1 in call order, probes included), c issue completed, p probe,
+    // aN:json answer request N, x abandon all. Expected: the completions taken afterwards.
+    void scriptQueue_data()
+    {
+        QTest::addColumn<QString>("operations");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("answers in order") << "i i a1:1 a2:2" << QStringList{"1", "2"};
+        QTest::newRow("an early later answer makes older ones lost") << "i i a2:2 a1:1" << QStringList{"null", "2"};
+        QTest::newRow("nothing before the oldest is answered") << "i i" << QStringList{};
+        QTest::newRow("a completed issue waits for older ones") << "i c" << QStringList{};
+        QTest::newRow("a completed issue keeps its place") << "i c a1:7" << QStringList{"7", "null"};
+        QTest::newRow("a probe answer flushes older ones") << "i i p a3:0" << QStringList{"null", "null"};
+        QTest::newRow("no probe when nothing waits") << "p i a1:5" << QStringList{"5"};
+        QTest::newRow("late answers after a probe are ignored")
+            << "i p i a2:0 a1:9 a3:4" << QStringList{"null", "4"};
+        QTest::newRow("abandon all") << "i i x a1:3 i a3:8" << QStringList{"null", "null", "8"};
+    }
+
+    void scriptQueue()
+    {
+        QFETCH(QString, operations);
+        QFETCH(QStringList, expected);
+        automation::WebEngineScriptQueue queue;
+        quint64 lastRequest = 0;
+        for (const QString &op : operations.split(QLatin1Char(' '))) {
+            if (op == QLatin1String("i")) {
+                lastRequest = queue.issue();
+            } else if (op == QLatin1String("c")) {
+                queue.issueCompleted();
+            } else if (op == QLatin1String("p")) {
+                if (const auto r = queue.probe())
+                    lastRequest = *r;
+            } else if (op == QLatin1String("x")) {
+                queue.abandonAll();
+            } else {
+                const int colon = op.indexOf(QLatin1Char(':'));
+                queue.answer(op.mid(1, colon - 1).toULongLong(), op.mid(colon + 1));
+            }
+        }
+        Q_UNUSED(lastRequest);
+        QStringList taken;
+        while (const auto json = queue.takeCompleted())
+            taken << *json;
+        QCOMPARE(taken, expected);
+    }
+
+    void navigateBeforeReady()
+    {
+        WebEngineBrowser browser;
+        Recorder recorder(browser);
+        QSignalSpy ready(&browser, &WebEngineBrowser::ready);
+        browser.navigate(page("form.html"));
+        QVERIFY(!browser.isReady());
+        QVERIFY(!browser.executeScript(QStringLiteral("'dropped'")));
+
+        browser.view()->show();
+        QVERIFY(!browser.isReady()); // readiness comes later, like the engine's creation
+        QVERIFY(ready.wait(kWaitMs));
+        QVERIFY(browser.isReady());
+        QVERIFY(waitFor([&] { return !recorder.navigations.isEmpty(); }));
+        QCOMPARE(recorder.navigations, QList<bool>{true});
+
+        QVERIFY(browser.executeScript(QStringLiteral("document.title")));
+        QVERIFY(waitCompletions(recorder, 1));
+        QCOMPARE(recorder.completions, QStringList{"\"Form\""});
+    }
+
+    // Each navigation ends in exactly one navigationCompleted; a following good navigation's
+    // completion shows that no second one came for it.
+    void navigationOutcome_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("page") << page("form.html") << true;
+        QTest::newRow("HTTP 500 page") << page("form.html?fail=500") << false;
+        QTest::newRow("HTTP 404 page") << page("form.html?fail=404") << false;
+        QTest::newRow("dropped connection") << page("form.html?drop=1") << false;
+        QTest::newRow("refused port") << QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort()) << false;
+        QTest::newRow("empty address") << QString() << false;
+        QTest::newRow("relative address") << QStringLiteral("automation/form.html") << false;
+        QTest::newRow("no host") << QStringLiteral("http://") << false;
+        QTest::newRow("unparsable") << QStringLiteral("http://exa mple.com/") << false;
+    }
+
+    void navigationOutcome()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, success);
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        Recorder recorder(*browser);
+
+        browser->navigate(address);
+        QVERIFY(recorder.navigations.isEmpty()); // never within the call
+        QVERIFY(waitFor([&] { return recorder.navigations.size() >= 1; }));
+        QCOMPARE(recorder.navigations.size(), 1);
+        QCOMPARE(recorder.navigations.first(), success);
+
+        browser->navigate(page("listener.html"));
+        QVERIFY(waitFor([&] { return recorder.navigations.size() >= 2; }));
+        QCOMPARE(recorder.navigations.size(), 2);
+        QCOMPARE(recorder.navigations, (QList<bool>{success, true}));
+    }
+
+    void valueArrivesUnchanged_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("value");
+        const QString separators = QString(QChar(0x2028)) + QChar(0x2029);
+        // A text field drops line breaks by its own rules; a hidden field keeps every character.
+        QTest::newRow("text field: quotes, backslash, tab, separators")
+            << "field" << (QStringLiteral("O'Brien \"Ltd\" C:\\dir\\ \\' \\n\t") + separators + QStringLiteral("</script>"));
+        QTest::newRow("hidden field: line breaks too")
+            << "hidden" << (QStringLiteral("a\r\nb\rc\nd ' \" \\ ") + separators + QStringLiteral(" ');alert(1);//"));
+        QTest::newRow("empty value") << "field" << QString();
+    }
+
+    void valueArrivesUnchanged()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, value);
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        Recorder recorder(*browser);
+        QVERIFY(load(*browser, recorder, page("form.html")));
+
+        QVERIFY(browser->executeScript(scripts::setValueById(id, value)));
+        QVERIFY(browser->executeScript(QStringLiteral("document.getElementById(%1).value").arg(scripts::jsString(id))));
+        QVERIFY(waitCompletions(recorder, 2));
+        QCOMPARE(jsonText(recorder.completions.at(0)), value); // the set script yields the value
+        QCOMPARE(jsonText(recorder.completions.at(1)), value); // the field holds it
+    }
+
+    // One burst, issued without waiting: each completes once, in order, with the JSON that
+    // JSON.stringify makes of its value in the page.
+    void burstCompletesInOrder()
+    {
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        Recorder recorder(*browser);
+        QVERIFY(load(*browser, recorder, page("form.html")));
+
+        const QList<std::pair<QString, QString>> cases = {
+            {"12", "12"},
+            {"12.5", "12.5"},
+            {"6/2", "3"},
+            {"'12'", "\"12\""},
+            {"'a\\tb'", "\"a\\tb\""},
+            {scripts::innerTextById("row"), "\"a\\tb\""},
+            {scripts::innerTextById("missing"), "null"},
+            {"throw new Error('boom')", "null"},
+            {"1 +", "null"},
+            {"undefined", "null"},
+            {scripts::clickById("heading"), "null"},
+            {"var burstGlobal = 41;", "null"},
+            {"burstGlobal + 1", "42"},
+            {"window.burstGlobal", "41"},
+            {"let burstLocal = 1; burstLocal", "1"},
+            {"document.body", "{}"},
+            {"(function () { return 1; })", "null"},
+            {"[1, 'x', null]", "[1,\"x\",null]"},
+            {"1/0", "null"},
+            {"'q\"uote \\\\ line\\nbreak'", "\"q\\\"uote \\\\ line\\nbreak\""},
+            {"'x' // a comment to the end", "\"x\""},
+            {"true", "true"},
+            {scripts::setValueById("field", "v"), "\"v\""},
+        };
+        QStringList expected;
+        for (const auto &c : cases) {
+            QVERIFY(browser->executeScript(c.first));
+            expected << c.second;
+        }
+        QVERIFY(recorder.completions.isEmpty()); // never within the call
+        QVERIFY(waitCompletions(recorder, expected.size()));
+        QCOMPARE(recorder.completions, expected);
+    }
+
+    // Scripts issued around a navigation all complete once and in issue order. Each returns its
+    // own number; one issued before the new document exists may have been lost with the old one
+    // (null), but those issued from contentLoading and after the completion run in the new one.
+    void completionsAcrossNavigation_data()
+    {
+        QTest::addColumn<int>("busyMs");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("newPath");
+        QTest::addColumn<bool>("issueAfter");
+        const QString listener = QStringLiteral("/automation/listener.html");
+        QTest::newRow("host navigation") << 0 << "navigate" << page("listener.html") << listener << true;
+        QTest::newRow("page's own navigation") << 0 << "script" << "location.href='listener.html'" << listener << true;
+        QTest::newRow("form submit by the page")
+            << 0 << "script" << "document.getElementById('form').submit()" << listener << true;
+        QTest::newRow("reload") << 0 << "script" << "location.reload()" << "/automation/form.html" << true;
+        QTest::newRow("busy page, host navigation")
+            << 400 << "navigate" << page("listener.html?delay=100") << listener << true;
+        // The old page's renderer is still busy when the other site's document commits in
+        // another process; the old one's scripts are never answered.
+        QTest::newRow("busy page, other site") << 2000 << "navigate" << otherSitePage("listener.html") << listener << true;
+        QTest::newRow("busy page, other site, nothing issued after")
+            << 2000 << "navigate" << otherSitePage("listener.html") << listener << false;
+    }
+
+    void completionsAcrossNavigation()
+    {
+        QFETCH(int, busyMs);
+        QFETCH(QString, how);
+        QFETCH(QString, target);
+        QFETCH(QString, newPath);
+        QFETCH(bool, issueAfter);
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        Recorder recorder(*browser);
+        QVERIFY(load(*browser, recorder, page("form.html")));
+        recorder.events.clear();
+
+        QStringList expected; // what each script yields when it runs
+        QList<bool> mayBeLost;
+        auto issue = [&](const QString &script, const QString &result, bool lost) {
+            QVERIFY(browser->executeScript(script));
+            expected << result;
+            mayBeLost << lost;
+        };
+        auto numbered = [&](bool lost) {
+            const QString n = QString::number(expected.size());
+            issue(n, n, lost);
+        };
+
+        if (busyMs > 0)
+            issue(busyScript(busyMs), "\"busy\"", true);
+        for (int i = 0; i < 5; ++i)
+            numbered(true);
+        if (how == QLatin1String("navigate"))
+            browser->navigate(target);
+        else
+            issue(target, QString(), true); // its own value does not matter
+        for (int i = 0; i < 5; ++i)
+            numbered(true);
+
+        if (issueAfter) {
+            connect(browser.get(), &WebEngineBrowser::contentLoading, this, [&] {
+                issue(QStringLiteral("location.pathname"), QStringLiteral("\"%1\"").arg(newPath), false);
+                numbered(false);
+            });
+        }
+        QVERIFY(waitFor([&] { return recorder.navigations.size() >= 2; }));
+        QCOMPARE(recorder.navigations.size(), 2);
+        QCOMPARE(recorder.events, (QStringList{"content", "navigation ok"}));
+        if (issueAfter) {
+            for (int i = 0; i < 3; ++i)
+                numbered(false);
+        }
+
+        QVERIFY(waitCompletions(recorder, expected.size()));
+        for (int i = 0; i < expected.size(); ++i) {
+            const QString &got = recorder.completions.at(i);
+            const bool asExpected = got == expected.at(i) || expected.at(i).isEmpty()
+                                    || (mayBeLost.at(i) && got == QLatin1String("null"));
+            QVERIFY2(asExpected, qPrintable(QStringLiteral("script %1 gave %2, expected %3")
+                                                .arg(i).arg(got, expected.at(i))));
+        }
+    }
+
+    // The page's click listener, added from contentLoading as the manifest dialog does, posts
+    // from every new document, the page's own navigations included, once per click.
+    void contentLoadingListener()
+    {
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        Recorder recorder(*browser);
+        const QString listener = QStringLiteral(
+            "window.addEventListener(\"click\",function(e) {         var clickedElement = e.target;"
+            "         window.chrome.webview.postMessage(clickedElement.outerHTML);       }, false);");
+        connect(browser.get(), &WebEngineBrowser::contentLoading, this, [&] {
+            browser->executeScript(listener);
+            browser->executeScript(QStringLiteral("location.pathname"));
+        });
+
+        QVERIFY(load(*browser, recorder, page("listener.html")));
+        QVERIFY(browser->executeScript(scripts::clickById("query")));
+        QVERIFY(waitFor([&] { return recorder.messages.size() >= 1; }));
+        QCOMPARE(recorder.messages.size(), 1);
+        QVERIFY(recorder.messages.at(0).contains("id=\"query\""));
+        QVERIFY(recorder.messages.at(0).contains("doQuery1()"));
+
+        // The page's link: the click posts from the old document, then the new one listens.
+        QVERIFY(browser->executeScript(scripts::clickById("link")));
+        QVERIFY(waitFor([&] { return recorder.navigations.size() >= 2; }));
+        QCOMPARE(recorder.navigations.size(), 2);
+        QVERIFY(browser->executeScript(scripts::clickById("heading")));
+        QVERIFY(waitFor([&] { return recorder.messages.size() >= 3; }));
+        QCOMPARE(recorder.messages.size(), 3);
+        QVERIFY(recorder.messages.at(1).contains("id=\"link\""));
+        QVERIFY(recorder.messages.at(2).contains("id=\"heading\""));
+
+        QVERIFY(waitCompletions(recorder, 7));
+        QCOMPARE(recorder.completions,
+                 (QStringList{"null", "\"/automation/listener.html\"", "null", "null", "null",
+                              "\"/automation/form.html\"", "null"}));
+        QCOMPARE(recorder.events, (QStringList{"content", "navigation ok", "content", "navigation ok"}));
+        QCOMPARE(recorder.messages.size(), 3); // a message is no content loading, and no double
+    }
+
+    // Subframes, of the same site and of another, post too; only the main frame loads content.
+    void framesPostMessages()
+    {
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        Recorder recorder(*browser);
+        QVERIFY(load(*browser, recorder, page("frames.html")));
+        QVERIFY(waitFor([&] { return recorder.messages.size() >= 2; }));
+        QCOMPARE(recorder.messages.size(), 2);
+        QStringList messages = recorder.messages;
+        messages.sort();
+        QCOMPARE(messages, (QStringList{"frame other", "frame same"}));
+        QCOMPARE(recorder.contentLoads, 1);
+    }
+
+    // A renderer that dies answers nothing: its scripts, and those issued until a new load,
+    // complete with null, promptly and in order.
+    void rendererDeath()
+    {
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        Recorder recorder(*browser);
+        QVERIFY(load(*browser, recorder, page("form.html")));
+
+        auto *view = qobject_cast<QWebEngineView *>(browser->view());
+        QVERIFY(view);
+        const qint64 pid = view->page()->renderProcessPid();
+        QVERIFY(pid > 0);
+        QVERIFY(browser->executeScript(busyScript(20000)));
+        QVERIFY(browser->executeScript(QStringLiteral("1")));
+        QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
+        QVERIFY(waitCompletions(recorder, 2));
+        QCOMPARE(recorder.completions, (QStringList{"null", "null"}));
+
+        QVERIFY(browser->executeScript(QStringLiteral("2")));
+        QCOMPARE(recorder.completions.size(), 2); // never within the call
+        QVERIFY(waitCompletions(recorder, 3));
+        QCOMPARE(recorder.completions.last(), QStringLiteral("null"));
+
+        QVERIFY(load(*browser, recorder, page("form.html")));
+        QVERIFY(browser->executeScript(QStringLiteral("3")));
+        QVERIFY(waitCompletions(recorder, 4));
+        QCOMPARE(recorder.completions.last(), QStringLiteral("3"));
+    }
+
+    // The dialogs turn a grid page, pause, and read: the page must have turned, also when its
+    // turn needs the server, and also when the pause is taken in a completion handler (where the
+    // dialogs take it).
+    void pauseKeepsPageWorking_data()
+    {
+        QTest::addColumn<QString>("turn");
+        QTest::addColumn<bool>("inHandler");
+        QTest::newRow("page timer") << "timer" << false;
+        QTest::newRow("server request") << "server" << false;
+        QTest::newRow("page timer, in a completion handler") << "timer" << true;
+        QTest::newRow("server request, in a completion handler") << "server" << true;
+    }
+
+    void pauseKeepsPageWorking()
+    {
+        QFETCH(QString, turn);
+        QFETCH(bool, inHandler);
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        Recorder recorder(*browser);
+        QVERIFY(load(*browser, recorder, page("grid.html?turn=" + turn)));
+
+        auto turnPauseRead = [&] {
+            browser->executeScript(scripts::clickByTitle(QStringLiteral("下一頁")));
+            automation::platform::sleepMs(1000);
+            browser->executeScript(QStringLiteral("document.querySelector('#grid tbody').rows[0].innerText;"));
+        };
+        bool handled = false;
+        int completionsInHandler = -1;
+        if (inHandler) {
+            connect(browser.get(), &WebEngineBrowser::scriptCompleted, this, [&] {
+                if (handled)
+                    return;
+                handled = true;
+                turnPauseRead();
+                completionsInHandler = recorder.completions.size();
+            });
+            QVERIFY(browser->executeScript(QStringLiteral("0")));
+        } else {
+            turnPauseRead();
+        }
+        const int count = inHandler ? 3 : 2;
+        QVERIFY(waitCompletions(recorder, count));
+        QCOMPARE(recorder.completions.at(count - 1), QStringLiteral("\"page 2\\trow 0\""));
+        if (inHandler)
+            QCOMPARE(completionsInHandler, 1); // nothing overlapped the handler, pause or not
+    }
+};
+
+QTEST_MAIN(BrowserTest)
+#include "tst_browser.moc"
