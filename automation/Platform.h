@@ -9,9 +9,9 @@ namespace automation::platform {
 void oleInitialize();
 void oleUninitialize();
 
-// Pauses the user-interface thread: no user input is handled until it is over, while the page
-// keeps working. The engine does part of a page's work on this thread and runs none of it inside
-// its own callbacks (a script completion): call this from a posted event, not from a completion.
+// Pauses the user-interface thread: no user input is handled until it is over, and the browser
+// holds back its events while the handler that pauses runs, while the page keeps working (the
+// engine does part of a page's work on this thread).
 void sleepMs(int ms);
 // Tests replace the real pause; an empty function restores it.
 void setSleepHook(std::function<void(int)> hook);

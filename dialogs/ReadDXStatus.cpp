@@ -257,9 +257,9 @@ void TReadDXStatusFrm::takePager(const QString &json)
         endHarvest(); // no count, or none to read: the harvest ends with no rows
         return;
     }
-    // Posted, not run here: the page turns during the pauses only when they are not taken inside
-    // the engine's completion callback (see platform::sleepMs).
-    QTimer::singleShot(0, this, [this] { guarded([this] { ContainerScript(); }); });
+    // Run from this handler: the completions of the reads are then handled only after the last
+    // page's reads have been issued, in the order of issue.
+    ContainerScript();
 }
 
 void TReadDXStatusFrm::ContainerScript()

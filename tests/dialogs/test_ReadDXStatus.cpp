@@ -38,7 +38,7 @@ QString pager(int n) { return QStringLiteral("\"1 - %1 共 %2 筆\"").arg(qMin(n
 struct Sleep {
     int ms;
     int issuedBefore;   // scripts issued when the pause began
-    bool inCompletion;  // taken inside a completion handler, where the engine would stand still
+    bool inCompletion;  // taken inside the pager's completion handler, so later completions wait
 };
 
 } // namespace
@@ -127,7 +127,7 @@ class TestReadDXStatus : public QObject {
         QCOMPARE(m_browser->pending(), QStringList{kPager});
     }
 
-    // The pager's answer; the row reads it starts are posted, so let them run.
+    // The pager's answer; its handler issues the row reads, pausing between pages.
     void answerPager(const QString &json)
     {
         m_inCompletion = true;
@@ -439,7 +439,7 @@ private slots:
         for (int i = 0; i < m_sleeps.size(); ++i) {
             QCOMPARE(m_sleeps[i].ms, factor * 1000);
             QCOMPARE(m_sleeps[i].issuedBefore, pauseAt[i]);
-            QVERIFY(!m_sleeps[i].inCompletion);
+            QVERIFY(m_sleeps[i].inCompletion);
         }
 
         // The harvest ends with the last kept row, not before.
@@ -652,16 +652,18 @@ private slots:
         QVERIFY(!dlg->harvested());
     }
 
-    // Left between the pager's answer and the posted reads: no read is issued.
-    void closedBeforeReads()
+    // Left while a page turns: no read of a later page is issued.
+    void closedDuringAPause()
     {
         auto dlg = open({"IEType=I", "AppNo=N1"});
         startHarvest(*dlg);
+        automation::platform::setSleepHook([&](int) { dlg->ExitBtnClick(); });
         m_browser->complete(pager(120));
-        QVERIFY(dlg->CMDialogChar(QLatin1Char('X')));
-        QCoreApplication::processEvents();
-        QVERIFY(m_browser->pending().isEmpty());
-        QVERIFY(m_sleeps.isEmpty());
+        QStringList expected{kPager};
+        for (int j = 0; j < 50; ++j)
+            expected << rowRead(j);
+        expected << kNextPage;
+        QCOMPARE(m_browser->scripts.mid(m_browser->scripts.indexOf(kPager)), expected);
         QCOMPARE(written("ModalResult"), QStringLiteral("2"));
     }
 
