@@ -21,22 +21,27 @@ public:
 
     // Issue a script for the step the counter names now.
     void runStep(const QString &script);
-    // Issue a script that no step waits for (reads, page turns, listeners).
-    void runOther(const QString &script);
+    // Issue a script that no step waits for (reads, page turns, listeners); kind is the caller's
+    // own mark for it, handed back with its completion.
+    void runOther(const QString &script, int kind = 0);
 
     // Call once for every completion, in the completion handler. Returns the step whose script
-    // completed, or nothing for other scripts.
-    std::optional<int> takeCompleted();
+    // completed, or nothing for other scripts (whose kind then goes to *kind).
+    std::optional<int> takeCompleted(int *kind = nullptr);
     // takeCompleted() plus the advance: the counter becomes at least that step + 1.
-    std::optional<int> advanceOnCompletion();
+    std::optional<int> advanceOnCompletion(int *kind = nullptr);
 
     int outstanding() const { return m_issued.size(); }
 
 private:
-    void run(const QString &script, std::optional<int> step);
+    struct Note {
+        std::optional<int> step;
+        int kind = 0;
+    };
+    void run(const QString &script, Note note);
 
     Browser &m_browser;
-    QList<std::optional<int>> m_issued;
+    QList<Note> m_issued;
 };
 
 } // namespace automation

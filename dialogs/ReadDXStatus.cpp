@@ -213,21 +213,15 @@ void TReadDXStatusFrm::TimerExtractTimer()
     TimerExtract.setEnabled(false);
 }
 
-void TReadDXStatusFrm::issueHarvest(Harvest kind, const QString &script)
-{
-    const int before = m_steps.outstanding();
-    m_steps.runOther(script);
-    if (m_steps.outstanding() > before) // a dropped script never completes
-        m_harvestIssued.enqueue(kind);
-}
+void TReadDXStatusFrm::issueHarvest(Harvest kind, const QString &script) { m_steps.runOther(script, int(kind)); }
 
 void TReadDXStatusFrm::EdgeBrowserStatusExecuteScript(const QString &json)
 {
     // Always first, so the notes of issued scripts stay in step with the completions.
-    const std::optional<int> step = m_steps.advanceOnCompletion();
-    if (step || m_harvestIssued.isEmpty())
+    int issued = 0;
+    if (m_steps.advanceOnCompletion(&issued))
         return; // a filling or query script: it only moves the counter
-    const Harvest kind = m_harvestIssued.dequeue();
+    const auto kind = Harvest(issued);
     if (m_closed || m_harvested)
         return;
 
@@ -242,6 +236,7 @@ void TReadDXStatusFrm::EdgeBrowserStatusExecuteScript(const QString &json)
                 endHarvest();
         }
         break;
+    case Harvest::None:
     case Harvest::PageTurn:
         break;
     }

@@ -10,7 +10,6 @@
 #include "exchange/Settings.h"
 
 #include <QDialog>
-#include <QQueue>
 
 class QLabel;
 class QPushButton;
@@ -73,7 +72,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    enum class Harvest { Pager, Row, PageTurn };
+    // Marks of the harvest scripts, handed back with their completions (0: none of them).
+    enum class Harvest { None, Pager, Row, PageTurn };
 
     void fillStep(bool testForCheck);
     void issueHarvest(Harvest kind, const QString &script);
@@ -109,8 +109,6 @@ private:
     int FAccessNum = 0;
     QStringList FAccessTime;
     QStringList FAccessStrs;
-    // What each outstanding harvest script is, in issue order; completions arrive in that order.
-    QQueue<Harvest> m_harvestIssued;
     bool m_harvested = false;
 
     bool m_shown = false;

@@ -38,12 +38,15 @@ private slots:
         FakeBrowser browser;
         StepCounter steps(browser);
         steps.set(2);
-        steps.runOther(QStringLiteral("read"));
+        steps.runOther(QStringLiteral("read"), 7);
         steps.runStep(QStringLiteral("step 2"));
-        QCOMPARE(steps.advanceOnCompletion(), std::nullopt);
+        int kind = -1;
+        QCOMPARE(steps.advanceOnCompletion(&kind), std::nullopt);
+        QCOMPARE(kind, 7); // the caller's mark comes back with its completion
         browser.complete();
         QCOMPARE(steps.value(), 2);
-        QCOMPARE(steps.advanceOnCompletion(), std::optional<int>(2));
+        QCOMPARE(steps.advanceOnCompletion(&kind), std::optional<int>(2));
+        QCOMPARE(kind, 0);
         QCOMPARE(steps.value(), 3);
     }
 
