@@ -19,23 +19,15 @@ exe=$build/app/tovrin-lookup
 replica=$build/replica/tovrin-replica
 
 die() { echo "bench-status: $*" >&2; exit 1; }
+. "$root/tools/replica-server.sh"
 
 [ -x "$exe" ] || die "no executable at $exe (run tools/setup.sh first)"
 [ -x "$replica" ] || die "no replica server at $replica (run tools/setup.sh first)"
 [ -x /usr/bin/time ] || die "GNU time is missing (Debian package 'time')"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tovrin-bench.XXXXXX")
-"$replica" --port 0 >"$work/replica.out" 2>"$work/replica.err" &
-replica_pid=$!
-trap 'kill "$replica_pid" 2>/dev/null || true' EXIT
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^port \([0-9][0-9]*\)$/\1/p' "$work/replica.out" 2>/dev/null | head -n 1)
-  [ -n "$port" ] && break
-  kill -0 "$replica_pid" 2>/dev/null || die "the replica server did not start: $(cat "$work/replica.err")"
-  sleep 0.1
-done
-[ -n "$port" ] || die "the replica server announced no port"
+# The replica server on a free port; it ends with this script.
+start_replica "$work"
 
 export QT_QPA_PLATFORM=offscreen
 [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1

@@ -20,6 +20,7 @@ wait_s=${TOVRIN_DEMO_WAIT:-12}
 title='報單通關流程查詢'
 
 die() { echo "demo-gb319: $*" >&2; exit 1; }
+. "$root/tools/replica-server.sh"
 
 [ -x "$exe" ] || die "no executable at $exe (run tools/setup.sh first)"
 [ -x "$replica" ] || die "no replica server at $replica (run tools/setup.sh first)"
@@ -81,17 +82,7 @@ shot=${TOVRIN_DEMO_SHOT:-$run/gb319.png}
 cp "$exe" "$run/tovrin-lookup"
 
 # The replica server on a free port; it ends with this script.
-"$replica" --port 0 >"$run/replica.out" 2>"$run/replica.err" &
-replica_pid=$!
-trap 'kill "$replica_pid" 2>/dev/null || true' EXIT
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^port \([0-9][0-9]*\)$/\1/p' "$run/replica.out" 2>/dev/null | head -n 1)
-  [ -n "$port" ] && break
-  kill -0 "$replica_pid" 2>/dev/null || die "the replica server did not start: $(cat "$run/replica.err")"
-  sleep 0.1
-done
-[ -n "$port" ] || die "the replica server announced no port"
+start_replica "$run"
 
 printf '[System]\r\nSection=TovrinGB319\r\nDelayTime=1\r\n\r\n[TovrinGB319]\r\nMAWBNo=297-12345675\r\nHAWBNo=TPE12345678\r\n' \
   >"$run/Tovrin.ini"

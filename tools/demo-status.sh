@@ -20,6 +20,7 @@ appno=${TOVRIN_DEMO_APPNO:-AA/14/001/00051}
 limit=${TOVRIN_DEMO_LIMIT:-120}
 
 die() { echo "demo-status: $*" >&2; exit 1; }
+. "$root/tools/replica-server.sh"
 
 [ -x "$exe" ] || die "no executable at $exe (run tools/setup.sh first)"
 [ -x "$replica" ] || die "no replica server at $replica (run tools/setup.sh first)"
@@ -30,17 +31,7 @@ run=$(mktemp -d "${TMPDIR:-/tmp}/tovrin-status.XXXXXX")
 cp "$exe" "$run/tovrin-lookup"
 
 # The replica server on a free port; it ends with this script.
-"$replica" --port 0 >"$run/replica.out" 2>"$run/replica.err" &
-replica_pid=$!
-trap 'kill "$replica_pid" 2>/dev/null || true' EXIT
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^port \([0-9][0-9]*\)$/\1/p' "$run/replica.out" 2>/dev/null | head -n 1)
-  [ -n "$port" ] && break
-  kill -0 "$replica_pid" 2>/dev/null || die "the replica server did not start: $(cat "$run/replica.err")"
-  sleep 0.1
-done
-[ -n "$port" ] || die "the replica server announced no port"
+start_replica "$run"
 
 printf '[System]\r\nSection=TovrinStatus\r\nDelayTime=1\r\n\r\n[TovrinStatus]\r\nSeaOrAir=1\r\nVCode=Auto\r\nOPMode=0\r\nShowOKBtn=N\r\nFromWhat=0\r\nIEType=I\r\nAppNo=%s\r\n' \
   "$appno" >"$run/Tovrin.ini"
