@@ -46,15 +46,15 @@ int main(int argc, char *argv[])
                    "show no page unless QTWEBENGINE_DISABLE_SANDBOX=1 is set.\n",
                    stderr);
 
-    int rc = 0;
+    // The embedded browser shares its graphics context with the widgets; this must precede the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     {
         TovrinApplication application(argc, argv);
         app::TFormMain formMain;
         // The main window stays out of sight; its activation is the start of the dispatch.
         QTimer::singleShot(0, &formMain, &app::TFormMain::FormActivate);
-        rc = application.exec();
+        application.exec(); // the exit code is always 0, whatever the loop returns
     }
-    (void)rc;
 
     for (int i = 0; i < kDialogModules; ++i)
         automation::platform::oleUninitialize();
