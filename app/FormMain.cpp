@@ -18,7 +18,7 @@ namespace app {
 TFormMain::TFormMain(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FormMain"));
-    resize(205, 104);
+    resize(104, 205);
 }
 
 void TFormMain::FormActivate()

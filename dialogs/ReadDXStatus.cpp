@@ -302,24 +302,34 @@ void TReadDXStatusFrm::OKBtnClick(QObject *sender)
     status::interpret(m_params.FIEType, FAccessTime, FAccessStrs, m_params.FAppWay, m_params.FRLDate);
     const bool readBack = sender && sender->objectName() == QLatin1String("ReadBackBtn");
     const int code = status::resultCode(m_params.EY95Str, m_params.FAppWay, m_params.FRLDate, readBack);
-    // Written before closing: a refused write leaves the dialog open.
-    writeBack({{QStringLiteral("AppWay"), m_params.FAppWay},
-               {QStringLiteral("RLDate"), m_params.FRLDate},
-               {QStringLiteral("ModalResult"), QString::number(code)}});
-    done(code == 0 ? 2 : code); // with no code of its own the dialog closes as cancelled
+    const exchange::PairList pairs{{QStringLiteral("AppWay"), m_params.FAppWay},
+                                   {QStringLiteral("RLDate"), m_params.FRLDate},
+                                   {QStringLiteral("ModalResult"), QString::number(code)}};
+    if (code == 0) {
+        // No code of its own: the dialog closes (as cancelled) only once its write has gone through.
+        writeBack(pairs);
+        done(2);
+        return;
+    }
+    closeWith(code, pairs);
 }
 
 void TReadDXStatusFrm::ExitBtnClick()
 {
     if (m_closed)
         return;
+    closeWith(2, {{QStringLiteral("ModalResult"), QStringLiteral("2")}});
+}
+
+void TReadDXStatusFrm::closeWith(int code, const exchange::PairList &pairs)
+{
     // The result is settled before the write, so a refused write is reported and the dialog still closes.
     try {
-        writeBack({{QStringLiteral("ModalResult"), QStringLiteral("2")}});
+        writeBack(pairs);
     } catch (const std::exception &error) {
         automation::reportError(error);
     }
-    done(2);
+    done(code);
 }
 
 void TReadDXStatusFrm::SeaBoxBtnClick() {}

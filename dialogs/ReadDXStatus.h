@@ -80,6 +80,7 @@ private:
     void takePager(const QString &json);
     void endHarvest();
     void writeBack(const exchange::PairList &pairs);
+    void closeWith(int code, const exchange::PairList &pairs);
 
     automation::Browser *m_browser;
     exchange::Settings m_settings;

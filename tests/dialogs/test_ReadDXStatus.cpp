@@ -688,20 +688,31 @@ private slots:
         QCOMPARE(exchangeBytes(), before);
     }
 
-    // A refused write: the exit still closes after the report; the OK operation stays open.
+    // A refused write: a dialog that has settled its code closes after the report; without a code of
+    // its own (run mode "Auto", nothing found) it stays open, and the exit still acts.
+    void refusedWrite_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("resultAfterOk");
+        QTest::newRow("code 1") << QStringList{"IEType=I", "AppNo=N1"} << 1;
+        QTest::newRow("no code of its own") << QStringList{"IEType=I", "AppNo=N1", "VCode=Auto"} << 0;
+    }
     void refusedWrite()
     {
-        auto dlg = open({"IEType=I", "AppNo=N1"});
+        QFETCH(QStringList, lines);
+        QFETCH(int, resultAfterOk);
+        auto dlg = open(lines);
         const QString good = exchange::IniFileName;
         exchange::IniFileName = m_dir->filePath(QStringLiteral("missing/dir/Tovrin.ini"));
         dlg->okBtn()->click();
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages[0].startsWith(QStringLiteral("E:Unable to write to ")));
-        QCOMPARE(dlg->result(), 0);
-        // Still open: the exit after it still acts, reports its own refused write and closes.
-        dlg->exitBtn()->click();
-        QCOMPARE(m_messages.size(), 2);
-        QCOMPARE(dlg->result(), 2);
+        QCOMPARE(dlg->result(), resultAfterOk);
+        if (resultAfterOk == 0) {
+            dlg->exitBtn()->click();
+            QCOMPARE(m_messages.size(), 2);
+            QCOMPARE(dlg->result(), 2);
+        }
         exchange::IniFileName = good;
     }
 
