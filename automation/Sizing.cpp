@@ -1,10 +1,53 @@
 #include "automation/Sizing.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 namespace automation {
+
+namespace {
+
+// Before the first show the window frame is unknown, so the first size is given to the client area;
+// once the window system reports its frame (right after the first show), the window is brought to
+// the outer size it was meant to have and centred again.
+class OuterSizeKeeper : public QObject {
+public:
+    OuterSizeKeeper(QWidget *window, const QSize &outer) : QObject(window), m_outer(outer)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = static_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowActivate:
+            break;
+        default:
+            return false;
+        }
+        if (!window->isVisible() || frameOf(window).isNull())
+            return false;
+        window->removeEventFilter(this);
+        window->resize((m_outer - frameOf(window)).expandedTo(QSize(1, 1)));
+        centreOnScreen(window);
+        deleteLater();
+        return false;
+    }
+
+private:
+    static QSize frameOf(const QWidget *window) { return window->frameGeometry().size() - window->geometry().size(); }
+
+    QSize m_outer;
+};
+
+} // namespace
 
 QSize commonWindowSize(const QSize &screen, const QSize &designed)
 {
@@ -28,9 +71,10 @@ QSize screenSize(const QWidget *window)
 
 void applyWindowSize(QWidget *window, const QSize &outer)
 {
-    // Before the first show the frame is unknown; the client area then takes the whole size.
     const QSize frame = window->frameGeometry().size() - window->geometry().size();
     window->resize((outer - frame).expandedTo(QSize(1, 1)));
+    if (frame.isNull() && window->isWindow())
+        new OuterSizeKeeper(window, outer);
 }
 
 void centreOnScreen(QWidget *window)
