@@ -112,7 +112,8 @@ private slots:
         dialog->show();
         QCOMPARE(dialog->windowTitle(), QStringLiteral("報單通關流程查詢(單一窗口)"));
         const QRect screen = dialog->screen()->geometry();
-        QCOMPARE(dialog->size(), automation::commonWindowSize(screen.size(), QSize(764, 529)));
+        // The rule sets the outer size, frame included.
+        QTRY_COMPARE(dialog->frameGeometry().size(), automation::commonWindowSize(screen.size(), QSize(764, 529)));
         QVERIFY((dialog->frameGeometry().center() - screen.center()).manhattanLength() <= 2);
         QCOMPARE(dialog->palette().color(QPalette::Window), QColor(192, 160, 100));
         auto *back = dialog->findChild<QLabel *>(QStringLiteral("TitleBLB"));
