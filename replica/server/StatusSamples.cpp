@@ -88,11 +88,14 @@ private:
     std::vector<Row> m_rows;
 };
 
+// Status and remark of rows to add.
+using RowTexts = std::vector<std::pair<std::string, std::string>>;
+
 // Repeating rows that no rule of the interpretation table reacts to: no "通關方式", "免審免驗",
 // "文件審核", "貨物查驗", "C3X", "C3M", "RL" or "放行" in status or remark.
-const std::vector<std::pair<std::string, std::string>> &declFiller()
+const RowTexts &declFiller()
 {
-    static const std::vector<std::pair<std::string, std::string>> rows = {
+    static const RowTexts rows = {
         {"艙單資料比對相符", "系統自動"},
         {"電子訊息回覆 N5203", "系統自動"},
         {"補送文件通知", "臺北關 進口課"},
@@ -107,9 +110,9 @@ const std::vector<std::pair<std::string, std::string>> &declFiller()
     return rows;
 }
 
-const std::vector<std::pair<std::string, std::string>> &awbFiller()
+const RowTexts &awbFiller()
 {
-    static const std::vector<std::pair<std::string, std::string>> rows = {
+    static const RowTexts rows = {
         {"艙單比對", "比對相符"},
         {"貨物進倉", "快遞專區"},
         {"訊息回覆", "N5203 系統自動"},
@@ -135,42 +138,40 @@ StatusSample makeSample(SampleKind kind, std::string key, std::string summary,
     return s;
 }
 
-// A declaration flow of n rows (n >= 2): receipt, expert-system check, the method rows, filler,
-// and "RL 放行" as the very last row. `extra(flow, rowNumber)` may put a special row at a row
-// number (1-based) instead of filler and returns true when it did.
-std::string declCountFlow(Flow &f, int n, const std::vector<std::pair<std::string, std::string>> &methodRows,
-                          const std::function<bool(Flow &, int)> &extra)
+// A flow of n rows (n >= 2): the head rows, filler up to row n - 1, and the release row a day
+// later as the very last row; returns the release row's date. `extra(flow, rowNumber)` may put a
+// special row at a row number (1-based) instead of filler and returns true when it did.
+std::string countFlow(Flow &f, int n, const RowTexts &head, const RowTexts &filler,
+                      const std::pair<std::string, std::string> &release,
+                      const std::function<bool(Flow &, int)> &extra)
 {
-    f.add("報單收單", "臺北關 進口課");
-    f.add("電腦專家系統審核", "系統自動");
-    for (const auto &m : methodRows)
-        f.add(m.first, m.second);
+    for (const auto &row : head)
+        f.add(row.first, row.second);
     size_t k = 0;
     while (f.count() < n - 1) {
         if (extra && extra(f, f.count() + 1))
             continue;
-        const auto &row = declFiller()[k++ % declFiller().size()];
+        const auto &row = filler[k++ % filler.size()];
         f.add(row.first, row.second);
     }
     f.wait(20 * 3600); // the release comes a day later than the row before it
-    return f.add("RL 放行", "臺北關 進口課");
+    return f.add(release.first, release.second);
 }
 
+// Declarations: receipt, expert-system check, the method rows, filler, "RL 放行".
+std::string declCountFlow(Flow &f, int n, const RowTexts &methodRows, const std::function<bool(Flow &, int)> &extra)
+{
+    RowTexts head = {{"報單收單", "臺北關 進口課"}, {"電腦專家系統審核", "系統自動"}};
+    head.insert(head.end(), methodRows.begin(), methodRows.end());
+    return countFlow(f, n, head, declFiller(), {"RL 放行", "臺北關 進口課"}, extra);
+}
+
+// Air waybills: receipt, manifest match, the method row, filler, "放行".
 std::string awbCountFlow(Flow &f, int n, const std::string &method,
                          const std::function<bool(Flow &, int)> &extra)
 {
-    f.add("收單", "快遞簡易申報");
-    f.add("艙單比對", "比對相符");
-    f.add("通關方式", ": " + method);
-    size_t k = 0;
-    while (f.count() < n - 1) {
-        if (extra && extra(f, f.count() + 1))
-            continue;
-        const auto &row = awbFiller()[k++ % awbFiller().size()];
-        f.add(row.first, row.second);
-    }
-    f.wait(20 * 3600); // the release comes a day later than the row before it
-    return f.add("放行", "貨物放行");
+    const RowTexts head = {{"收單", "快遞簡易申報"}, {"艙單比對", "比對相符"}, {"通關方式", ": " + method}};
+    return countFlow(f, n, head, awbFiller(), {"放行", "貨物放行"}, extra);
 }
 
 std::vector<StatusSample> buildSamples()
@@ -228,7 +229,7 @@ std::vector<StatusSample> buildSamples()
 
     // ---- declaration kind: one rule each ----
     auto small = [&](const char *key, const char *summary, std::optional<std::string> appWay, long long start,
-                     const std::vector<std::pair<std::string, std::string>> &middle, bool release,
+                     const RowTexts &middle, bool release,
                      bool releaseDateExpected = true) {
         Flow f(K::Declaration, start, 47 * 60);
         f.add("報單收單", "臺北關 進口課");
