@@ -9,6 +9,14 @@ namespace automation {
 
 namespace {
 
+// What the window system adds around the client area; null until the frame is known.
+QSize frameOf(const QWidget *window) { return window->frameGeometry().size() - window->geometry().size(); }
+
+const QScreen *screenOf(const QWidget *window)
+{
+    return window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+}
+
 // Before the first show the window frame is unknown, so the first size is given to the client area;
 // once the window system reports its frame (right after the first show), the window is brought to
 // the outer size it was meant to have and centred again.
@@ -42,8 +50,6 @@ protected:
     }
 
 private:
-    static QSize frameOf(const QWidget *window) { return window->frameGeometry().size() - window->geometry().size(); }
-
     QSize m_outer;
 };
 
@@ -65,13 +71,13 @@ QSize companyWindowSize(const QSize &screen)
 
 QSize screenSize(const QWidget *window)
 {
-    const QScreen *screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QScreen *screen = screenOf(window);
     return screen ? screen->size() : QSize(1024, 768);
 }
 
 void applyWindowSize(QWidget *window, const QSize &outer)
 {
-    const QSize frame = window->frameGeometry().size() - window->geometry().size();
+    const QSize frame = frameOf(window);
     window->resize((outer - frame).expandedTo(QSize(1, 1)));
     if (frame.isNull() && window->isWindow())
         new OuterSizeKeeper(window, outer);
@@ -79,7 +85,7 @@ void applyWindowSize(QWidget *window, const QSize &outer)
 
 void centreOnScreen(QWidget *window)
 {
-    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QScreen *screen = screenOf(window);
     if (!screen)
         return;
     QRect frame = window->frameGeometry();
