@@ -1,5 +1,7 @@
 #include "exchange/RawLines.h"
 
+#include "exchange/IniSyntax.h"
+
 #include <cstring>
 
 namespace exchange::detail {
@@ -56,7 +58,7 @@ char16_t firstNonBlankUnit(const QByteArray &data, const RawLine &line, UnitLayo
     const qsizetype end = line.start + line.length;
     for (qsizetype p = line.start; p + layout.size <= end; p += layout.size) {
         const char16_t u = unitAt(data, p, layout);
-        if (u != u' ' && u != u'\t' && u != u'\r' && u != u'\v' && u != u'\f')
+        if (!isBlank(QChar(u)))
             return u;
     }
     return 0;

@@ -23,7 +23,7 @@ struct RawLine {
 // empty last line after a final LF.
 QList<RawLine> splitLines(const QByteArray &data, qsizetype from, UnitLayout layout);
 
-// The first code unit of the line's text that is not a blank (space, tab, CR, VT, FF); 0 if there is none.
+// The first code unit of the line's text that is not a blank (isBlank); 0 if there is none.
 char16_t firstNonBlankUnit(const QByteArray &data, const RawLine &line, UnitLayout layout);
 
 // Whether most line ends are CR LF rather than LF alone (also when there are none, or as many of each).
