@@ -57,12 +57,12 @@ TReadDXStatusFrm::TReadDXStatusFrm(automation::Browser *browser, const exchange:
         this, QStringLiteral("報單通關流程查詢(單一窗口)"), QStringLiteral("報單通關流程查詢"), view, kDesignedClientSize);
 
     SeaBoxBtn = automation::makeButton(frame.bottomPanel, QStringLiteral("SeaBoxBtn"), QStringLiteral("艙單資料(S)"), 105);
-    SeaLabel = new QLabel(frame.bottomPanel);
-    SeaLabel->setObjectName(QStringLiteral("SeaLabel"));
+    auto *seaLabel = new QLabel(frame.bottomPanel);
+    seaLabel->setObjectName(QStringLiteral("SeaLabel"));
     SeaBoxBtn->hide();
-    SeaLabel->hide();
+    seaLabel->hide();
     frame.bottomLeft->addWidget(SeaBoxBtn);
-    frame.bottomLeft->addWidget(SeaLabel);
+    frame.bottomLeft->addWidget(seaLabel);
 
     ReadBackBtn = automation::makeButton(frame.bottomPanel, QStringLiteral("ReadBackBtn"),
                                          QStringLiteral("取回資料並寫回DBD檔(K)"), 188,
@@ -89,9 +89,9 @@ TReadDXStatusFrm::TReadDXStatusFrm(automation::Browser *browser, const exchange:
     connect(ExitBtn, &QPushButton::clicked, this, [this] { guarded([this] { ExitBtnClick(); }); });
     connect(SeaBoxBtn, &QPushButton::clicked, this, [this] { guarded([this] { SeaBoxBtnClick(); }); });
 
-    m_keys = new automation::AltKeys(this);
+    auto *keys = new automation::AltKeys(this);
     for (const QChar letter : {QLatin1Char('O'), QLatin1Char('S'), QLatin1Char('X')})
-        m_keys->on(letter, [this, letter] { return CMDialogChar(letter); });
+        keys->on(letter, [this, letter] { return CMDialogChar(letter); });
 
     guarded([this] { FormCreate(); });
 }
@@ -104,7 +104,6 @@ void TReadDXStatusFrm::FormCreate()
 {
     FirstRun = true;
     m_params.ShowOKBtn = true;
-    Response = false;
     Container = false;
     FAccessNum = 0;
     FAccessStrs.clear();
@@ -208,7 +207,6 @@ void TReadDXStatusFrm::TimerExtractTimer()
     if (m_steps.value() != 2)
         return;
     ResponseList.clear();
-    Response = true;
     issueHarvest(Harvest::Pager, kPagerScript);
     TimerExtract.setEnabled(false);
 }

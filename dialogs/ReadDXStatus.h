@@ -11,11 +11,9 @@
 
 #include <QDialog>
 
-class QLabel;
 class QPushButton;
 
 namespace automation {
-class AltKeys;
 class Browser;
 } // namespace automation
 
@@ -87,10 +85,8 @@ private:
     automation::StepCounter m_steps;
     automation::StepTimer TimerLoad;
     automation::StepTimer TimerExtract;
-    automation::AltKeys *m_keys = nullptr;
 
     QPushButton *SeaBoxBtn = nullptr;
-    QLabel *SeaLabel = nullptr;
     QPushButton *ExitBtn = nullptr;
     QPushButton *OKBtn = nullptr;
     QPushButton *ReadBackBtn = nullptr;
@@ -104,7 +100,6 @@ private:
     QString Search;
 
     // Harvest
-    bool Response = false;
     bool Container = false;
     QStringList ResponseList;
     int FAccessNum = 0;
