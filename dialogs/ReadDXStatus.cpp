@@ -27,7 +27,7 @@ const QSize kDesignedClientSize(784, 533);
 
 const QString kPagerScript = QStringLiteral(
     "document.getElementById('queryResult').querySelector('span[class=\"k-pager-info k-label\"]').innerText;");
-const QString kNextPageScript = QStringLiteral("document.querySelector('[title=\"下一頁\"]').click()");
+const QString kNextPageScript = automation::scripts::clickByTitle(QStringLiteral("下一頁"));
 
 QString rowScript(int row)
 {
