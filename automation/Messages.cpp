@@ -30,7 +30,7 @@ void showMessage(QWidget *parent, MessageIcon icon, const QString &text)
 QString appTitle()
 {
     const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    QString title = name.left(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
+    QString title = name.section(QLatin1Char('.'), 0, 0);
     if (title.size() > 1)
         title = title.left(1) + title.mid(1).toLower();
     return title;

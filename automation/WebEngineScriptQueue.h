@@ -33,8 +33,6 @@ public:
     // The next completion in issue order, when it is known; removes it.
     std::optional<QString> takeCompleted();
 
-    // Scripts issued and not yet taken.
-    int size() const { return int(m_entries.size()); }
     // Scripts still waiting for the page.
     int waiting() const;
 
