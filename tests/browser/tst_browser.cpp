@@ -15,7 +15,6 @@
 #include <QtTest>
 
 #include <csignal>
-#include <execinfo.h>
 #include <functional>
 #include <memory>
 #include <sys/types.h>
@@ -169,15 +168,13 @@ private slots:
         QFETCH(QString, operations);
         QFETCH(QStringList, expected);
         automation::WebEngineScriptQueue queue;
-        quint64 lastRequest = 0;
         for (const QString &op : operations.split(QLatin1Char(' '))) {
             if (op == QLatin1String("i")) {
-                lastRequest = queue.issue();
+                queue.issue();
             } else if (op == QLatin1String("c")) {
                 queue.issueCompleted();
             } else if (op == QLatin1String("p")) {
-                if (const auto r = queue.probe())
-                    lastRequest = *r;
+                queue.probe();
             } else if (op == QLatin1String("x")) {
                 queue.abandonAll();
             } else {
@@ -185,7 +182,6 @@ private slots:
                 queue.answer(op.mid(1, colon - 1).toULongLong(), op.mid(colon + 1));
             }
         }
-        Q_UNUSED(lastRequest);
         QStringList taken;
         while (const auto json = queue.takeCompleted())
             taken << *json;
