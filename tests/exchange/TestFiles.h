@@ -1,17 +1,33 @@
 #pragma once
 // Small helpers for tests that look at exchange files byte by byte.
 
+#include "exchange/IniTools.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
 
 // A byte array from a string literal that may hold NUL bytes.
 #define TESTFILES_RAW(literal) QByteArray(literal, sizeof(literal) - 1)
 
 namespace testfiles {
+
+// Each test starts without an exchange file (named Tovrin.ini in dir), files without byte-order
+// mark read as UTF-8. A file a test made read-only is made writable first, so it can go.
+inline bool startWithoutExchangeFile(const QTemporaryDir &dir)
+{
+    if (!dir.isValid())
+        return false;
+    exchange::IniFileName = dir.filePath(QStringLiteral("Tovrin.ini"));
+    QFile::setPermissions(exchange::IniFileName, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(exchange::IniFileName);
+    exchange::setAnsiEncoding("UTF-8");
+    return true;
+}
 
 inline QByteArray readBytes(const QString &path)
 {

@@ -22,13 +22,7 @@ private:
     QTemporaryDir m_dir;
 
 private slots:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-        IniFileName = m_dir.filePath(QStringLiteral("Tovrin.ini"));
-        QFile::remove(IniFileName);
-        setAnsiEncoding("UTF-8");
-    }
+    void init() { QVERIFY(testfiles::startWithoutExchangeFile(m_dir)); }
 
     void writesPairs_data()
     {

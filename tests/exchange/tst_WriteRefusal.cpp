@@ -45,14 +45,7 @@ private:
     QTemporaryDir m_dir;
 
 private slots:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-        IniFileName = m_dir.filePath(QStringLiteral("Tovrin.ini"));
-        QFile::setPermissions(IniFileName, QFile::ReadOwner | QFile::WriteOwner);
-        QFile::remove(IniFileName);
-        setAnsiEncoding("UTF-8");
-    }
+    void init() { QVERIFY(testfiles::startWithoutExchangeFile(m_dir)); }
 
     void readOnlyFileIsRefused()
     {
