@@ -206,7 +206,7 @@ private slots:
         // Reading stopped: IEType was never read, so no page is chosen; the dialog still opens.
         QCOMPARE(dlg->params().FIEType, QString());
         dlg->show();
-        QTest::qWait(50); // the first activation comes from the show
+        QCoreApplication::processEvents(); // the first activation, posted by the show
         QVERIFY(dlg->isVisible());
         QCOMPARE(dlg->gbNo(), QString());
         QVERIFY(m_browser->navigations.isEmpty());
