@@ -1,1 +1,0 @@
-// Dialog modules are listed in this library.
