@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 namespace automation {
@@ -28,6 +30,19 @@ public:
     // a thrown error or a missing element).
     virtual bool executeScript(const QString &script) = 0;
 
+    // Runs the script now, after the scripts already issued, and waits for its value (JSON text as
+    // above) up to timeoutMs: nothing when it did not answer in time or the browser is not ready.
+    // Meant for a handler that must know the page's state before it goes on (a grid page that has
+    // turned). While it waits no user input is handled and the browser's own events are held back,
+    // so no handler runs inside another; it never completes through scriptCompleted.
+    virtual std::optional<QString> evaluateBlocking(const QString &script, int timeoutMs) = 0;
+
+    // A main-frame navigation (the page's own ones included) that has not completed within ms
+    // counts as failed: the load is stopped and navigationCompleted(false) follows once.
+    // 0 means no deadline.
+    virtual void setNavigationDeadline(int ms) { m_navigationDeadline = ms; }
+    int navigationDeadline() const { return m_navigationDeadline; }
+
     // The dialog's step counter; the browser itself never changes it.
     int tag() const { return m_tag; }
     void setTag(int value) { m_tag = value; }
@@ -43,6 +58,7 @@ signals:
 
 private:
     int m_tag = 0;
+    int m_navigationDeadline = 0;
 };
 
 } // namespace automation

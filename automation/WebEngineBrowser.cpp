@@ -362,4 +362,9 @@ bool WebEngineBrowser::executeScript(const QString &script)
     return true;
 }
 
+std::optional<QString> WebEngineBrowser::evaluateBlocking(const QString &, int)
+{
+    return std::nullopt; // not yet: the page state cannot be asked for synchronously
+}
+
 } // namespace automation

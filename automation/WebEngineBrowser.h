@@ -16,6 +16,7 @@ public:
     QWidget *view() override;
     void navigate(const QString &address) override;
     bool executeScript(const QString &script) override;
+    std::optional<QString> evaluateBlocking(const QString &script, int timeoutMs) override;
 
     // Ready once the view has been shown and the page can take scripts.
     bool isReady() const;

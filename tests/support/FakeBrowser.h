@@ -6,6 +6,9 @@
 
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 class FakeBrowser : public automation::Browser {
 public:
     bool ready = true;
@@ -24,6 +27,15 @@ public:
         }
         scripts << script;
         return true;
+    }
+
+    // Answers of evaluateBlocking; the default answers nothing.
+    std::function<std::optional<QString>(const QString &script)> evaluate;
+    QStringList evaluated;
+    std::optional<QString> evaluateBlocking(const QString &script, int) override
+    {
+        evaluated << script;
+        return evaluate ? evaluate(script) : std::nullopt;
     }
 
     QStringList pending() const { return scripts.mid(completedCount); }
