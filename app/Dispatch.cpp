@@ -3,6 +3,8 @@
 #include "dialogs/DXGB319.h"
 #include "dialogs/ReadDXStatus.h"
 
+#include "dialogs/LookupContext.h"
+
 #include <QDialog>
 
 namespace app {
@@ -11,9 +13,9 @@ namespace {
 
 const DispatchEntry kTable[] = {
     {"TovrinMFT", {}},
-    {"TovrinStatus", [](automation::Browser *b, const exchange::Settings &s) -> QDialog * { return new dialogs::TReadDXStatusFrm(b, s); }},
+    {"TovrinStatus", [](automation::Browser *b, const dialogs::LookupContext &c) -> QDialog * { return new dialogs::TReadDXStatusFrm(b, c); }},
     {"TovrinVesReg", {}},
-    {"TovrinGB319", [](automation::Browser *b, const exchange::Settings &s) -> QDialog * { return new dialogs::TReadDXGB319Frm(b, s); }},
+    {"TovrinGB319", [](automation::Browser *b, const dialogs::LookupContext &c) -> QDialog * { return new dialogs::TReadDXGB319Frm(b, c); }},
     {"TovrinTWCO", {}},
 };
 

@@ -6,11 +6,11 @@
 class QDialog;
 
 namespace automation { class Browser; }
-namespace exchange { struct Settings; }
+namespace dialogs { struct LookupContext; }
 
 namespace app {
 
-using DialogFactory = std::function<QDialog *(automation::Browser *, const exchange::Settings &)>;
+using DialogFactory = std::function<QDialog *(automation::Browser *, const dialogs::LookupContext &)>;
 
 struct DispatchEntry {
     const char *section;

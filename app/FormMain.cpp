@@ -4,8 +4,8 @@
 #include "app/Dispatch.h"
 #include "automation/Messages.h"
 #include "automation/WebEngineBrowser.h"
+#include "dialogs/LookupContext.h"
 #include "exchange/IniTools.h"
-#include "exchange/Settings.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -33,13 +33,13 @@ void TFormMain::FormActivate()
 void TFormMain::dispatch()
 {
     const QString dir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    exchange::IniFileName = dir + QStringLiteral("Tovrin.ini");
-    const exchange::Settings settings = exchange::Settings::load(dir + QStringLiteral("settings.ini"));
-    exchange::setAnsiEncoding(settings.encoding);
+    dialogs::LookupContext context;
+    context.settings = exchange::Settings::load(dir + QStringLiteral("settings.ini"));
+    context.exchange = exchange::ExchangeFile(dir + QStringLiteral("Tovrin.ini"), context.settings.encoding);
 
-    const QStringList values = exchange::IniReadValues(QStringLiteral("System"), QStringLiteral("Section|DelayTime"));
+    const QStringList values = context.exchange.readValues(QStringLiteral("System"), QStringLiteral("Section|DelayTime"));
     const QString section = exchange::valueOf(values, QStringLiteral("Section"));
-    exchange::DelayFactor =
+    context.delayFactor =
         delayFactorFrom(exchange::valueOf(values, QStringLiteral("DelayTime")), QLocale().decimalPoint().at(0));
 
     const DispatchEntry *entry = findDialog(section);
@@ -48,7 +48,7 @@ void TFormMain::dispatch()
 
     QPointer<QDialog> dialog;
     try {
-        dialog = entry->create(new automation::WebEngineBrowser, settings);
+        dialog = entry->create(new automation::WebEngineBrowser, context);
         dialog->exec();
     } catch (...) {
         delete dialog.data();

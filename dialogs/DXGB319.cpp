@@ -19,8 +19,8 @@ namespace {
 const QSize kDesignedClientSize(764, 529);
 } // namespace
 
-TReadDXGB319Frm::TReadDXGB319Frm(automation::Browser *browser, const exchange::Settings &settings, QWidget *parent)
-    : QDialog(parent), m_browser(browser), m_settings(settings), m_steps(*browser)
+TReadDXGB319Frm::TReadDXGB319Frm(automation::Browser *browser, const LookupContext &context, QWidget *parent)
+    : QDialog(parent), m_browser(browser), m_context(context), m_steps(*browser)
 {
     setObjectName(QStringLiteral("ReadDXGB319Frm"));
     m_browser->setParent(this);
@@ -62,17 +62,17 @@ void TReadDXGB319Frm::FormCreate()
 {
     automation::applyWindowSize(this, automation::commonWindowSize(automation::screenSize(this), kDesignedClientSize));
 
-    const QStringList values = exchange::IniReadValues(QStringLiteral("TovrinGB319"), QStringLiteral("MAWBNo|HAWBNo"));
+    const QStringList values = m_context.exchange.readValues(QStringLiteral("TovrinGB319"), QStringLiteral("MAWBNo|HAWBNo"));
     FMAWB = exchange::valueOf(values, QStringLiteral("MAWBNo"));
     FHAWB = exchange::valueOf(values, QStringLiteral("HAWBNo"));
 
     // The browser is not ready yet; the navigation starts once it is.
-    m_browser->navigate(m_settings.page(QStringLiteral("GB319")));
+    m_browser->navigate(m_context.settings.page(QStringLiteral("GB319")));
 }
 
 void TReadDXGB319Frm::FormShow()
 {
-    m_timerInput->setInterval(automation::scaledInterval(kDesignedInterval, exchange::DelayFactor));
+    m_timerInput->setInterval(automation::scaledInterval(kDesignedInterval, m_context.delayFactor));
 }
 
 void TReadDXGB319Frm::EdgeBrowserNavigationCompleted(bool /*success*/)

@@ -3,7 +3,7 @@
 // single-window GB319 page, starts its query and lets the user read the flow. Writes nothing back.
 
 #include "automation/StepCounter.h"
-#include "exchange/Settings.h"
+#include "dialogs/LookupContext.h"
 
 #include <QDialog>
 #include <QString>
@@ -25,7 +25,7 @@ public:
     static constexpr int kFillingInterval = 1;
 
     // Takes ownership of the browser.
-    TReadDXGB319Frm(automation::Browser *browser, const exchange::Settings &settings, QWidget *parent = nullptr);
+    TReadDXGB319Frm(automation::Browser *browser, const LookupContext &context, QWidget *parent = nullptr);
     ~TReadDXGB319Frm() override;
 
     // Event handlers, public so that tests can drive them one by one.
@@ -53,7 +53,7 @@ public slots:
 
 private:
     automation::Browser *m_browser;
-    exchange::Settings m_settings;
+    LookupContext m_context;
     automation::StepCounter m_steps;
     automation::StepTimer *m_timerInput = nullptr;
     automation::AltKeys *m_altKeys = nullptr;

@@ -38,10 +38,10 @@ QString rowScript(int row)
 
 } // namespace
 
-TReadDXStatusFrm::TReadDXStatusFrm(automation::Browser *browser, const exchange::Settings &settings, QWidget *parent)
+TReadDXStatusFrm::TReadDXStatusFrm(automation::Browser *browser, const LookupContext &context, QWidget *parent)
     : QDialog(parent),
       m_browser(browser),
-      m_settings(settings),
+      m_context(context),
       m_steps(*browser),
       TimerLoad(4000, this),
       TimerExtract(1000, this)
@@ -111,7 +111,7 @@ void TReadDXStatusFrm::FormCreate()
 
     automation::applyWindowSize(this, automation::commonWindowSize(automation::screenSize(this), kDesignedClientSize));
 
-    const QStringList values = exchange::IniReadValues(kSection, QLatin1String(status::kKeyList));
+    const QStringList values = m_context.exchange.readValues(kSection, QLatin1String(status::kKeyList));
     status::readParams(values, m_params); // a bad number stops here; later fields keep their start values
 }
 
@@ -147,7 +147,7 @@ void TReadDXStatusFrm::FormActivate()
     Search = page.search;
     iStart = 1 - int(QueryList.size());
     m_steps.set(iStart);
-    m_browser->navigate(m_settings.page(FGBNo));
+    m_browser->navigate(m_context.settings.page(FGBNo));
 }
 
 void TReadDXStatusFrm::EdgeBrowserStatusNavigationCompleted(bool /*success*/)
@@ -155,7 +155,7 @@ void TReadDXStatusFrm::EdgeBrowserStatusNavigationCompleted(bool /*success*/)
     if (m_closed)
         return;
     // Scales whatever interval the timer has now: 4000 at first, 1 once the filling has begun.
-    TimerLoad.setInterval(automation::scaledInterval(TimerLoad.interval(), exchange::DelayFactor));
+    TimerLoad.setInterval(automation::scaledInterval(TimerLoad.interval(), m_context.delayFactor));
     TimerLoad.setEnabled(true);
 }
 
@@ -264,7 +264,7 @@ void TReadDXStatusFrm::ContainerScript()
         if (p > 0) {
             issueHarvest(Harvest::PageTurn, kNextPageScript);
             // No input is handled meanwhile; the page turns.
-            automation::platform::sleepMs(automation::scaledInterval(1000, exchange::DelayFactor));
+            automation::platform::sleepMs(automation::scaledInterval(1000, m_context.delayFactor));
             if (m_closed)
                 return;
         }
@@ -332,7 +332,7 @@ void TReadDXStatusFrm::closeWith(int code, const exchange::PairList &pairs)
 
 void TReadDXStatusFrm::SeaBoxBtnClick() {}
 
-void TReadDXStatusFrm::writeBack(const exchange::PairList &pairs) { exchange::IniWriteValues(kSection, pairs); }
+void TReadDXStatusFrm::writeBack(const exchange::PairList &pairs) { m_context.exchange.writeValues(kSection, pairs); }
 
 void TReadDXStatusFrm::FormClose()
 {

@@ -7,7 +7,7 @@
 #include "automation/StepTimer.h"
 #include "dialogs/StatusRules.h"
 #include "exchange/IniTools.h"
-#include "exchange/Settings.h"
+#include "dialogs/LookupContext.h"
 
 #include <QDialog>
 
@@ -22,7 +22,7 @@ namespace dialogs {
 class TReadDXStatusFrm : public QDialog {
     Q_OBJECT
 public:
-    TReadDXStatusFrm(automation::Browser *browser, const exchange::Settings &settings, QWidget *parent = nullptr);
+    TReadDXStatusFrm(automation::Browser *browser, const LookupContext &context, QWidget *parent = nullptr);
     ~TReadDXStatusFrm() override;
 
     // Handlers, named as the form binds them.
@@ -81,7 +81,7 @@ private:
     void closeWith(int code, const exchange::PairList &pairs);
 
     automation::Browser *m_browser;
-    exchange::Settings m_settings;
+    LookupContext m_context;
     automation::StepCounter m_steps;
     automation::StepTimer TimerLoad;
     automation::StepTimer TimerExtract;

@@ -5,44 +5,23 @@
 
 namespace exchange {
 
-QString IniFileName;
-qint32 DelayFactor = 1;
-
-namespace {
-QByteArray g_ansiEncoding;
-} // namespace
-
 WriteError::WriteError(const QString &message) : std::runtime_error(message.toUtf8().toStdString()) {}
-
-void setAnsiEncoding(const QByteArray &name)
-{
-    g_ansiEncoding = name.trimmed();
-}
-
-QByteArray ansiEncoding()
-{
-    return g_ansiEncoding;
-}
 
 bool isEncodingSupported(const QByteArray &name)
 {
     return detail::isUsableCharset(name.trimmed());
 }
 
-QStringList readValues(const QString &path, const QString &section, const QString &keyList)
+QStringList readValues(const QString &path, const QString &section, const QString &keyList,
+                       const QByteArray &ansiEncoding)
 {
     if (keyList.isEmpty())
         return {};
-    const QList<detail::IniEntry> entries = detail::readSectionEntries(path, section, g_ansiEncoding);
+    const QList<detail::IniEntry> entries = detail::readSectionEntries(path, section, ansiEncoding.trimmed());
     QStringList values;
     for (const QString &name : keyList.split(u'|'))
         values.append(name + u'=' + detail::findValue(entries, name).value_or(QString()));
     return values;
-}
-
-QStringList IniReadValues(const QString &section, const QString &keyList)
-{
-    return readValues(IniFileName, section, keyList);
 }
 
 QString valueOf(const QStringList &values, const QString &name)
@@ -56,24 +35,15 @@ QString valueOf(const QStringList &values, const QString &name)
     return {};
 }
 
-void writeValues(const QString &path, const QString &section, const PairList &pairs)
+void writeValues(const QString &path, const QString &section, const PairList &pairs, const QByteArray &ansiEncoding)
 {
-    detail::writePairs(path, section, pairs, g_ansiEncoding);
+    detail::writePairs(path, section, pairs, ansiEncoding.trimmed());
 }
 
-void writeValue(const QString &path, const QString &section, const QString &key, const QString &value)
+void writeValue(const QString &path, const QString &section, const QString &key, const QString &value,
+                const QByteArray &ansiEncoding)
 {
-    writeValues(path, section, {{key, value}});
-}
-
-void IniWriteValues(const QString &section, const PairList &pairs)
-{
-    writeValues(IniFileName, section, pairs);
-}
-
-void IniWriteValue(const QString &section, const QString &key, const QString &value)
-{
-    writeValue(IniFileName, section, key, value);
+    writeValues(path, section, {{key, value}}, ansiEncoding);
 }
 
 QString pairListText(const PairList &pairs)

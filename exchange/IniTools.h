@@ -10,11 +10,6 @@
 
 namespace exchange {
 
-// Full path of the exchange file; set once at start-up.
-extern QString IniFileName;
-// Whole-number factor that stretches the dialogs' waits; 0 or more once set.
-extern qint32 DelayFactor;
-
 // A refused write, or a value the file's encoding cannot hold. what() is UTF-8.
 class WriteError : public std::runtime_error {
 public:
@@ -22,33 +17,60 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-// Ordered key/value items handed to IniWriteValues; values are carried whole.
+// Ordered key/value items handed to a write; values are carried whole.
 using PairList = QList<QPair<QString, QString>>;
 
-// Character set of an exchange file without a UTF-16 byte-order mark ("UTF-8", "CP950", "Big5", ...).
-// Empty means the locale's character set.
-void setAnsiEncoding(const QByteArray &name);
-QByteArray ansiEncoding();
 // Whether a character set name can serve as the no-BOM encoding (known here and ASCII-compatible).
 // With a name that is not, reads fall back to the locale's set and writes to a no-BOM file are refused.
 bool isEncodingSupported(const QByteArray &name);
 
+// The INI rules on a file at path. ansiEncoding is the character set of a file without a UTF-16
+// byte-order mark ("UTF-8", "CP950", "Big5", ...); empty means the locale's. Reading never creates
+// the file.
 // One "name=value" item per key of keyList ("A|B|C"), in key-list order, names spelled as given.
-QStringList IniReadValues(const QString &section, const QString &keyList);
+QStringList readValues(const QString &path, const QString &section, const QString &keyList,
+                       const QByteArray &ansiEncoding = {});
+// Each pair in order (no transaction), then flushed. Throws WriteError.
+void writeValues(const QString &path, const QString &section, const PairList &pairs,
+                 const QByteArray &ansiEncoding = {});
+void writeValue(const QString &path, const QString &section, const QString &key, const QString &value,
+                const QByteArray &ansiEncoding = {});
+
 // The value after the first '=' of the first item whose name matches (case-insensitive); empty if none.
 QString valueOf(const QStringList &values, const QString &name);
 
-// Write each pair in order (no transaction), then flush. Throws WriteError.
-void IniWriteValues(const QString &section, const PairList &pairs);
-void IniWriteValue(const QString &section, const QString &key, const QString &value);
-
-// Same rules on any file, with the no-BOM encoding set above. Reading never creates the file.
-// (Settings reads its own file as UTF-8 through the module's internals, whatever that encoding is.)
-QStringList readValues(const QString &path, const QString &section, const QString &keyList);
-void writeValue(const QString &path, const QString &section, const QString &key, const QString &value);
-void writeValues(const QString &path, const QString &section, const PairList &pairs);
-
 // A pair list as shown in messages: its name=value items joined by '|'.
 QString pairListText(const PairList &pairs);
+
+// The exchange file of one run: where it lies and how a file without byte-order mark is encoded.
+// Handed to whoever reads or writes it; nothing about it is process-wide.
+class ExchangeFile {
+public:
+    ExchangeFile() = default;
+    explicit ExchangeFile(QString path, QByteArray ansiEncoding = {})
+        : m_path(std::move(path)), m_ansiEncoding(ansiEncoding.trimmed())
+    {
+    }
+
+    const QString &path() const { return m_path; }
+    const QByteArray &ansiEncoding() const { return m_ansiEncoding; }
+
+    QStringList readValues(const QString &section, const QString &keyList) const
+    {
+        return exchange::readValues(m_path, section, keyList, m_ansiEncoding);
+    }
+    void writeValues(const QString &section, const PairList &pairs) const
+    {
+        exchange::writeValues(m_path, section, pairs, m_ansiEncoding);
+    }
+    void writeValue(const QString &section, const QString &key, const QString &value) const
+    {
+        exchange::writeValue(m_path, section, key, value, m_ansiEncoding);
+    }
+
+private:
+    QString m_path;
+    QByteArray m_ansiEncoding;
+};
 
 } // namespace exchange

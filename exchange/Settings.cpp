@@ -35,6 +35,23 @@ Settings Settings::load(const QString &path)
     const QList<detail::IniEntry> exchange = detail::readSectionEntries(path, QStringLiteral("Exchange"), utf8);
     if (const std::optional<QString> encoding = detail::findValue(exchange, QStringLiteral("Encoding")))
         settings.encoding = encoding->toUtf8();
+
+    const QList<detail::IniEntry> timing = detail::readSectionEntries(path, QStringLiteral("Timing"), utf8);
+    if (const std::optional<QString> waits = detail::findValue(timing, QStringLiteral("Waits")))
+        settings.timing.readyWaits = waits->compare(QLatin1String("ready"), Qt::CaseInsensitive) == 0;
+    const auto seconds = [&timing](const char *key, int &out) {
+        bool ok = false;
+        const int value = detail::findValue(timing, QLatin1String(key)).value_or(QString()).toInt(&ok);
+        if (ok && value > 0)
+            out = value;
+    };
+    seconds("NavigationDeadline", settings.timing.navigationDeadline);
+    seconds("PagerRetry", settings.timing.pagerRetry);
+    seconds("PageTurnGrace", settings.timing.pageTurnGrace);
+    seconds("RunDeadline", settings.timing.runDeadline);
+
+    const QList<detail::IniEntry> trace = detail::readSectionEntries(path, QStringLiteral("Trace"), utf8);
+    settings.traceFile = detail::findValue(trace, QStringLiteral("File")).value_or(QString());
     return settings;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The tool's own settings file beside the executable: page addresses and the exchange encoding.
+// The tool's own settings file: page addresses, the exchange encoding, timing and the support trace.
 #include <QMap>
 #include <QString>
 
@@ -11,9 +11,24 @@ struct Settings {
     // [Exchange] Encoding; empty means the locale's character set.
     QByteArray encoding;
 
+    // [Timing]: whole seconds, multiplied by the run's delay factor where they are used.
+    struct Timing {
+        // Waits=design (the designed clock waits) or ready (until the page shows what the next step
+        // needs, at most the designed time).
+        bool readyWaits = false;
+        int navigationDeadline = 60; // a navigation not completed by then has failed (at least 60 s)
+        int pagerRetry = 10;         // a result that shows no count yet is read again until then
+        int pageTurnGrace = 10;      // beyond a page turn's pause, for the grid to show the next page
+        int runDeadline = 300;       // an unattended run ends by then (at least 300 s)
+    } timing;
+
+    // [Trace] File: a step trace for support; empty means none.
+    QString traceFile;
+
     QString page(const QString &role) const { return pages.value(role); }
 
-    // Built-in defaults, overridden by whatever the file holds. A missing file or key keeps the default.
+    // Built-in defaults, overridden by whatever the file holds. A missing file or key keeps the default;
+    // a timing value that is no whole number above 0 keeps it too.
     static Settings defaults();
     static Settings load(const QString &path);
 };

@@ -69,12 +69,12 @@ private slots:
     void blanksAroundTheSectionNeverReachTheComparison()
     {
         QTemporaryDir dir;
-        exchange::IniFileName = dir.filePath(QStringLiteral("Tovrin.ini"));
-        QFile file(exchange::IniFileName);
+        const exchange::ExchangeFile exchangeFile(dir.filePath(QStringLiteral("Tovrin.ini")));
+        QFile file(exchangeFile.path());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[System]\r\nSection =   TovrinGB319   \r\nDelayTime= 1 \r\n");
         file.close();
-        const QStringList values = exchange::IniReadValues(QStringLiteral("System"), QStringLiteral("Section|DelayTime"));
+        const QStringList values = exchangeFile.readValues(QStringLiteral("System"), QStringLiteral("Section|DelayTime"));
         const app::DispatchEntry *entry = app::findDialog(exchange::valueOf(values, QStringLiteral("Section")));
         QVERIFY(entry);
         QCOMPARE(QString::fromLatin1(entry->section), QStringLiteral("TovrinGB319"));

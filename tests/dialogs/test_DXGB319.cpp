@@ -49,6 +49,7 @@ class TestDXGB319 : public QObject {
 private:
     QTemporaryDir m_dir;
     QStringList m_messages;
+    int m_delayFactor = 1;
 
     QString exchangePath() const { return m_dir.filePath(QStringLiteral("Tovrin.ini")); }
 
@@ -70,23 +71,24 @@ private:
     {
         auto *browser = new FakeBrowser;
         *fake = browser;
-        exchange::Settings settings;
-        settings.pages.insert(QStringLiteral("GB319"), kPage);
-        return std::make_unique<TReadDXGB319Frm>(browser, settings);
+        dialogs::LookupContext context;
+        context.exchange = exchange::ExchangeFile(exchangePath());
+        context.settings.pages.insert(QStringLiteral("GB319"), kPage);
+        context.delayFactor = m_delayFactor;
+        return std::make_unique<TReadDXGB319Frm>(browser, context);
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        exchange::IniFileName = exchangePath();
         automation::setMessageHook([this](automation::MessageIcon, const QString &text) { m_messages << text; });
     }
 
     void init()
     {
         m_messages.clear();
-        exchange::DelayFactor = 1;
+        m_delayFactor = 1;
         writeExchange(kExchange);
     }
 
@@ -268,7 +270,7 @@ private slots:
         QFETCH(int, factor);
         QFETCH(int, interval);
         QFETCH(bool, ticking);
-        exchange::DelayFactor = factor;
+        m_delayFactor = factor;
         FakeBrowser *fake;
         auto dialog = makeDialog(&fake);
         QCOMPARE(dialog->TimerInput()->interval(), 3800); // scaled only when shown
@@ -281,7 +283,7 @@ private slots:
 
     void delayFactorZeroFillsNothing()
     {
-        exchange::DelayFactor = 0;
+        m_delayFactor = 0;
         FakeBrowser *fake;
         auto dialog = makeDialog(&fake);
         dialog->show();

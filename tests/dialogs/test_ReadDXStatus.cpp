@@ -52,17 +52,22 @@ class TestReadDXStatus : public QObject {
     FakeBrowser *m_browser = nullptr;
     bool m_inCompletion = false;
 
-    exchange::Settings settings() const
+    QString m_exchangePath;
+    int m_delayFactor = 1;
+
+    dialogs::LookupContext context() const
     {
-        exchange::Settings s;
+        dialogs::LookupContext c;
+        c.exchange = exchange::ExchangeFile(m_exchangePath);
         for (const char *role : {"GB301", "GB307", "GB309", "GB321"})
-            s.pages.insert(QLatin1String(role), QStringLiteral("http://replica.test/APGQ/") + QLatin1String(role));
-        return s;
+            c.settings.pages.insert(QLatin1String(role), QStringLiteral("http://replica.test/APGQ/") + QLatin1String(role));
+        c.delayFactor = m_delayFactor;
+        return c;
     }
 
     void writeExchange(const QStringList &lines)
     {
-        QFile file(exchange::IniFileName);
+        QFile file(m_exchangePath);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QByteArray bytes = "[System]\r\nSection=TovrinStatus\r\nDelayTime=1\r\n[TovrinStatus]\r\n";
         for (const QString &line : lines)
@@ -73,13 +78,13 @@ class TestReadDXStatus : public QObject {
 
     QByteArray exchangeBytes() const
     {
-        QFile file(exchange::IniFileName);
+        QFile file(m_exchangePath);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QString written(const char *key) const
     {
-        return exchange::valueOf(exchange::IniReadValues(QStringLiteral("TovrinStatus"), QLatin1String(key)),
+        return exchange::valueOf(exchange::readValues(m_exchangePath, QStringLiteral("TovrinStatus"), QLatin1String(key)),
                                  QLatin1String(key));
     }
 
@@ -95,7 +100,7 @@ class TestReadDXStatus : public QObject {
         }
         writeExchange(lines);
         m_browser = new FakeBrowser;
-        return std::make_unique<TReadDXStatusFrm>(m_browser, settings());
+        return std::make_unique<TReadDXStatusFrm>(m_browser, context());
     }
 
     // Shown and activated, as the modal showing does it.
@@ -150,8 +155,8 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        exchange::IniFileName = m_dir->filePath(QStringLiteral("Tovrin.ini"));
-        exchange::DelayFactor = 1;
+        m_exchangePath = m_dir->filePath(QStringLiteral("Tovrin.ini"));
+        m_delayFactor = 1;
         m_messages.clear();
         m_sleeps.clear();
         automation::setMessageHook([this](automation::MessageIcon icon, const QString &text) {
@@ -343,7 +348,7 @@ private slots:
 
     void delayFactorScalesTimerLoad()
     {
-        exchange::DelayFactor = 3;
+        m_delayFactor = 3;
         auto dlg = open({"IEType=Y", "MAWBNo=M"});
         m_browser->finishNavigation();
         QCOMPARE(dlg->timerLoad()->interval(), 12000);
@@ -353,7 +358,7 @@ private slots:
         m_browser->finishNavigation();
         QCOMPARE(dlg->timerLoad()->interval(), 3);
 
-        exchange::DelayFactor = 0;
+        m_delayFactor = 0;
         auto idle = open({"IEType=I", "AppNo=N"});
         m_browser->finishNavigation();
         QCOMPARE(idle->timerLoad()->interval(), 0);
@@ -411,14 +416,9 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, factor);
         QFETCH(QList<int>, perPage);
-        exchange::DelayFactor = factor;
+        m_delayFactor = factor; // the filling is driven by hand, so factor 0 still gets to the harvest
         auto dlg = open({"IEType=I", "AppNo=N1"});
-        if (factor == 0) {
-            // The filling timer never ticks with factor 0; drive the steps by hand.
-            exchange::DelayFactor = 1;
-        }
         startHarvest(*dlg);
-        exchange::DelayFactor = factor;
         const int before = int(m_browser->scripts.size());
         answerPager(pager(rows));
         QCOMPARE(dlg->accessNum(), rows);
@@ -702,8 +702,7 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(int, resultAfterOk);
         auto dlg = open(lines);
-        const QString good = exchange::IniFileName;
-        exchange::IniFileName = m_dir->filePath(QStringLiteral("missing/dir/Tovrin.ini"));
+        QVERIFY(QFile::setPermissions(m_exchangePath, QFile::ReadOwner)); // read-only from now on
         dlg->okBtn()->click();
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages[0].startsWith(QStringLiteral("E:Unable to write to ")));
@@ -713,7 +712,7 @@ private slots:
             QCOMPARE(m_messages.size(), 2);
             QCOMPARE(dlg->result(), 2);
         }
-        exchange::IniFileName = good;
+        QFile::setPermissions(m_exchangePath, QFile::ReadOwner | QFile::WriteOwner);
     }
 
     void altKeys_data()

@@ -87,24 +87,23 @@ private slots:
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        exchange::IniFileName = dir.filePath(QStringLiteral("Tovrin.ini"));
-        exchange::DelayFactor = 1;
+        dialogs::LookupContext context;
+        context.exchange = exchange::ExchangeFile(dir.filePath(QStringLiteral("Tovrin.ini")));
         const QByteArray before = exchangeFile(mawb.toLatin1(), hawb.toLatin1());
         {
-            QFile file(exchange::IniFileName);
+            QFile file(context.exchange.path());
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(before);
         }
 
-        exchange::Settings settings;
-        settings.pages.insert(QStringLiteral("GB319"), replica.url(QStringLiteral("/APGQ/GB319")).toString());
+        context.settings.pages.insert(QStringLiteral("GB319"), replica.url(QStringLiteral("/APGQ/GB319")).toString());
         auto *browser = new automation::WebEngineBrowser;
         QElapsedTimer sinceLoad;
         QObject::connect(browser, &automation::Browser::navigationCompleted, browser, [&](bool) {
             if (!sinceLoad.isValid())
                 sinceLoad.start();
         });
-        auto dialog = std::make_unique<dialogs::TReadDXGB319Frm>(browser, settings);
+        auto dialog = std::make_unique<dialogs::TReadDXGB319Frm>(browser, context);
         QCOMPARE(dialog->mawb(), mawb);
         QCOMPARE(dialog->hawb(), hawb);
         auto *view = qobject_cast<QWebEngineView *>(browser->view());
@@ -155,9 +154,9 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier);
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toInt(), 2);
-        QCOMPARE(readBytes(exchange::IniFileName), before);
+        QCOMPARE(readBytes(context.exchange.path()), before);
         dialog.reset();
-        QCOMPARE(readBytes(exchange::IniFileName), before);
+        QCOMPARE(readBytes(context.exchange.path()), before);
     }
 
     // The real executable: opens its dialog on the X server, is closed with Alt+X sent by xdotool,

@@ -8,6 +8,7 @@
 #include <QTest>
 
 using namespace exchange;
+using namespace testexchange;
 
 class EncodingsTest : public QObject {
     Q_OBJECT

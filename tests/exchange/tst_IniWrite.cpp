@@ -8,6 +8,7 @@
 #include <QTest>
 
 using namespace exchange;
+using namespace testexchange;
 
 Q_DECLARE_METATYPE(exchange::PairList)
 

@@ -7,6 +7,7 @@
 #include <QTest>
 
 using namespace exchange;
+using namespace testexchange;
 
 class RobustnessTest : public QObject {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 using namespace exchange;
+using namespace testexchange;
 
 namespace {
 
