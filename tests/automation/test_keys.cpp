@@ -1,5 +1,4 @@
 // Alt-letter keys reach the dialog's action from any control inside it, and only then.
-#include "TestSuites.h"
 #include "automation/AltKeys.h"
 
 #include <QDialog>
@@ -97,6 +96,6 @@ private:
 
 } // namespace
 
-QObject *makeKeysTest() { return new KeysTest; }
+QTEST_MAIN(KeysTest)
 
 #include "test_keys.moc"

@@ -1,6 +1,5 @@
 // Values must reach the page exactly and never change what a script does; checked with a real
 // JavaScript engine rather than by comparing escapes.
-#include "TestSuites.h"
 #include "automation/Scripts.h"
 
 #include <QJSEngine>
@@ -79,6 +78,6 @@ private slots:
 
 } // namespace
 
-QObject *makeScriptsTest() { return new ScriptsTest; }
+QTEST_MAIN(ScriptsTest)
 
 #include "test_scripts.moc"

@@ -1,4 +1,3 @@
-#include "TestSuites.h"
 #include "automation/Messages.h"
 #include "automation/Sizing.h"
 
@@ -65,13 +64,13 @@ private slots:
 
     void titleFromExecutableName()
     {
-        // The test program is test_automation: its title keeps the first letter as it is.
-        QCOMPARE(automation::appTitle(), QStringLiteral("test_automation"));
+        // The test program is test_sizing_messages: its title keeps the first letter as it is.
+        QCOMPARE(automation::appTitle(), QStringLiteral("test_sizing_messages"));
     }
 };
 
 } // namespace
 
-QObject *makeSizingMessagesTest() { return new SizingMessagesTest; }
+QTEST_MAIN(SizingMessagesTest)
 
 #include "test_sizing_messages.moc"

@@ -1,5 +1,4 @@
 // The step mechanism and the timer semantics every dialog's filling relies on.
-#include "TestSuites.h"
 #include "automation/StepCounter.h"
 #include "automation/StepTimer.h"
 #include "tests/support/FakeBrowser.h"
@@ -141,6 +140,6 @@ private slots:
 
 } // namespace
 
-QObject *makeStepsTest() { return new StepsTest; }
+QTEST_MAIN(StepsTest)
 
 #include "test_steps.moc"

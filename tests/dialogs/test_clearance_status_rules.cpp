@@ -391,4 +391,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestStatusRules)
-#include "test_StatusRules.moc"
+#include "test_clearance_status_rules.moc"

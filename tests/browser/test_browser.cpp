@@ -539,4 +539,4 @@ private slots:
 };
 
 QTEST_MAIN(BrowserTest)
-#include "tst_browser.moc"
+#include "test_browser.moc"

@@ -413,4 +413,4 @@ private slots:
 };
 
 QTEST_MAIN(TestDXGB319)
-#include "test_DXGB319.moc"
+#include "test_air_waybill_dialog.moc"

@@ -675,4 +675,4 @@ void TestReplica::explicitPortAndBadRoot()
 }
 
 QTEST_GUILESS_MAIN(TestReplica)
-#include "tst_replica.moc"
+#include "test_replica.moc"

@@ -758,4 +758,4 @@ private slots:
 };
 
 QTEST_MAIN(TestReadDXStatus)
-#include "test_ReadDXStatus.moc"
+#include "test_clearance_status_dialog.moc"

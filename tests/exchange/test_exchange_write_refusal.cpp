@@ -242,9 +242,6 @@ private slots:
     }
 };
 
-QObject *newWriteRefusalTest()
-{
-    return new WriteRefusalTest;
-}
+QTEST_GUILESS_MAIN(WriteRefusalTest)
 
-#include "tst_WriteRefusal.moc"
+#include "test_exchange_write_refusal.moc"

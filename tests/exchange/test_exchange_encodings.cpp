@@ -132,9 +132,6 @@ private slots:
     }
 };
 
-QObject *newEncodingsTest()
-{
-    return new EncodingsTest;
-}
+QTEST_GUILESS_MAIN(EncodingsTest)
 
-#include "tst_Encodings.moc"
+#include "test_exchange_encodings.moc"

@@ -295,4 +295,4 @@ void TestReplicaPages::emptyFieldGivesNoGrid()
 }
 
 QTEST_MAIN(TestReplicaPages)
-#include "tst_replica_pages.moc"
+#include "test_replica_pages.moc"

@@ -93,9 +93,6 @@ private slots:
     }
 };
 
-QObject *newSettingsTest()
-{
-    return new SettingsTest;
-}
+QTEST_GUILESS_MAIN(SettingsTest)
 
-#include "tst_Settings.moc"
+#include "test_settings.moc"

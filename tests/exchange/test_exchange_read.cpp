@@ -167,9 +167,6 @@ private slots:
     }
 };
 
-QObject *newIniReadTest()
-{
-    return new IniReadTest;
-}
+QTEST_GUILESS_MAIN(IniReadTest)
 
-#include "tst_IniRead.moc"
+#include "test_exchange_read.moc"

@@ -209,9 +209,6 @@ private slots:
     }
 };
 
-QObject *newIniWriteTest()
-{
-    return new IniWriteTest;
-}
+QTEST_GUILESS_MAIN(IniWriteTest)
 
-#include "tst_IniWrite.moc"
+#include "test_exchange_write.moc"

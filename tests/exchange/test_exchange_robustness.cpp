@@ -92,9 +92,6 @@ private slots:
     }
 };
 
-QObject *newRobustnessTest()
-{
-    return new RobustnessTest;
-}
+QTEST_GUILESS_MAIN(RobustnessTest)
 
-#include "tst_Robustness.moc"
+#include "test_exchange_robustness.moc"

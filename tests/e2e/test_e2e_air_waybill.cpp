@@ -220,4 +220,4 @@ private slots:
 };
 
 QTEST_MAIN(GB319EndToEnd)
-#include "e2e_DXGB319.moc"
+#include "test_e2e_air_waybill.moc"

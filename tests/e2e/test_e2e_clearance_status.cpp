@@ -174,4 +174,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(StatusEndToEnd)
-#include "e2e_status.moc"
+#include "test_e2e_clearance_status.moc"

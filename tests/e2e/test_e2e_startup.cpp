@@ -38,4 +38,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(StartupTest)
-#include "e2e_startup.moc"
+#include "test_e2e_startup.moc"
