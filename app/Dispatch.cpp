@@ -1,21 +1,25 @@
 #include "app/Dispatch.h"
 
-#include "dialogs/DXGB319.h"
-#include "dialogs/ReadDXStatus.h"
-
+#include "dialogs/AirWaybillFlowDialog.h"
+#include "dialogs/ClearanceStatusDialog.h"
 #include "dialogs/LookupContext.h"
-
-#include <QDialog>
 
 namespace app {
 
 namespace {
 
+template <typename Dialog>
+QDialog *make(automation::Browser *browser, const dialogs::LookupContext &context)
+{
+    return new Dialog(browser, context);
+}
+
+// Compared in this order; the first equal value wins.
 const DispatchEntry kTable[] = {
     {"TovrinMFT", {}},
-    {"TovrinStatus", [](automation::Browser *b, const dialogs::LookupContext &c) -> QDialog * { return new dialogs::TReadDXStatusFrm(b, c); }},
+    {"TovrinStatus", make<dialogs::ClearanceStatusDialog>},
     {"TovrinVesReg", {}},
-    {"TovrinGB319", [](automation::Browser *b, const dialogs::LookupContext &c) -> QDialog * { return new dialogs::TReadDXGB319Frm(b, c); }},
+    {"TovrinGB319", make<dialogs::AirWaybillFlowDialog>},
     {"TovrinTWCO", {}},
 };
 

@@ -14,7 +14,8 @@
 
 namespace app {
 
-TFormMain::TFormMain(QWidget *parent) : QWidget(parent)
+TFormMain::TFormMain(std::shared_ptr<automation::Messages> messages, QWidget *parent)
+    : QWidget(parent), m_messages(std::move(messages))
 {
     setObjectName(QStringLiteral("FormMain"));
     resize(104, 205);
@@ -25,7 +26,7 @@ void TFormMain::FormActivate()
     if (m_dispatched)
         return;
     m_dispatched = true;
-    automation::guarded([this] { dispatch(); });
+    m_messages->guarded([this] { dispatch(); });
     // The tool never stays running without a dialog.
     QCoreApplication::exit(0);
 }
@@ -34,6 +35,7 @@ void TFormMain::dispatch()
 {
     const QString dir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     dialogs::LookupContext context;
+    context.messages = m_messages;
     context.settings = exchange::Settings::load(dir + QStringLiteral("settings.ini"));
     context.exchange = exchange::ExchangeFile(dir + QStringLiteral("Tovrin.ini"), context.settings.encoding);
 

@@ -2,18 +2,26 @@
 // The invisible main window: on its first activation it dispatches the one lookup of this run.
 #include <QWidget>
 
+#include <memory>
+
+namespace automation {
+class Messages;
+}
+
 namespace app {
 
 class TFormMain : public QWidget {
     Q_OBJECT
 public:
-    explicit TFormMain(QWidget *parent = nullptr);
+    // messages: the run's message boxes, shared with the application's error report.
+    explicit TFormMain(std::shared_ptr<automation::Messages> messages, QWidget *parent = nullptr);
 
     // The whole dispatch; runs once, however often the window is activated.
     void FormActivate();
 
 private:
     void dispatch();
+    std::shared_ptr<automation::Messages> m_messages;
     bool m_dispatched = false;
 };
 

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -17,18 +18,24 @@ namespace {
 // Reports an error that escaped an event handler and lets the loop carry on.
 class TovrinApplication : public QApplication {
 public:
-    using QApplication::QApplication;
+    TovrinApplication(int &argc, char **argv, const automation::Messages &messages)
+        : QApplication(argc, argv), m_messages(messages)
+    {
+    }
     bool notify(QObject *receiver, QEvent *event) override
     {
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception &error) {
-            automation::reportError(error);
+            m_messages.reportError(error);
         } catch (...) {
-            automation::reportError(QStringLiteral("Unknown error"));
+            m_messages.reportError(QStringLiteral("Unknown error"));
         }
         return false;
     }
+
+private:
+    const automation::Messages &m_messages;
 };
 
 // Module order of the dialogs; undone in reverse at the end.
@@ -49,8 +56,9 @@ int main(int argc, char *argv[])
     // The embedded browser shares its graphics context with the widgets; this must precede the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     {
-        TovrinApplication application(argc, argv);
-        app::TFormMain formMain;
+        const auto messages = std::make_shared<automation::Messages>();
+        TovrinApplication application(argc, argv, *messages);
+        app::TFormMain formMain(messages);
         // The main window stays out of sight; its activation is the start of the dispatch.
         QTimer::singleShot(0, &formMain, &app::TFormMain::FormActivate);
         application.exec(); // the exit code is always 0, whatever the loop returns

@@ -38,12 +38,13 @@ void paint(QWidget *widget)
     widget->setAutoFillBackground(true);
 }
 
-QFrame *panel(QWidget *parent, const QString &name, QFrame::Shadow shadow)
+QFrame *panel(QWidget *parent, const QString &name, QFrame::Shadow shadow, bool sand)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(name);
     frame->setFrameStyle(QFrame::Panel | shadow);
-    paint(frame);
+    if (sand)
+        paint(frame);
     return frame;
 }
 
@@ -82,35 +83,41 @@ void TitlePanel::resizeEvent(QResizeEvent *event)
     m_front->move(left, top);
 }
 
-DialogFrame buildDialogFrame(QDialog *dialog, const QString &caption, const QString &title, QWidget *browserView,
-                             const QSize &designedClientSize)
+DialogFrame buildDialogFrame(QDialog *dialog, const FrameDesign &design, QWidget *browserView)
 {
-    dialog->setWindowTitle(caption);
+    dialog->setWindowTitle(design.caption);
     dialog->setFont(dialogFont());
-    paint(dialog);
+    if (design.sandColour)
+        paint(dialog);
     // An ordinary sizeable frame with a title bar and its close button.
     dialog->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                            | Qt::WindowMinMaxButtonsHint);
     dialog->setSizeGripEnabled(false);
-    dialog->resize(designedClientSize);
+    dialog->resize(design.clientSize);
 
     DialogFrame frame;
     auto *outer = new QVBoxLayout(dialog);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    frame.titlePanel = new TitlePanel(title, dialog);
-    outer->addWidget(frame.titlePanel);
+    if (!design.title.isEmpty()) {
+        frame.titlePanel = new TitlePanel(design.title, dialog);
+        outer->addWidget(frame.titlePanel);
+    }
 
-    frame.mainPanel = panel(dialog, QStringLiteral("MainPanel"), QFrame::Sunken);
+    frame.mainPanel = panel(dialog, QStringLiteral("MainPanel"), design.mainBorder ? QFrame::Sunken : QFrame::Plain,
+                            design.sandColour);
+    if (!design.mainBorder)
+        frame.mainPanel->setFrameStyle(QFrame::NoFrame);
     auto *mainLayout = new QVBoxLayout(frame.mainPanel);
-    mainLayout->setContentsMargins(5, 5, 5, 5);
+    mainLayout->setContentsMargins(design.mainBorder, design.mainBorder, design.mainBorder, design.mainBorder);
     if (browserView)
         mainLayout->addWidget(browserView);
     outer->addWidget(frame.mainPanel, 1);
 
-    frame.bottomPanel = panel(dialog, QStringLiteral("BottomPanel"), QFrame::Raised);
-    frame.bottomPanel->setFixedHeight(37);
+    frame.bottomPanel = panel(dialog, design.bottomName, design.bottomSunken ? QFrame::Sunken : QFrame::Raised,
+                              design.sandColour);
+    frame.bottomPanel->setFixedHeight(design.bottomHeight);
     auto *bottom = new QHBoxLayout(frame.bottomPanel);
     bottom->setContentsMargins(8, 5, 8, 5);
     frame.bottomLeft = new QHBoxLayout;
@@ -122,12 +129,12 @@ DialogFrame buildDialogFrame(QDialog *dialog, const QString &caption, const QStr
     return frame;
 }
 
-QPushButton *makeButton(QWidget *parent, const QString &objectName, const QString &caption, int width,
+QPushButton *makeButton(QWidget *parent, const QString &objectName, const QString &caption, const QSize &size,
                         const QString &hint)
 {
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(objectName);
-    button->setFixedSize(width, 26);
+    button->setFixedSize(size);
     button->setAutoDefault(false);
     if (!hint.isEmpty())
         button->setToolTip(hint);

@@ -1,6 +1,7 @@
 #pragma once
-// The window layout the query dialogs share: a shadowed title along the top, the page filling the
-// middle, a panel of buttons along the bottom, all in the dialogs' sand colour.
+// The window layout the query dialogs share: the page filling the middle and a panel of buttons and
+// options along the bottom; the single-window dialogs add a shadowed title along the top and paint
+// everything in their sand colour.
 
 #include <QColor>
 #include <QFrame>
@@ -32,6 +33,17 @@ private:
     QLabel *m_front;
 };
 
+struct FrameDesign {
+    QString caption;
+    QString title;           // empty: no title panel
+    QSize clientSize;        // the designed client area
+    bool sandColour = false; // the single-window dialogs' colour on the window and every panel
+    int mainBorder = 0;      // border around the page (the single-window dialogs: 5)
+    QString bottomName = QStringLiteral("BottomPanel");
+    int bottomHeight = 37;
+    bool bottomSunken = false;
+};
+
 struct DialogFrame {
     TitlePanel *titlePanel = nullptr;
     QFrame *mainPanel = nullptr;
@@ -42,11 +54,10 @@ struct DialogFrame {
 
 // Lays the dialog out around the browser's view (which may be null) and sets caption, colour,
 // font and the designed client size.
-DialogFrame buildDialogFrame(QDialog *dialog, const QString &caption, const QString &title, QWidget *browserView,
-                             const QSize &designedClientSize);
+DialogFrame buildDialogFrame(QDialog *dialog, const FrameDesign &design, QWidget *browserView);
 
 // A bottom-panel button of the designed size; objectName is the control's name.
-QPushButton *makeButton(QWidget *parent, const QString &objectName, const QString &caption, int width,
+QPushButton *makeButton(QWidget *parent, const QString &objectName, const QString &caption, const QSize &size,
                         const QString &hint = QString());
 
 } // namespace automation

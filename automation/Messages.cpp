@@ -3,29 +3,37 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace automation {
 
-namespace {
-MessageHook &hook()
+void Messages::show(QWidget *parent, MessageIcon icon, const QString &text) const
 {
-    static MessageHook instance;
-    return instance;
-}
-} // namespace
-
-void setMessageHook(MessageHook h) { hook() = std::move(h); }
-
-void showMessage(QWidget *parent, MessageIcon icon, const QString &text)
-{
-    if (hook()) {
-        hook()(icon, text);
+    if (m_listener)
+        m_listener(text);
+    if (m_autoCloseMs > 0) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(appTitle()), text.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+    if (m_recorder) {
+        m_recorder(icon, text);
         return;
     }
     QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Warning, appTitle(), text,
                     QMessageBox::Ok, parent);
+    if (m_autoCloseMs > 0)
+        QTimer::singleShot(m_autoCloseMs, &box, [&box] { box.done(QMessageBox::Ok); });
     box.exec();
 }
+
+void Messages::reportError(const QString &message) const
+{
+    show(QApplication::activeModalWidget(), MessageIcon::Error, withFullStop(message));
+}
+
+void Messages::reportError(const std::exception &error) const { reportError(QString::fromUtf8(error.what())); }
 
 QString appTitle()
 {
@@ -42,12 +50,5 @@ QString withFullStop(const QString &message)
         return message + QLatin1Char('.');
     return message;
 }
-
-void reportError(const QString &message)
-{
-    showMessage(QApplication::activeModalWidget(), MessageIcon::Error, withFullStop(message));
-}
-
-void reportError(const std::exception &error) { reportError(QString::fromUtf8(error.what())); }
 
 } // namespace automation

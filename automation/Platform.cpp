@@ -5,24 +5,12 @@
 
 namespace automation::platform {
 
-namespace {
-std::function<void(int)> &sleepHook()
-{
-    static std::function<void(int)> hook;
-    return hook;
-}
-} // namespace
-
 void oleInitialize() {}
 
 void oleUninitialize() {}
 
 void sleepMs(int ms)
 {
-    if (sleepHook()) {
-        sleepHook()(ms);
-        return;
-    }
     if (ms <= 0)
         return;
     // Qt WebEngine does its browser-side work (network requests, messages to the page) on this
@@ -36,7 +24,5 @@ void sleepMs(int ms)
     timer.start(ms);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
-
-void setSleepHook(std::function<void(int)> hook) { sleepHook() = std::move(hook); }
 
 } // namespace automation::platform

@@ -1,6 +1,5 @@
 #pragma once
 // The few operating-system services the tool needs beyond Qt.
-#include <functional>
 
 namespace automation::platform {
 
@@ -13,7 +12,5 @@ void oleUninitialize();
 // holds back its events while the handler that pauses runs, while the page keeps working (the
 // engine does part of a page's work on this thread).
 void sleepMs(int ms);
-// Tests replace the real pause; an empty function restores it.
-void setSleepHook(std::function<void(int)> hook);
 
 } // namespace automation::platform

@@ -54,12 +54,3 @@ QString innerTextById(const QString &id)
 }
 
 } // namespace automation::scripts
-
-namespace automation {
-
-QString resultText(const QString &json)
-{
-    return json.size() < 2 ? QString() : json.mid(1, json.size() - 2);
-}
-
-} // namespace automation

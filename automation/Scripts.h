@@ -22,10 +22,3 @@ QString clickByTitle(const QString &title);
 QString innerTextById(const QString &id);
 
 } // namespace automation::scripts
-
-namespace automation {
-
-// The text of a completion's JSON: its first and last character dropped, escapes left standing.
-QString resultText(const QString &json);
-
-} // namespace automation

@@ -9,7 +9,7 @@ StepTimer::StepTimer(int interval, QObject *parent)
     : QObject(parent), m_interval(std::max(0, interval))
 {
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &StepTimer::timeout);
+    connect(&m_timer, &QTimer::timeout, this, &StepTimer::tick);
 }
 
 void StepTimer::setInterval(int ms)
@@ -27,6 +27,19 @@ void StepTimer::setEnabled(bool on)
         return;
     m_enabled = on;
     update();
+}
+
+void StepTimer::fire()
+{
+    if (m_timer.isActive())
+        m_timer.start();
+    tick();
+}
+
+void StepTimer::tick()
+{
+    ++m_ticks;
+    emit timeout();
 }
 
 void StepTimer::update()

@@ -20,16 +20,23 @@ public:
     void setEnabled(bool on);
     // Whether ticks actually come: enabled with an interval above 0.
     bool isTicking() const { return m_timer.isActive(); }
+    // One tick now, as if the interval had just run out (the next one comes an interval later).
+    // For a wait that ended early because the page is ready, and for tests.
+    void fire();
+    // Ticks so far; a wait armed between two ticks is over once this moves.
+    quint64 ticks() const { return m_ticks; }
 
 signals:
     void timeout();
 
 private:
     void update();
+    void tick();
 
     QTimer m_timer;
     int m_interval;
     bool m_enabled = false;
+    quint64 m_ticks = 0;
 };
 
 // interval × factor, held within what a timer can take.

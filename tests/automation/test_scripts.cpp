@@ -57,23 +57,6 @@ private slots:
         QCOMPARE(script, expected);
     }
 
-    void resultText_data()
-    {
-        QTest::addColumn<QString>("json");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("string") << QStringLiteral("\"abc\"") << QStringLiteral("abc");
-        QTest::newRow("escapes stay") << QStringLiteral("\"a\\tb\\\"c\"") << QStringLiteral("a\\tb\\\"c");
-        QTest::newRow("null") << QStringLiteral("null") << QStringLiteral("ul");
-        QTest::newRow("number") << QStringLiteral("12") << QString();
-        QTest::newRow("one char") << QStringLiteral("x") << QString();
-        QTest::newRow("empty") << QString() << QString();
-    }
-    void resultText()
-    {
-        QFETCH(QString, json);
-        QFETCH(QString, text);
-        QCOMPARE(automation::resultText(json), text);
-    }
 };
 
 } // namespace

@@ -54,9 +54,8 @@ private slots:
     void errorReportGoesThroughTheBox()
     {
         QList<QPair<automation::MessageIcon, QString>> shown;
-        automation::setMessageHook([&](automation::MessageIcon icon, const QString &text) { shown.append({icon, text}); });
-        automation::guarded([] { throw std::runtime_error("'abc' is not a valid integer value"); });
-        automation::setMessageHook({});
+        const automation::Messages messages([&](automation::MessageIcon icon, const QString &text) { shown.append({icon, text}); });
+        messages.guarded([] { throw std::runtime_error("'abc' is not a valid integer value"); });
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().first, automation::MessageIcon::Error);
         QCOMPARE(shown.first().second, QStringLiteral("'abc' is not a valid integer value."));

@@ -1,5 +1,5 @@
-// The step mechanism and the timer semantics every dialog's filling relies on.
-#include "automation/StepCounter.h"
+// The completion routing with its step counter, and the timer semantics every dialog's filling relies on.
+#include "automation/ScriptRouter.h"
 #include "automation/StepTimer.h"
 #include "tests/support/FakeBrowser.h"
 
@@ -7,7 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using automation::StepCounter;
+using automation::ScriptPurpose;
+using automation::ScriptRouter;
 using automation::StepTimer;
 
 namespace {
@@ -18,61 +19,87 @@ private slots:
     void repeatedStepDoesNotSkipTheNext()
     {
         FakeBrowser browser;
-        StepCounter steps(browser);
-        connect(&browser, &FakeBrowser::scriptCompleted, [&] { steps.advanceOnCompletion(); });
-        steps.runStep(QStringLiteral("fill a"));
-        steps.runStep(QStringLiteral("fill a")); // a tick before the first completion
+        ScriptRouter scripts(browser);
+        connect(&browser, &FakeBrowser::scriptCompleted, [&](const QString &json) { scripts.take(json); });
+        scripts.runStep(QStringLiteral("fill a"));
+        scripts.runStep(QStringLiteral("fill a")); // a tick before the first completion
         browser.complete();
-        QCOMPARE(steps.value(), 1);
-        steps.runStep(QStringLiteral("fill b"));
+        QCOMPARE(scripts.counter(), 1);
+        scripts.runStep(QStringLiteral("fill b"));
         browser.complete(); // the second "fill a" completes
-        QCOMPARE(steps.value(), 1); // not carried past step 1 while its script is out
+        QCOMPARE(scripts.counter(), 1); // not carried past step 1 while its script is out
         browser.complete();
-        QCOMPARE(steps.value(), 2);
-        QCOMPARE(steps.outstanding(), 0);
+        QCOMPARE(scripts.counter(), 2);
+        QCOMPARE(scripts.outstanding(), 0);
     }
 
-    void otherScriptsDoNotAdvance()
+    // Each completion comes back with what its script was for; only steps move the counter, and a
+    // poll's answer never reaches the caller.
+    void completionsKeepTheirPurpose()
     {
         FakeBrowser browser;
-        StepCounter steps(browser);
-        steps.set(2);
-        steps.runOther(QStringLiteral("read"), 7);
-        steps.runStep(QStringLiteral("step 2"));
-        int kind = -1;
-        QCOMPARE(steps.advanceOnCompletion(&kind), std::nullopt);
-        QCOMPARE(kind, 7); // the caller's mark comes back with its completion
-        browser.complete();
-        QCOMPARE(steps.value(), 2);
-        QCOMPARE(steps.advanceOnCompletion(&kind), std::optional<int>(2));
-        QCOMPARE(kind, 0);
-        QCOMPARE(steps.value(), 3);
+        ScriptRouter scripts(browser);
+        scripts.setCounter(2);
+        QStringList polled;
+        scripts.runRead(QStringLiteral("read"), 7);
+        scripts.runPoll(QStringLiteral("ready?"), [&](const QString &json) { polled << json; });
+        scripts.runClick(QStringLiteral("click"));
+        scripts.runStep(QStringLiteral("step 2"));
+        QCOMPARE(scripts.outstanding(ScriptPurpose::Read, 7), 1);
+        QCOMPARE(scripts.outstanding(ScriptPurpose::Read, 8), 0);
+
+        auto read = scripts.take(QStringLiteral("\"cell\""));
+        QVERIFY(read && read->isRead(7) && !read->isRead(8));
+        QCOMPARE(read->json, QStringLiteral("\"cell\""));
+        QCOMPARE(scripts.take(QStringLiteral("true")), std::nullopt);
+        QCOMPARE(polled, QStringList{"true"});
+        auto click = scripts.take(QStringLiteral("null"));
+        QVERIFY(click && click->purpose == ScriptPurpose::Click);
+        QCOMPARE(scripts.counter(), 2);
+        auto step = scripts.take(QStringLiteral("\"x\""));
+        QVERIFY(step && step->isStep(2));
+        QCOMPARE(scripts.counter(), 3);
     }
 
     void counterNeverGoesBack()
     {
         FakeBrowser browser;
-        StepCounter steps(browser);
-        steps.set(-2);
-        steps.runStep(QStringLiteral("first"));
-        steps.set(5); // moved on by someone else meanwhile
-        steps.advanceOnCompletion();
-        QCOMPARE(steps.value(), 5);
+        ScriptRouter scripts(browser);
+        scripts.setCounter(-2);
+        scripts.runStep(QStringLiteral("first"));
+        browser.setTag(5); // moved on by someone else meanwhile
+        scripts.take(QStringLiteral("null"));
+        QCOMPARE(scripts.counter(), 5);
+    }
+
+    // Steps issued before the counter was set again belong to an earlier round: their late
+    // completions do not move the new round's counter.
+    void newRoundIgnoresEarlierSteps()
+    {
+        FakeBrowser browser;
+        ScriptRouter scripts(browser);
+        scripts.runStep(QStringLiteral("round 1, step 0"));
+        scripts.setCounter(0);
+        scripts.runStep(QStringLiteral("round 2, step 0"));
+        scripts.take(QStringLiteral("null"));
+        QCOMPARE(scripts.counter(), 0);
+        scripts.take(QStringLiteral("null"));
+        QCOMPARE(scripts.counter(), 1);
     }
 
     void droppedScriptsTakeNoPlace()
     {
         FakeBrowser browser;
         browser.ready = false;
-        StepCounter steps(browser);
-        steps.runStep(QStringLiteral("lost"));
-        QCOMPARE(steps.outstanding(), 0);
+        ScriptRouter scripts(browser);
+        QVERIFY(!scripts.runStep(QStringLiteral("lost")));
+        QCOMPARE(scripts.outstanding(), 0);
         browser.ready = true;
-        steps.runOther(QStringLiteral("read"));
-        steps.runStep(QStringLiteral("step 0"));
-        QCOMPARE(steps.advanceOnCompletion(), std::nullopt);
-        QCOMPARE(steps.advanceOnCompletion(), std::optional<int>(0));
-        QCOMPARE(steps.value(), 1);
+        scripts.runRead(QStringLiteral("read"), 1);
+        scripts.runStep(QStringLiteral("step 0"));
+        QVERIFY(scripts.take(QStringLiteral("null"))->isRead(1));
+        QVERIFY(scripts.take(QStringLiteral("null"))->isStep(0));
+        QCOMPARE(scripts.counter(), 1);
     }
 
     void intervalZeroNeverTicks()

@@ -1,13 +1,9 @@
 // The air waybill dialog driven through the fake browser: filling steps, their order under early
 // ticks, the delay factor, and the ways out, none of which may touch the exchange file.
 
-#include "automation/Messages.h"
 #include "automation/Sizing.h"
-#include "automation/StepTimer.h"
-#include "dialogs/DXGB319.h"
-#include "exchange/IniTools.h"
-#include "exchange/Settings.h"
-#include "tests/support/FakeBrowser.h"
+#include "dialogs/AirWaybillFlowDialog.h"
+#include "tests/support/DialogFixture.h"
 
 #include <QFile>
 #include <QLabel>
@@ -19,7 +15,7 @@
 
 #include <memory>
 
-using dialogs::TReadDXGB319Frm;
+using dialogs::AirWaybillFlowDialog;
 
 namespace {
 
@@ -43,56 +39,35 @@ QString stepOf(const QString &script)
 
 } // namespace
 
-class TestDXGB319 : public QObject {
+class TestAirWaybillFlowDialog : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QStringList m_messages;
-    int m_delayFactor = 1;
+    std::unique_ptr<DialogFixture> m_fx;
 
-    QString exchangePath() const { return m_dir.filePath(QStringLiteral("Tovrin.ini")); }
-
-    void writeExchange(const QByteArray &bytes)
-    {
-        QFile file(exchangePath());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
-
-    QByteArray readExchange() const
-    {
-        QFile file(exchangePath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    QByteArray readExchange() const { return m_fx->exchangeBytes(); }
+    void writeExchange(const QByteArray &bytes) { m_fx->writeExchange(bytes); }
+    static automation::StepTimer *timerInput(const QObject *dialog) { return DialogFixture::timer(dialog, QStringLiteral("TimerInput")); }
+    static void tick(const QObject *dialog) { DialogFixture::tick(dialog, QStringLiteral("TimerInput")); }
+    static QPushButton *exitBtn(const QObject *dialog) { return DialogFixture::control<QPushButton>(dialog, QStringLiteral("ExitBtn")); }
 
     // A dialog over a fake browser; the test keeps a pointer to the fake, the dialog owns it.
-    std::unique_ptr<TReadDXGB319Frm> makeDialog(FakeBrowser **fake)
+    std::unique_ptr<AirWaybillFlowDialog> makeDialog(FakeBrowser **fake)
     {
-        auto *browser = new FakeBrowser;
-        *fake = browser;
-        dialogs::LookupContext context;
-        context.exchange = exchange::ExchangeFile(exchangePath());
-        context.settings.pages.insert(QStringLiteral("GB319"), kPage);
-        context.delayFactor = m_delayFactor;
-        return std::make_unique<TReadDXGB319Frm>(browser, context);
+        auto dialog = m_fx->make<AirWaybillFlowDialog>();
+        *fake = m_fx->browser;
+        return dialog;
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        automation::setMessageHook([this](automation::MessageIcon, const QString &text) { m_messages << text; });
-    }
-
     void init()
     {
-        m_messages.clear();
-        m_delayFactor = 1;
+        m_fx = std::make_unique<DialogFixture>();
+        m_fx->context.settings.pages.insert(QStringLiteral("GB319"), kPage);
         writeExchange(kExchange);
     }
 
-    void cleanup() { QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|')))); }
+    void cleanup() { QVERIFY2(m_fx->messages.isEmpty(), qPrintable(m_fx->messages.join(QLatin1Char('|')))); }
 
     void creationReadsParametersAndNavigatesBeforeShowing()
     {
@@ -100,11 +75,16 @@ private slots:
         auto dialog = makeDialog(&fake);
         QCOMPARE(fake->navigations, QStringList{kPage});
         QVERIFY(!dialog->isVisible());
-        QCOMPARE(dialog->mawb(), QStringLiteral("297-1234 5675"));
-        QCOMPARE(dialog->hawb(), QStringLiteral("HAWB'7\\x\""));
         QCOMPARE(fake->parent(), dialog.get());
-        QCOMPARE(dialog->TimerInput()->interval(), 3800);
-        QVERIFY(!dialog->TimerInput()->isEnabled());
+        QCOMPARE(timerInput(dialog.get())->interval(), 3800);
+        QVERIFY(!timerInput(dialog.get())->isEnabled());
+        // The parameters read at creation are the ones the steps fill in.
+        fake->finishNavigation();
+        tick(dialog.get());
+        fake->complete();
+        tick(dialog.get());
+        QCOMPARE(fake->scripts, (QStringList{"document.getElementById('mawb').value='297-1234 5675';",
+                                             "document.getElementById('hawb').value='HAWB\\'7\\\\x\\\"';"}));
     }
 
     void window()
@@ -127,7 +107,7 @@ private slots:
         QCOMPARE(front->palette().color(QPalette::WindowText), QColor(Qt::blue));
         QCOMPARE(back->palette().color(QPalette::WindowText), QColor(Qt::white));
 
-        QPushButton *exit = dialog->ExitBtn();
+        QPushButton *exit = exitBtn(dialog.get());
         QCOMPARE(exit->objectName(), QStringLiteral("ExitBtn"));
         QCOMPARE(exit->text(), QStringLiteral("離 開(X)"));
         QCOMPARE(exit->size(), QSize(99, 26));
@@ -171,20 +151,20 @@ private slots:
         FakeBrowser *fake;
         auto dialog = makeDialog(&fake);
         dialog->show();
-        QCOMPARE(dialog->TimerInput()->interval(), 3800);
+        QCOMPARE(timerInput(dialog.get())->interval(), 3800);
         fake->finishNavigation(false); // the success flag is not looked at
-        QVERIFY(dialog->TimerInput()->isTicking());
+        QVERIFY(timerInput(dialog.get())->isTicking());
 
-        dialog->TimerInputTimer();
-        QCOMPARE(dialog->TimerInput()->interval(), 1);
+        tick(dialog.get());
+        QCOMPARE(timerInput(dialog.get())->interval(), 1);
         QCOMPARE(fake->scripts, QStringList{mawbScript});
         fake->complete(QStringLiteral("\"x\""));
         QCOMPARE(fake->tag(), 1);
-        dialog->TimerInputTimer();
+        tick(dialog.get());
         QCOMPARE(fake->scripts, (QStringList{mawbScript, hawbScript}));
         fake->complete(QStringLiteral("null"));
         QCOMPARE(fake->tag(), 2);
-        dialog->TimerInputTimer();
+        tick(dialog.get());
         QCOMPARE(fake->scripts, (QStringList{mawbScript, hawbScript, QStringLiteral("doQuery();")}));
         fake->complete();
         QCOMPARE(fake->tag(), 3);
@@ -192,11 +172,11 @@ private slots:
         // Queried: ticks, navigations (the query reloading the page) change nothing and the timer stays on.
         fake->finishNavigation(true);
         for (int i = 0; i < 5; ++i)
-            dialog->TimerInputTimer();
+            tick(dialog.get());
         QCOMPARE(fake->scripts.size(), 3);
         QCOMPARE(fake->tag(), 3);
-        QVERIFY(dialog->TimerInput()->isTicking());
-        QCOMPARE(dialog->TimerInput()->interval(), 1);
+        QVERIFY(timerInput(dialog.get())->isTicking());
+        QCOMPARE(timerInput(dialog.get())->interval(), 1);
     }
 
     // Ticks that come before the previous completion: events T (tick), C (oldest script completes),
@@ -227,7 +207,7 @@ private slots:
         fake->finishNavigation();
         for (const QChar event : events) {
             if (event == QLatin1Char('T'))
-                dialog->TimerInputTimer();
+                tick(dialog.get());
             else if (event == QLatin1Char('C'))
                 fake->complete();
             else
@@ -245,13 +225,13 @@ private slots:
         auto dialog = makeDialog(&fake);
         dialog->show();
         fake->ready = false;
-        dialog->TimerInputTimer();
+        tick(dialog.get());
         QCOMPARE(fake->dropped.size(), 1);
         fake->ready = true;
-        dialog->TimerInputTimer();
+        tick(dialog.get());
         fake->complete();
         QCOMPARE(fake->tag(), 1);
-        dialog->TimerInputTimer();
+        tick(dialog.get());
         QCOMPARE(stepOf(fake->scripts.last()), QStringLiteral("1"));
     }
 
@@ -270,20 +250,20 @@ private slots:
         QFETCH(int, factor);
         QFETCH(int, interval);
         QFETCH(bool, ticking);
-        m_delayFactor = factor;
+        m_fx->context.delayFactor = factor;
         FakeBrowser *fake;
         auto dialog = makeDialog(&fake);
-        QCOMPARE(dialog->TimerInput()->interval(), 3800); // scaled only when shown
+        QCOMPARE(timerInput(dialog.get())->interval(), 3800); // scaled only when shown
         dialog->show();
-        QCOMPARE(dialog->TimerInput()->interval(), interval);
+        QCOMPARE(timerInput(dialog.get())->interval(), interval);
         fake->finishNavigation();
-        QVERIFY(dialog->TimerInput()->isEnabled());
-        QCOMPARE(dialog->TimerInput()->isTicking(), ticking);
+        QVERIFY(timerInput(dialog.get())->isEnabled());
+        QCOMPARE(timerInput(dialog.get())->isTicking(), ticking);
     }
 
     void delayFactorZeroFillsNothing()
     {
-        m_delayFactor = 0;
+        m_fx->context.delayFactor = 0;
         FakeBrowser *fake;
         auto dialog = makeDialog(&fake);
         dialog->show();
@@ -292,7 +272,7 @@ private slots:
         QTest::qWait(300);
         QVERIFY(fake->scripts.isEmpty());
         // Still usable and closable by hand.
-        dialog->ExitBtn()->click();
+        exitBtn(dialog.get())->click();
         QCOMPARE(dialog->result(), 2);
         QCOMPARE(readExchange(), kExchange);
     }
@@ -344,16 +324,16 @@ private slots:
         if (filled) {
             fake->finishNavigation();
             for (int i = 0; i < 3; ++i) {
-                dialog->TimerInputTimer();
+                tick(dialog.get());
                 fake->complete();
             }
             QCOMPARE(fake->tag(), 3);
         }
         QSignalSpy finished(dialog.get(), &QDialog::finished);
         if (way == QLatin1String("button"))
-            QTest::mouseClick(dialog->ExitBtn(), Qt::LeftButton);
+            QTest::mouseClick(exitBtn(dialog.get()), Qt::LeftButton);
         else if (way == QLatin1String("Alt+X"))
-            QTest::keyClick(dialog->ExitBtn(), Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier);
+            QTest::keyClick(exitBtn(dialog.get()), Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier);
         else if (way == QLatin1String("Alt+x"))
             QTest::keyClick(dialog.get(), Qt::Key_X, Qt::AltModifier);
         else
@@ -386,7 +366,7 @@ private slots:
         auto dialog = makeDialog(&fake);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-        QTest::keyClick(dialog->ExitBtn(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTest::keyClick(exitBtn(dialog.get()), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QVERIFY(dialog->isVisible());
         QCOMPARE(readExchange(), kExchange);
     }
@@ -398,7 +378,7 @@ private slots:
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_X, Qt::AltModifier, QStringLiteral("x"), true);
-        QCoreApplication::sendEvent(dialog->ExitBtn(), &repeat);
+        QCoreApplication::sendEvent(exitBtn(dialog.get()), &repeat);
         QVERIFY(dialog->isVisible());
     }
 
@@ -412,5 +392,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDXGB319)
+QTEST_MAIN(TestAirWaybillFlowDialog)
 #include "test_air_waybill_dialog.moc"

@@ -1,22 +1,16 @@
 // The clearance status dialog driven through a fake browser: filling sequences, harvest with
 // page turns and pauses, the button rule, the ways out and their write-backs.
 
-#include "automation/Messages.h"
-#include "automation/Platform.h"
-#include "automation/StepTimer.h"
-#include "dialogs/ReadDXStatus.h"
-#include "exchange/IniTools.h"
-#include "exchange/Settings.h"
-#include "tests/support/FakeBrowser.h"
+#include "dialogs/ClearanceStatusDialog.h"
+#include "tests/support/DialogFixture.h"
 
-#include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
 
-using dialogs::TReadDXStatusFrm;
+using dialogs::ClearanceStatusDialog;
 
 namespace {
 
@@ -35,61 +29,35 @@ QString row(const QStringList &cells) { return QLatin1Char('"') + cells.join(QSt
 
 QString pager(int n) { return QStringLiteral("\"1 - %1 共 %2 筆\"").arg(qMin(n, 50)).arg(n); }
 
-struct Sleep {
-    int ms;
-    int issuedBefore;   // scripts issued when the pause began
-    bool inCompletion;  // taken inside the pager's completion handler, so later completions wait
-};
+bool isRowRead(const QString &script) { return script.contains(QLatin1String(".rows[")) && script.endsWith(QLatin1String("innerText;")); }
 
 } // namespace
 
-class TestReadDXStatus : public QObject {
+class TestClearanceStatusDialog : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QStringList m_messages;
-    QList<Sleep> m_sleeps;
+    std::unique_ptr<DialogFixture> m_fx;
     FakeBrowser *m_browser = nullptr;
-    bool m_inCompletion = false;
 
-    QString m_exchangePath;
-    int m_delayFactor = 1;
-
-    dialogs::LookupContext context() const
-    {
-        dialogs::LookupContext c;
-        c.exchange = exchange::ExchangeFile(m_exchangePath);
-        for (const char *role : {"GB301", "GB307", "GB309", "GB321"})
-            c.settings.pages.insert(QLatin1String(role), QStringLiteral("http://replica.test/APGQ/") + QLatin1String(role));
-        c.delayFactor = m_delayFactor;
-        return c;
-    }
+    QByteArray exchangeBytes() const { return m_fx->exchangeBytes(); }
+    QString written(const char *key) const { return m_fx->written(QStringLiteral("TovrinStatus"), QLatin1String(key)); }
+    static QPushButton *button(const QObject *dlg, const char *name) { return DialogFixture::control<QPushButton>(dlg, QLatin1String(name)); }
+    static automation::StepTimer *timerLoad(const QObject *dlg) { return DialogFixture::timer(dlg, QStringLiteral("TimerLoad")); }
+    static automation::StepTimer *timerExtract(const QObject *dlg) { return DialogFixture::timer(dlg, QStringLiteral("TimerExtract")); }
+    static void tickLoad(const QObject *dlg) { DialogFixture::tick(dlg, QStringLiteral("TimerLoad")); }
+    static void tickExtract(const QObject *dlg) { DialogFixture::tick(dlg, QStringLiteral("TimerExtract")); }
 
     void writeExchange(const QStringList &lines)
     {
-        QFile file(m_exchangePath);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QByteArray bytes = "[System]\r\nSection=TovrinStatus\r\nDelayTime=1\r\n[TovrinStatus]\r\n";
         for (const QString &line : lines)
             bytes += line.toUtf8() + "\r\n";
         bytes += "[Other]\r\nKeep=1\r\n";
-        file.write(bytes);
-    }
-
-    QByteArray exchangeBytes() const
-    {
-        QFile file(m_exchangePath);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    QString written(const char *key) const
-    {
-        return exchange::valueOf(exchange::readValues(m_exchangePath, QStringLiteral("TovrinStatus"), QLatin1String(key)),
-                                 QLatin1String(key));
+        m_fx->writeExchange(bytes);
     }
 
     // Creation with these parameters; the number keys default to 0 unless given.
-    std::unique_ptr<TReadDXStatusFrm> make(QStringList lines)
+    std::unique_ptr<ClearanceStatusDialog> make(QStringList lines)
     {
         for (const char *key : {"SeaOrAir", "OPMode", "FromWhat"}) {
             bool given = false;
@@ -99,45 +67,57 @@ class TestReadDXStatus : public QObject {
                 lines << QLatin1String(key) + QStringLiteral("=0");
         }
         writeExchange(lines);
-        m_browser = new FakeBrowser;
-        return std::make_unique<TReadDXStatusFrm>(m_browser, context());
+        auto dlg = m_fx->make<ClearanceStatusDialog>();
+        m_browser = m_fx->browser;
+        return dlg;
     }
 
     // Shown and activated, as the modal showing does it.
-    std::unique_ptr<TReadDXStatusFrm> open(const QStringList &lines)
+    std::unique_ptr<ClearanceStatusDialog> open(const QStringList &lines)
     {
         auto dlg = make(lines);
-        dlg->FormShow();
-        dlg->FormActivate();
+        DialogFixture::open(dlg.get());
         return dlg;
     }
 
     // Navigation completes, then ticks and completions until the query has completed.
-    QStringList fillToQuery(TReadDXStatusFrm &dlg)
+    QStringList fillToQuery(ClearanceStatusDialog &dlg)
     {
         m_browser->finishNavigation();
         for (int guard = 0; guard < 20 && m_browser->tag() < 2; ++guard) {
-            dlg.TimerLoadTimer();
+            tickLoad(&dlg);
             m_browser->completeAll();
         }
         return m_browser->scripts;
     }
 
     // Query sent and answered; the harvest starts with the pager script.
-    void startHarvest(TReadDXStatusFrm &dlg)
+    void startHarvest(ClearanceStatusDialog &dlg)
     {
         fillToQuery(dlg);
         QCOMPARE(m_browser->tag(), 2);
-        dlg.TimerExtractTimer();
+        tickExtract(&dlg);
         QCOMPARE(m_browser->pending(), QStringList{kPager});
+    }
+
+    // A grid that shows the page asked for by the time it is looked at: page p once p next-page
+    // clicks have been issued.
+    void gridTurnsInTime(int total)
+    {
+        m_browser->evaluate = [this, total](const QString &) {
+            const int page = int(m_browser->scripts.count(kNextPage));
+            const int first = page * 50 + 1;
+            return std::optional<QString>(QStringLiteral("[\"%1 - %2 共 %3 筆\",\"%1\\t2024/05/02\\tS\"]")
+                                              .arg(first).arg(qMin(first + 49, total)).arg(total));
+        };
     }
 
     // The pager's answer; its handler issues the row reads, pausing between pages.
     void answerPager(const QString &json)
     {
-        m_inCompletion = true;
-        m_browser->complete(json);
-        m_inCompletion = false;
+        if (const auto count = dialogs::status::pagerCount(json))
+            gridTurnsInTime(*count);
+        m_fx->complete(json);
         QCoreApplication::processEvents();
     }
 
@@ -151,26 +131,16 @@ class TestReadDXStatus : public QObject {
         }
     }
 
+    int rowReadsIssued() const { return int(std::count_if(m_browser->scripts.begin(), m_browser->scripts.end(), isRowRead)); }
+
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_exchangePath = m_dir->filePath(QStringLiteral("Tovrin.ini"));
-        m_delayFactor = 1;
-        m_messages.clear();
-        m_sleeps.clear();
-        automation::setMessageHook([this](automation::MessageIcon icon, const QString &text) {
-            m_messages << (icon == automation::MessageIcon::Error ? QStringLiteral("E:") : QStringLiteral("W:")) + text;
-        });
-        automation::platform::setSleepHook(
-            [this](int ms) { m_sleeps.append({ms, m_browser ? int(m_browser->scripts.size()) : -1, m_inCompletion}); });
+        m_fx = std::make_unique<DialogFixture>();
+        for (const char *role : {"GB301", "GB307", "GB309", "GB321"})
+            m_fx->context.settings.pages.insert(QLatin1String(role), QStringLiteral("http://replica.test/APGQ/") + QLatin1String(role));
     }
-    void cleanup()
-    {
-        automation::setMessageHook({});
-        automation::platform::setSleepHook({});
-        m_browser = nullptr;
-    }
+    void cleanup() { m_browser = nullptr; }
 
     // ---- Creation and window ---------------------------------------------------------------
 
@@ -178,19 +148,19 @@ private slots:
     {
         auto dlg = make({"IEType=I", "AppNo=A1"});
         QCOMPARE(dlg->windowTitle(), QStringLiteral("報單通關流程查詢(單一窗口)"));
-        QCOMPARE(dlg->okBtn()->text(), QStringLiteral("取回資料(O)"));
-        QCOMPARE(dlg->okBtn()->toolTip(), QStringLiteral("取回放行日期及通關方式"));
-        QCOMPARE(dlg->exitBtn()->text(), QStringLiteral("離 開(X)"));
-        QCOMPARE(dlg->readBackBtn()->text(), QStringLiteral("取回資料並寫回DBD檔(K)"));
-        QCOMPARE(dlg->seaBoxBtn()->text(), QStringLiteral("艙單資料(S)"));
-        QVERIFY(!dlg->readBackBtn()->isVisibleTo(dlg.get()));
-        QVERIFY(!dlg->seaBoxBtn()->isVisibleTo(dlg.get()));
+        QCOMPARE(button(dlg.get(), "OKBtn")->text(), QStringLiteral("取回資料(O)"));
+        QCOMPARE(button(dlg.get(), "OKBtn")->toolTip(), QStringLiteral("取回放行日期及通關方式"));
+        QCOMPARE(button(dlg.get(), "ExitBtn")->text(), QStringLiteral("離 開(X)"));
+        QCOMPARE(button(dlg.get(), "ReadBackBtn")->text(), QStringLiteral("取回資料並寫回DBD檔(K)"));
+        QCOMPARE(button(dlg.get(), "SeaBoxBtn")->text(), QStringLiteral("艙單資料(S)"));
+        QVERIFY(!button(dlg.get(), "ReadBackBtn")->isVisibleTo(dlg.get()));
+        QVERIFY(!button(dlg.get(), "SeaBoxBtn")->isVisibleTo(dlg.get()));
         QVERIFY(dlg->findChild<QWidget *>(QStringLiteral("SeaLabel"))->isHidden());
-        QVERIFY(!dlg->timerLoad()->isEnabled());
-        QVERIFY(!dlg->timerExtract()->isEnabled());
-        QCOMPARE(dlg->timerLoad()->interval(), 4000);
-        QCOMPARE(dlg->timerExtract()->interval(), 1000);
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(!timerLoad(dlg.get())->isEnabled());
+        QVERIFY(!timerExtract(dlg.get())->isEnabled());
+        QCOMPARE(timerLoad(dlg.get())->interval(), 4000);
+        QCOMPARE(timerExtract(dlg.get())->interval(), 1000);
+        QVERIFY(m_fx->messages.isEmpty());
     }
 
     void conversionError_data()
@@ -207,13 +177,10 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QString, message);
         auto dlg = make(lines);
-        QCOMPARE(m_messages, QStringList{message});
+        QCOMPARE(m_fx->messages, QStringList{message});
         // Reading stopped: IEType was never read, so no page is chosen; the dialog still opens.
-        QCOMPARE(dlg->params().FIEType, QString());
-        dlg->show();
-        QCoreApplication::processEvents(); // the first activation, posted by the show
+        DialogFixture::open(dlg.get()); // the first activation, posted by the show
         QVERIFY(dlg->isVisible());
-        QCOMPARE(dlg->gbNo(), QString());
         QVERIFY(m_browser->navigations.isEmpty());
         dlg->reject();
     }
@@ -232,7 +199,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(bool, visible);
         auto dlg = open({"IEType=I", "ShowOKBtn=" + value});
-        QCOMPARE(dlg->okBtn()->isVisibleTo(dlg.get()), visible);
+        QCOMPARE(button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()), visible);
     }
 
     // ---- First activation and filling ------------------------------------------------------
@@ -277,34 +244,32 @@ private slots:
         QFETCH(int, firstStep);
         QFETCH(QStringList, scripts);
         auto dlg = open(lines);
-        QCOMPARE(dlg->gbNo(), page);
         QCOMPARE(m_browser->navigations, QStringList{"http://replica.test/APGQ/" + page});
         QCOMPARE(m_browser->tag(), firstStep);
-        QCOMPARE(dlg->startStep(), firstStep);
         QVERIFY(m_browser->scripts.isEmpty());
-        QVERIFY(!dlg->timerLoad()->isEnabled());
+        QVERIFY(!timerLoad(dlg.get())->isEnabled());
 
         m_browser->finishNavigation();
-        QVERIFY(dlg->timerLoad()->isEnabled());
-        QCOMPARE(dlg->timerLoad()->interval(), 4000);
+        QVERIFY(timerLoad(dlg.get())->isEnabled());
+        QCOMPARE(timerLoad(dlg.get())->interval(), 4000);
 
         // One tick, one completion, step by step.
         for (int i = 0; i < scripts.size(); ++i) {
-            dlg->TimerLoadTimer();
+            tickLoad(dlg.get());
             QCOMPARE(m_browser->pending(), QStringList{scripts[i]});
             if (i < scripts.size() - 1)
-                QCOMPARE(dlg->timerLoad()->interval(), 1);
+                QCOMPARE(timerLoad(dlg.get())->interval(), 1);
             m_browser->complete(QStringLiteral("\"x\""));
             QCOMPARE(m_browser->tag(), firstStep + i + 1);
         }
         QCOMPARE(m_browser->scripts, scripts);
         QCOMPARE(m_browser->tag(), 2);
-        QVERIFY(!dlg->timerLoad()->isEnabled());
-        QVERIFY(dlg->timerExtract()->isEnabled());
+        QVERIFY(!timerLoad(dlg.get())->isEnabled());
+        QVERIFY(timerExtract(dlg.get())->isEnabled());
         // Later ticks name no step.
-        dlg->TimerLoadTimer();
+        tickLoad(dlg.get());
         QCOMPARE(m_browser->scripts.size(), scripts.size());
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_fx->messages.isEmpty());
     }
 
     void noPage_data()
@@ -318,14 +283,13 @@ private slots:
     {
         QFETCH(QString, ieType);
         auto dlg = open({"IEType=" + ieType, "AppWay=C9", "RLDate=D9"});
-        QCOMPARE(dlg->gbNo(), QString());
         QVERIFY(m_browser->navigations.isEmpty());
         // A stray navigation or tick does nothing harmful.
         m_browser->finishNavigation();
-        dlg->TimerLoadTimer();
+        tickLoad(dlg.get());
         QVERIFY(m_browser->scripts.isEmpty());
         // Confirming writes the caller's own values.
-        dlg->OKBtnClick(dlg->okBtn());
+        button(dlg.get(), "OKBtn")->click();
         QCOMPARE(written("AppWay"), QStringLiteral("C9"));
         QCOMPARE(written("RLDate"), QStringLiteral("D9"));
         QCOMPARE(written("ModalResult"), QStringLiteral("1"));
@@ -336,33 +300,35 @@ private slots:
     {
         auto dlg = make({"IEType=X", "AppNo=N1", "ModalResult=7"});
         const QByteArray before = exchangeBytes();
-        dlg->FormShow();
-        dlg->FormActivate();
-        QCOMPARE(m_messages, QStringList{QStringLiteral("E:未開發GB322，請聯絡Zelvoni")});
+        DialogFixture::open(dlg.get());
+        QCOMPARE(m_fx->messages, QStringList{QStringLiteral("E:未開發GB322，請聯絡Zelvoni")});
         QCOMPARE(dlg->result(), 2);
         QVERIFY(m_browser->navigations.isEmpty());
         QCOMPARE(exchangeBytes(), before);
-        dlg->FormActivate(); // later activations do nothing
-        QCOMPARE(m_messages.size(), 1);
+        dlg->show(); // later activations do nothing
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(dlg.get(), &activate);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_fx->messages.size(), 1);
     }
 
     void delayFactorScalesTimerLoad()
     {
-        m_delayFactor = 3;
+        m_fx->context.delayFactor = 3;
         auto dlg = open({"IEType=Y", "MAWBNo=M"});
         m_browser->finishNavigation();
-        QCOMPARE(dlg->timerLoad()->interval(), 12000);
-        dlg->TimerLoadTimer();
-        QCOMPARE(dlg->timerLoad()->interval(), 1);
+        QCOMPARE(timerLoad(dlg.get())->interval(), 12000);
+        tickLoad(dlg.get());
+        QCOMPARE(timerLoad(dlg.get())->interval(), 1);
         // A navigation during the filling multiplies what the filling left there.
         m_browser->finishNavigation();
-        QCOMPARE(dlg->timerLoad()->interval(), 3);
+        QCOMPARE(timerLoad(dlg.get())->interval(), 3);
 
-        m_delayFactor = 0;
+        m_fx->context.delayFactor = 0;
         auto idle = open({"IEType=I", "AppNo=N"});
         m_browser->finishNavigation();
-        QCOMPARE(idle->timerLoad()->interval(), 0);
-        QVERIFY(!idle->timerLoad()->isTicking());
+        QCOMPARE(timerLoad(idle.get())->interval(), 0);
+        QVERIFY(!timerLoad(idle.get())->isTicking());
     }
 
     // A tick that comes before its step's completion repeats the step; the two completions carry
@@ -374,24 +340,24 @@ private slots:
         const QString transType = QStringLiteral("document.getElementById('transType').value='A';");
         const QString mawb = QStringLiteral("document.getElementById('MAWB').value='M';");
         const QString hawb = QStringLiteral("document.getElementById('HAWB').value='H';");
-        dlg->TimerLoadTimer();
-        dlg->TimerLoadTimer();
+        tickLoad(dlg.get());
+        tickLoad(dlg.get());
         QCOMPARE(m_browser->scripts, (QStringList{transType, transType}));
         m_browser->complete(QStringLiteral("\"A\""));
         QCOMPARE(m_browser->tag(), -1);
-        dlg->TimerLoadTimer(); // MAWB while the second transType is outstanding
+        tickLoad(dlg.get()); // MAWB while the second transType is outstanding
         m_browser->complete(QStringLiteral("\"A\""));
         QCOMPARE(m_browser->tag(), -1);
-        dlg->TimerLoadTimer();
+        tickLoad(dlg.get());
         m_browser->complete(QStringLiteral("\"M\""));
         m_browser->complete(QStringLiteral("\"M\""));
         QCOMPARE(m_browser->tag(), 0);
-        dlg->TimerLoadTimer();
-        dlg->TimerLoadTimer();
+        tickLoad(dlg.get());
+        tickLoad(dlg.get());
         m_browser->completeAll(QStringLiteral("\"H\""));
         QCOMPARE(m_browser->tag(), 1);
-        dlg->TimerLoadTimer();
-        dlg->TimerLoadTimer(); // the query again while its completion is outstanding
+        tickLoad(dlg.get());
+        tickLoad(dlg.get()); // the query again while its completion is outstanding
         m_browser->completeAll();
         QCOMPARE(m_browser->tag(), 2);
         QCOMPARE(m_browser->scripts,
@@ -416,12 +382,13 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, factor);
         QFETCH(QList<int>, perPage);
-        m_delayFactor = factor; // the filling is driven by hand, so factor 0 still gets to the harvest
-        auto dlg = open({"IEType=I", "AppNo=N1"});
+        m_fx->context.delayFactor = factor; // the filling is driven by hand, so factor 0 still gets to the harvest
+        // With the OK button hidden and no run mode, the end of the harvest shows it.
+        auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=Manual"});
         startHarvest(*dlg);
         const int before = int(m_browser->scripts.size());
         answerPager(pager(rows));
-        QCOMPARE(dlg->accessNum(), rows);
+        QCOMPARE(rowReadsIssued(), rows);
 
         // Reads of every page, page turns with a pause before the next page's reads.
         QStringList expected;
@@ -435,83 +402,88 @@ private slots:
                 expected << rowRead(j);
         }
         QCOMPARE(m_browser->pending(), expected);
-        QCOMPARE(int(m_sleeps.size()), perPage.size() - 1);
-        for (int i = 0; i < m_sleeps.size(); ++i) {
-            QCOMPARE(m_sleeps[i].ms, factor * 1000);
-            QCOMPARE(m_sleeps[i].issuedBefore, pauseAt[i]);
-            QVERIFY(m_sleeps[i].inCompletion);
+        QCOMPARE(int(m_fx->pauses.size()), perPage.size() - 1);
+        for (int i = 0; i < m_fx->pauses.size(); ++i) {
+            QCOMPARE(m_fx->pauses[i].ms, factor * 1000);
+            QCOMPARE(m_fx->pauses[i].issuedBefore, pauseAt[i]);
+            QVERIFY(m_fx->pauses[i].inCompletion);
         }
 
-        // The harvest ends with the last kept row, not before.
-        QVERIFY(!dlg->harvested());
-        answerRows([](int n) { return row({QString::number(n + 1), "2024/05/02 10:00:00", "S" + QString::number(n), "R"}); });
-        QVERIFY(dlg->harvested());
-        QCOMPARE(dlg->responseList().size(), rows);
-        QCOMPARE(dlg->accessTime().size(), rows);
-        QCOMPARE(dlg->accessStrs().size(), rows);
-        QCOMPARE(dlg->accessStrs().last(), "S" + QString::number(rows - 1));
-        QCOMPARE(dlg->accessTime().first(), QStringLiteral("2024/05/02 10:00:00"));
-        QVERIFY(m_messages.isEmpty());
+        // The harvest ends with the last kept row, not before; every row is split into time and
+        // status: the first row's time gives the release date, the last row's status the method.
+        QVERIFY(!button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()));
+        answerRows([rows](int n) {
+            const QString status = n == rows - 1 ? QStringLiteral("C%1 通關方式").arg(n)
+                                 : n == 0        ? QStringLiteral("RL 放行")
+                                                 : QStringLiteral("S%1").arg(n);
+            return row({QString::number(n + 1), n == 0 ? "2024/05/02 10:00:00" : "2024/06/01 08:00:00", status, "R"});
+        });
+        QVERIFY(button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()));
+        QVERIFY(m_fx->messages.isEmpty());
+        button(dlg.get(), "OKBtn")->click();
+        QCOMPARE(written("AppWay"), QStringLiteral("C%1").arg(rows - 1));
+        QCOMPARE(written("RLDate"), rows > 1 ? QStringLiteral("2024/05/02") : QString());
     }
 
     // Null reads are not kept, and the harvest waits for the full count.
     void nullRowsNotKept()
     {
-        auto dlg = open({"IEType=I", "AppNo=N1"});
+        auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=Manual"});
         startHarvest(*dlg);
         answerPager(pager(3));
         m_browser->complete(row({"1", "T1", "S1", "R"}));
         m_browser->complete(QStringLiteral("null"));
         m_browser->complete(row({"3", "T3", "S3", "R"}));
-        QVERIFY(!dlg->harvested());
-        QCOMPARE(dlg->responseList().size(), 2);
-        QVERIFY(dlg->okBtn()->isVisibleTo(dlg.get()));
+        QVERIFY(m_browser->pending().isEmpty());
+        QVERIFY(!button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get())); // two rows kept of three: not ended
     }
 
     // Only the pager script's own completion is read as the pager; a row holding "共" is a row.
     void rowWithPagerWordIsARow()
     {
-        auto dlg = open({"IEType=I", "AppNo=N1"});
+        auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=Manual"});
         startHarvest(*dlg);
         answerPager(pager(2));
         const int issued = int(m_browser->scripts.size());
-        m_browser->complete(row({"1", "2024/05/01 09:00:00", "共 9 筆 共同查驗", "R"}));
+        m_browser->complete(row({"1", "2024/05/01 09:00:00", "共 9 筆 共同查驗 通關方式", "R"}));
         m_browser->complete(row({"2", "2024/05/02 09:00:00", "RL 放行", "R"}));
         QCOMPARE(int(m_browser->scripts.size()), issued); // no second round of reads
-        QVERIFY(dlg->harvested());
-        QCOMPARE(dlg->accessNum(), 2);
-        QCOMPARE(dlg->accessStrs(), (QStringList{"共 9 筆 共同查驗", "RL 放行"}));
+        QCOMPARE(rowReadsIssued(), 2);
+        QVERIFY(button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get())); // ended with both rows
+        button(dlg.get(), "OKBtn")->click();
+        QCOMPARE(written("AppWay"), QStringLiteral("共 9 筆 共同查驗"));
+        QCOMPARE(written("RLDate"), QStringLiteral("2024/05/02"));
     }
 
     // A second issue of the query script that completes after the harvest began is no pager text
     // and does not end the harvest.
     void staleQueryCompletionIgnored()
     {
-        auto dlg = open({"IEType=I", "AppNo=N1"});
+        auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=Manual"});
         m_browser->finishNavigation();
-        dlg->TimerLoadTimer();
+        tickLoad(dlg.get());
         m_browser->complete(QStringLiteral("\"N1\""));
-        dlg->TimerLoadTimer();
-        dlg->TimerLoadTimer(); // the query twice
+        tickLoad(dlg.get());
+        tickLoad(dlg.get()); // the query twice
         m_browser->complete();
         QCOMPARE(m_browser->tag(), 2);
-        dlg->TimerExtractTimer();
+        tickExtract(dlg.get());
         m_browser->complete(); // the second query's completion
-        QVERIFY(!dlg->harvested());
+        QVERIFY(!button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()));
         answerPager(pager(1));
-        QCOMPARE(dlg->accessNum(), 1);
+        QCOMPARE(rowReadsIssued(), 1);
         m_browser->complete(row({"1", "T", "S", "R"}));
-        QVERIFY(dlg->harvested());
+        QVERIFY(button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()));
     }
 
     void extractWaitsForStepTwo()
     {
         auto dlg = open({"IEType=T", "AppType=A", "AppNo=N"});
         m_browser->finishNavigation();
-        dlg->TimerLoadTimer();
-        dlg->TimerExtractTimer();
+        tickLoad(dlg.get());
+        tickExtract(dlg.get());
         QCOMPARE(m_browser->scripts.size(), 1);
-        QVERIFY(!dlg->harvested());
+        QVERIFY(!m_browser->scripts.contains(kPager));
     }
 
     // Pager texts without a usable count end the harvest with no rows; in the unattended mode
@@ -532,12 +504,11 @@ private slots:
         startHarvest(*dlg);
         answerPager(json);
         QVERIFY(m_browser->pending().isEmpty());
-        QVERIFY(dlg->harvested());
         QCOMPARE(written("AppWay"), QString());
         QCOMPARE(written("RLDate"), QString());
         QCOMPARE(written("ModalResult"), QStringLiteral("0"));
         QCOMPARE(dlg->result(), 2);
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_fx->messages.isEmpty());
     }
 
     // ---- End of the harvest: button rule and automatic confirmation -------------------------
@@ -565,11 +536,13 @@ private slots:
         auto dlg = open(lines + QStringList{"IEType=I", "AppNo=N1"});
         startHarvest(*dlg);
         answerPager(pager(2));
+        const bool okBefore = button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get());
         m_browser->complete(row({"1", "2024/05/02 10:00:00", "貨物查驗", "R"}));
-        QVERIFY(!dlg->harvested());
-        QVERIFY(!dlg->readBackBtn()->isVisibleTo(dlg.get()));
+        // Not ended before the last row: nothing written, the buttons as they were.
+        QCOMPARE(written("ModalResult"), QString());
+        QCOMPARE(button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()), okBefore);
+        QVERIFY(!button(dlg.get(), "ReadBackBtn")->isVisibleTo(dlg.get()));
         m_browser->complete(row({"2", "2024/05/04 11:00:00", "RL 放行", "R"}));
-        QVERIFY(dlg->harvested());
         QCOMPARE(written("ModalResult"), modalResult);
         if (!modalResult.isEmpty()) {
             QCOMPARE(written("AppWay"), QStringLiteral("C3"));
@@ -577,8 +550,8 @@ private slots:
             QCOMPARE(dlg->result(), 1);
             return;
         }
-        QCOMPARE(dlg->okBtn()->isVisibleTo(dlg.get()), ok);
-        QCOMPARE(dlg->readBackBtn()->isVisibleTo(dlg.get()), readBack);
+        QCOMPARE(button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()), ok);
+        QCOMPARE(button(dlg.get(), "ReadBackBtn")->isVisibleTo(dlg.get()), readBack);
         QCOMPARE(dlg->result(), 0);
     }
 
@@ -641,7 +614,7 @@ private slots:
         answerPager(pager(100));
         for (int i = 0; i < 10; ++i)
             m_browser->complete(row({QString::number(i), "2024/05/02 10:00:00", "RL 放行", "R"}));
-        QVERIFY(dlg->CMDialogChar(QLatin1Char('o')));
+        QVERIFY(DialogFixture::altKey(dlg.get(), QLatin1Char('o')));
         QCOMPARE(dlg->result(), result);
         QCOMPARE(written("ModalResult"), code);
         QCOMPARE(written("AppWay"), exchange::valueOf(lines, QStringLiteral("AppWay")));
@@ -649,7 +622,6 @@ private slots:
         const QByteArray after = exchangeBytes();
         answerRows([](int) { return row({"1", "2024/06/01 10:00:00", "RL 放行 免審免驗", "R"}); });
         QCOMPARE(exchangeBytes(), after);
-        QVERIFY(!dlg->harvested());
     }
 
     // Left while a page turns: no read of a later page is issued.
@@ -657,7 +629,7 @@ private slots:
     {
         auto dlg = open({"IEType=I", "AppNo=N1"});
         startHarvest(*dlg);
-        automation::platform::setSleepHook([&](int) { dlg->ExitBtnClick(); });
+        m_fx->onPause = [&](int) { button(dlg.get(), "ExitBtn")->click(); };
         m_browser->complete(pager(120));
         QStringList expected{kPager};
         for (int j = 0; j < 50; ++j)
@@ -670,7 +642,7 @@ private slots:
     void exitWritesTwo()
     {
         auto dlg = open({"IEType=I", "AppNo=N1", "AppWay=C1", "ModalResult=1"});
-        QVERIFY(dlg->CMDialogChar(QLatin1Char('X')));
+        QVERIFY(DialogFixture::altKey(dlg.get(), QLatin1Char('X')));
         QCOMPARE(dlg->result(), 2);
         QCOMPARE(written("ModalResult"), QStringLiteral("2"));
         QCOMPARE(written("AppWay"), QStringLiteral("C1"));
@@ -702,17 +674,17 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(int, resultAfterOk);
         auto dlg = open(lines);
-        QVERIFY(QFile::setPermissions(m_exchangePath, QFile::ReadOwner)); // read-only from now on
-        dlg->okBtn()->click();
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY(m_messages[0].startsWith(QStringLiteral("E:Unable to write to ")));
+        QVERIFY(QFile::setPermissions(m_fx->exchangePath(), QFile::ReadOwner)); // read-only from now on
+        button(dlg.get(), "OKBtn")->click();
+        QCOMPARE(m_fx->messages.size(), 1);
+        QVERIFY(m_fx->messages[0].startsWith(QStringLiteral("E:Unable to write to ")));
         QCOMPARE(dlg->result(), resultAfterOk);
         if (resultAfterOk == 0) {
-            dlg->exitBtn()->click();
-            QCOMPARE(m_messages.size(), 2);
+            button(dlg.get(), "ExitBtn")->click();
+            QCOMPARE(m_fx->messages.size(), 2);
             QCOMPARE(dlg->result(), 2);
         }
-        QFile::setPermissions(m_exchangePath, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::setPermissions(m_fx->exchangePath(), QFile::ReadOwner | QFile::WriteOwner);
     }
 
     void altKeys_data()
@@ -733,7 +705,7 @@ private slots:
         QFETCH(bool, taken);
         auto dlg = open(lines + QStringList{"IEType=I"});
         const QByteArray before = exchangeBytes();
-        QCOMPARE(dlg->CMDialogChar(letter), taken);
+        QCOMPARE(DialogFixture::altKey(dlg.get(), letter), taken);
         QCOMPARE(dlg->result(), 0);
         QCOMPARE(exchangeBytes(), before);
     }
@@ -745,7 +717,7 @@ private slots:
         auto dlg = make({"IEType=Z", "ShowOKBtn=N", "VCode=NotDo", "AppWay=C2"});
         dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
-        QVERIFY(!dlg->okBtn()->isVisible());
+        QVERIFY(!button(dlg.get(), "OKBtn")->isVisible());
         QTest::keyClick(dlg.get(), Qt::Key_O);
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
         QVERIFY(dlg->isVisible());
@@ -757,5 +729,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReadDXStatus)
+QTEST_MAIN(TestClearanceStatusDialog)
 #include "test_clearance_status_dialog.moc"

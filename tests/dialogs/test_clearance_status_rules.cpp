@@ -1,11 +1,13 @@
 // The clearance status lookup's window-free rules, case tables each.
 
-#include "dialogs/StatusRules.h"
+#include "automation/ResultText.h"
+#include "dialogs/ClearanceStatusRules.h"
 #include "exchange/IniTools.h"
 
 #include <QTest>
 
 using namespace dialogs::status;
+using automation::text::ConversionError;
 
 namespace {
 
@@ -28,42 +30,10 @@ QStringList valueList(const QStringList &pairs)
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<int>)
 
-class TestStatusRules : public QObject {
+class TestClearanceStatusRules : public QObject {
     Q_OBJECT
 private slots:
-    void wholeNumber_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<std::optional<int>>("expected");
-        const std::optional<int> none;
-        QTest::newRow("zero") << "0" << std::optional<int>(0);
-        QTest::newRow("digits") << "12" << std::optional<int>(12);
-        QTest::newRow("plus") << "+7" << std::optional<int>(7);
-        QTest::newRow("minus") << "-3" << std::optional<int>(-3);
-        QTest::newRow("leading zeros") << "007" << std::optional<int>(7);
-        QTest::newRow("blanks around") << " \t42 " << std::optional<int>(42);
-        QTest::newRow("int max") << "2147483647" << std::optional<int>(2147483647);
-        QTest::newRow("int min") << "-2147483648" << std::optional<int>(-2147483647 - 1);
-        QTest::newRow("empty") << "" << none;
-        QTest::newRow("blank") << "  " << none;
-        QTest::newRow("sign only") << "-" << none;
-        QTest::newRow("letters") << "abc" << none;
-        QTest::newRow("decimal") << "1.5" << none;
-        QTest::newRow("inner blank") << "1 2" << none;
-        QTest::newRow("two signs") << "+-1" << none;
-        QTest::newRow("too big") << "2147483648" << none;
-        QTest::newRow("too small") << "-2147483649" << none;
-        QTest::newRow("full-width digits") << QStringLiteral("１２") << none;
-    }
-    void wholeNumber()
-    {
-        QFETCH(QString, text);
-        QFETCH(std::optional<int>, expected);
-        QCOMPARE(parseWholeNumber(text), expected);
-    }
-
     void readParamsConverts()
     {
         Params p;
@@ -219,24 +189,6 @@ private slots:
         QCOMPARE(pagerCount(json), count);
     }
 
-    void pages_data()
-    {
-        QTest::addColumn<int>("n");
-        QTest::addColumn<QList<int>>("pages");
-        QTest::newRow("0") << 0 << QList<int>{};
-        QTest::newRow("1") << 1 << QList<int>{1};
-        QTest::newRow("50") << 50 << QList<int>{50};
-        QTest::newRow("51") << 51 << QList<int>{50, 1};
-        QTest::newRow("100") << 100 << QList<int>{50, 50};
-        QTest::newRow("1000") << 1000 << QList<int>(20, 50);
-    }
-    void pages()
-    {
-        QFETCH(int, n);
-        QFETCH(QList<int>, pages);
-        QCOMPARE(rowsPerPage(n), pages);
-    }
-
     void split_data()
     {
         QTest::addColumn<QString>("gbNo");
@@ -390,5 +342,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStatusRules)
+QTEST_GUILESS_MAIN(TestClearanceStatusRules)
 #include "test_clearance_status_rules.moc"

@@ -3,7 +3,7 @@
 // sent by xdotool. Both leave the exchange file exactly as it was.
 
 #include "automation/WebEngineBrowser.h"
-#include "dialogs/DXGB319.h"
+#include "dialogs/AirWaybillFlowDialog.h"
 #include "exchange/IniTools.h"
 #include "exchange/Settings.h"
 #include "tests/support/ReplicaProcess.h"
@@ -103,9 +103,7 @@ private slots:
             if (!sinceLoad.isValid())
                 sinceLoad.start();
         });
-        auto dialog = std::make_unique<dialogs::TReadDXGB319Frm>(browser, context);
-        QCOMPARE(dialog->mawb(), mawb);
-        QCOMPARE(dialog->hawb(), hawb);
+        auto dialog = std::make_unique<dialogs::AirWaybillFlowDialog>(browser, context);
         auto *view = qobject_cast<QWebEngineView *>(browser->view());
         QVERIFY(view);
         QSignalSpy finished(dialog.get(), &QDialog::finished);

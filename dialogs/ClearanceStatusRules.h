@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <stdexcept>
 
 namespace dialogs::status {
 
@@ -38,21 +37,9 @@ struct Params {
     QString FRLDate;
 };
 
-// A text that is no whole number; what() is the platform's message, UTF-8.
-class ConversionError : public std::runtime_error {
-public:
-    explicit ConversionError(const QString &text);
-};
-
-// What Pascal's StrToInt takes: blanks around, an optional sign, decimal digits, within 32 bits.
-// Empty text is no number.
-std::optional<int> parseWholeNumber(const QString &text);
-// "'abc' is not a valid integer value"
-QString invalidIntegerMessage(const QString &text);
-
-// Fills params key by key in the key list's order from a value list of IniReadValues. Throws
-// ConversionError at the first number key that holds no whole number; that key and every later
-// one keep what params held.
+// Fills params key by key in the key list's order from a value list read from the exchange file.
+// Throws automation::text::ConversionError at the first number key that holds no whole number;
+// that key and every later one keep what params held.
 void readParams(const QStringList &values, Params &params);
 
 // ---- Page choice and filling ---------------------------------------------------------------
@@ -91,13 +78,7 @@ constexpr int kMaxRows = 10000;
 // such count, when it is negative, or when it exceeds kMaxRows.
 std::optional<int> pagerCount(const QString &json);
 
-// Number of rows on each grid page that has rows, for a count of n (empty for 0).
-QList<int> rowsPerPage(int n);
-
-// Trims leading and trailing spaces and control characters (code 32 and below).
-QString trimBlanks(const QString &text);
-
-// A row result (JSON as delivered, quotes included) split at the two-character separator "\t".
+// A row result (JSON as delivered, quotes included) split at the two-character separator.
 struct RowTexts {
     QString time;
     QString status;

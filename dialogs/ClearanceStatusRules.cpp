@@ -1,50 +1,21 @@
-#include "dialogs/StatusRules.h"
+#include "dialogs/ClearanceStatusRules.h"
 
+#include "automation/ResultText.h"
 #include "exchange/IniTools.h"
-
-#include <limits>
 
 namespace dialogs::status {
 
 // ---- Parameters ----------------------------------------------------------------------------
 
-ConversionError::ConversionError(const QString &text) : std::runtime_error(invalidIntegerMessage(text).toStdString()) {}
-
-QString invalidIntegerMessage(const QString &text) { return QStringLiteral("'%1' is not a valid integer value").arg(text); }
-
-std::optional<int> parseWholeNumber(const QString &text)
-{
-    const QString t = trimBlanks(text);
-    int i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
-        negative = t[i] == QLatin1Char('-');
-        ++i;
-    }
-    if (i >= t.size())
-        return std::nullopt;
-    qint64 value = 0;
-    const qint64 limit = negative ? -qint64(std::numeric_limits<int>::min()) : qint64(std::numeric_limits<int>::max());
-    for (; i < t.size(); ++i) {
-        const char16_t c = t[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c - u'0');
-        if (value > limit)
-            return std::nullopt;
-    }
-    return int(negative ? -value : value);
-}
-
 namespace {
+
+using automation::text::find;
+using automation::text::range;
+using automation::text::trimBlanks;
 
 int wholeNumber(const QStringList &values, const char *key)
 {
-    const QString text = exchange::valueOf(values, QLatin1String(key));
-    const std::optional<int> number = parseWholeNumber(text);
-    if (!number)
-        throw ConversionError(text);
-    return *number;
+    return automation::text::wholeNumber(exchange::valueOf(values, QLatin1String(key)));
 }
 
 QString text(const QStringList &values, const char *key) { return exchange::valueOf(values, QLatin1String(key)); }
@@ -108,38 +79,8 @@ PageChoice choosePage(const Params &p)
 
 // ---- Harvest -------------------------------------------------------------------------------
 
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 namespace {
-
-// Positions count from 1, as in the row format's description; 0 means "not found".
-int find(const QString &text, const QString &what, int from)
-{
-    if (from <= 0 || from > text.size())
-        return 0;
-    const qsizetype at = text.indexOf(what, from - 1);
-    return at < 0 ? 0 : int(at + 1);
-}
-
-// Characters x to y inclusive; empty when the range is empty or reversed.
-QString range(const QString &text, int x, int y)
-{
-    x = std::max(x, 1);
-    y = std::min<qsizetype>(y, text.size());
-    return y < x ? QString() : text.mid(x - 1, y - x + 1);
-}
-
-const QString kSeparator = QStringLiteral("\\t"); // backslash and t: a tab as the JSON text carries it
-
+const QString &kSeparator = automation::text::kCellSeparator;
 } // namespace
 
 std::optional<int> pagerCount(const QString &json)
@@ -148,23 +89,10 @@ std::optional<int> pagerCount(const QString &json)
     const int b = find(json, QStringLiteral("筆"), 1);
     if (a == 0 || b == 0)
         return std::nullopt;
-    const std::optional<int> count = parseWholeNumber(trimBlanks(range(json, a + 2, b - 1)));
+    const std::optional<int> count = automation::text::parseWholeNumber(trimBlanks(range(json, a + 2, b - 1)));
     if (!count || *count < 0 || *count > kMaxRows)
         return std::nullopt;
     return count;
-}
-
-QList<int> rowsPerPage(int n)
-{
-    QList<int> pages;
-    if (n <= 0)
-        return pages;
-    const int full = n / kRowsPerPage;
-    for (int p = 0; p < full; ++p)
-        pages.append(kRowsPerPage);
-    if (n % kRowsPerPage)
-        pages.append(n % kRowsPerPage);
-    return pages;
 }
 
 RowTexts splitRow(const QString &json, const QString &gbNo)

@@ -1,0 +1,139 @@
+#include "automation/PagedHarvest.h"
+
+#include "automation/Browser.h"
+#include "automation/ResultText.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace automation {
+
+namespace {
+
+// A single evaluation never holds the thread longer than this.
+constexpr int kEvaluateMs = 2000;
+
+struct GridState {
+    bool known = false;
+    QString pager;
+    QString firstRow;
+};
+
+GridState parseState(const QString &json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    if (!doc.isArray() || doc.array().size() != 2)
+        return {};
+    const QJsonArray a = doc.array();
+    return {true, a.at(0).toString(), a.at(1).toString()};
+}
+
+std::optional<int> leadingNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*(\\d{1,9})"));
+    const QRegularExpressionMatch m = number.match(text);
+    return m.hasMatch() ? std::optional<int>(m.captured(1).toInt()) : std::nullopt;
+}
+
+} // namespace
+
+QList<int> PagedHarvest::rowsPerPage(int total, int perPage)
+{
+    QList<int> pages;
+    if (total <= 0 || perPage <= 0)
+        return pages;
+    for (int p = 0; p < total / perPage; ++p)
+        pages.append(perPage);
+    if (total % perPage)
+        pages.append(total % perPage);
+    return pages;
+}
+
+QString PagedHarvest::stateScript(const Grid &grid)
+{
+    // One expression, so it runs on pages that forbid eval as well; a missing element gives null.
+    return QStringLiteral("(function(){function t(f){try{var e=f();return e?e.innerText:null;}catch(x){return null;}}"
+                          "return [t(function(){return %1;}),t(function(){return %2;})];})()")
+        .arg(grid.pagerElement, grid.firstRowElement);
+}
+
+bool PagedHarvest::showsPage(const QString &stateJson, int page, int perPage, const QString &previousFirstRow)
+{
+    const GridState state = parseState(stateJson);
+    if (!state.known || state.firstRow.isEmpty() || state.firstRow == previousFirstRow)
+        return false;
+    const int start = page * perPage + 1;
+    // The pager's range where the pager shows one ("51 - 100 共 120 筆"), else the running number
+    // in the first cell.
+    static const QRegularExpression rangeStart(QStringLiteral("^\\s*(\\d{1,9})\\s*-\\s*\\d"));
+    const QRegularExpressionMatch range = rangeStart.match(state.pager);
+    if (range.hasMatch())
+        return range.captured(1).toInt() == start;
+    const std::optional<int> running = leadingNumber(state.firstRow);
+    return running && *running == start;
+}
+
+QString PagedHarvest::firstRowNow(const Grid &grid)
+{
+    const std::optional<QString> json = m_browser.evaluateBlocking(stateScript(grid), kEvaluateMs);
+    return json ? parseState(*json).firstRow : QString();
+}
+
+bool PagedHarvest::waitForPage(int page, const Grid &grid, const Waits &waits, const QString &previousFirstRow,
+                               const std::function<bool()> &stopped)
+{
+    // Time is counted in the pauses taken, so the bound holds however the pauses are carried out.
+    int waited = 0;
+    if (!waits.ready) {
+        m_pause(waits.pauseMs);
+        waited = waits.pauseMs;
+    }
+    const int limit = waits.pauseMs + waits.graceMs;
+    for (;;) {
+        if (stopped())
+            return false;
+        const std::optional<QString> json = m_browser.evaluateBlocking(stateScript(grid), kEvaluateMs);
+        if (json && showsPage(*json, page, grid.rowsPerPage, previousFirstRow))
+            return true;
+        if (waited >= limit)
+            return false;
+        const int step = std::min(std::max(waits.pollMs, 50), limit - waited);
+        m_pause(step);
+        waited += step;
+    }
+}
+
+PagedHarvest::Outcome PagedHarvest::issue(int total, const Grid &grid, const Waits &waits,
+                                          const std::function<bool()> &stopped)
+{
+    m_rows.clear();
+    m_expected = std::max(total, 0);
+    const QList<int> pages = rowsPerPage(total, grid.rowsPerPage);
+    for (int p = 0; p < pages.size(); ++p) {
+        if (stopped())
+            return Outcome::Stopped;
+        if (p > 0) {
+            const QString previous = firstRowNow(grid);
+            m_router.runClick(grid.nextPageScript);
+            if (!waitForPage(p, grid, waits, previous, stopped))
+                return stopped() ? Outcome::Stopped : Outcome::PageNeverShown;
+        }
+        for (int row = 0; row < pages[p]; ++row)
+            m_router.runRead(grid.rowScript(row), m_rowKind);
+    }
+    return Outcome::Issued;
+}
+
+bool PagedHarvest::take(const Completion &completion)
+{
+    if (!completion.isRead(m_rowKind))
+        return false;
+    if (completion.json != QLatin1String("null") && m_rows.size() < m_expected)
+        m_rows.append(completion.json);
+    return true;
+}
+
+} // namespace automation

@@ -1,0 +1,74 @@
+#include "automation/ResultText.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace automation::text {
+
+QString unquote(const QString &json) { return json.size() < 2 ? QString() : json.mid(1, json.size() - 2); }
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+std::optional<int> parseWholeNumber(const QString &text)
+{
+    const QString t = trimBlanks(text);
+    int i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
+        negative = t[i] == QLatin1Char('-');
+        ++i;
+    }
+    if (i >= t.size())
+        return std::nullopt;
+    qint64 value = 0;
+    const qint64 limit = negative ? -qint64(std::numeric_limits<int>::min()) : qint64(std::numeric_limits<int>::max());
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
+        if (value > limit)
+            return std::nullopt;
+    }
+    return int(negative ? -value : value);
+}
+
+QString invalidIntegerMessage(const QString &text) { return QStringLiteral("'%1' is not a valid integer value").arg(text); }
+
+ConversionError::ConversionError(const QString &text) : std::runtime_error(invalidIntegerMessage(text).toStdString()) {}
+
+int wholeNumber(const QString &text)
+{
+    const std::optional<int> number = parseWholeNumber(text);
+    if (!number)
+        throw ConversionError(text);
+    return *number;
+}
+
+int find(const QString &text, const QString &what, int from)
+{
+    if (from <= 0 || from > text.size())
+        return 0;
+    const qsizetype at = text.indexOf(what, from - 1);
+    return at < 0 ? 0 : int(at + 1);
+}
+
+QString range(const QString &text, int x, int y)
+{
+    x = std::max(x, 1);
+    y = int(std::min<qsizetype>(y, text.size()));
+    return y < x ? QString() : text.mid(x - 1, y - x + 1);
+}
+
+QStringList splitCells(const QString &row) { return row.split(kCellSeparator); }
+
+} // namespace automation::text

@@ -1,0 +1,47 @@
+#pragma once
+// What the dialogs make of texts: a script's JSON result, whole numbers from the exchange file or
+// a page, cells of a table row. A text result is used as the page delivered it: quotes dropped,
+// JSON escapes left standing, so a tab between cells arrives as the two characters backslash, t.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+namespace automation::text {
+
+// The cell separator of a row result: a tab as JSON text carries it.
+inline const QString kCellSeparator = QStringLiteral("\\t");
+
+// The text of a completion's JSON: its first and last character dropped, escapes left standing.
+QString unquote(const QString &json);
+
+// Leading and trailing spaces and control characters (code 32 and below) removed.
+QString trimBlanks(const QString &text);
+
+// What the designed platform's whole-number conversion takes: blanks around, an optional sign,
+// decimal digits, within 32 bits. Empty text is no number.
+std::optional<int> parseWholeNumber(const QString &text);
+// "'abc' is not a valid integer value"
+QString invalidIntegerMessage(const QString &text);
+
+// A text that is no whole number; what() is the message above, UTF-8.
+class ConversionError : public std::runtime_error {
+public:
+    explicit ConversionError(const QString &text);
+};
+// The whole number, or ConversionError.
+int wholeNumber(const QString &text);
+
+// Positions count from 1. The first occurrence of what at or after from; 0 when there is none or
+// from is 0 or less.
+int find(const QString &text, const QString &what, int from = 1);
+// Characters x to y inclusive; empty when the range is empty or reversed.
+QString range(const QString &text, int x, int y);
+
+// The cells of a row result (JSON text with or without its quotes already dropped), split at the
+// separator, escapes left standing.
+QStringList splitCells(const QString &row);
+
+} // namespace automation::text

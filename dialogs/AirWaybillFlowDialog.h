@@ -1,0 +1,28 @@
+#pragma once
+// The air waybill clearance flow lookup: fills the master and house air waybill numbers into the
+// single-window GB319 page, starts its query and lets the user read the flow. Writes nothing back.
+
+#include "dialogs/LookupDialog.h"
+
+namespace dialogs {
+
+class AirWaybillFlowDialog : public LookupDialog {
+    Q_OBJECT
+public:
+    static constexpr int kDesignedInterval = 3800;
+
+    AirWaybillFlowDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent = nullptr);
+
+private:
+    void formCreate() override;
+    void formShow() override;
+    void navigationCompleted(bool success) override;
+    void TimerInputTimer();
+    void ExitBtnClick();
+
+    automation::StepTimer *m_timerInput;
+    QString m_mawb;
+    QString m_hawb;
+};
+
+} // namespace dialogs

@@ -1,0 +1,272 @@
+#include "dialogs/LookupDialog.h"
+
+#include "automation/AltKeys.h"
+#include "automation/Browser.h"
+#include "automation/Sizing.h"
+#include "automation/StepTimer.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace dialogs {
+
+namespace {
+// Ready waits ask the page no more often than this.
+constexpr int kReadyPollMs = 50;
+} // namespace
+
+LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &context, const Design &design,
+                           QWidget *parent)
+    : QDialog(parent), m_browser(browser), m_context(context), m_design(design), m_scripts(*browser)
+{
+    setObjectName(design.objectName);
+    m_browser->setParent(this);
+    m_browser->setObjectName(design.browserName);
+    if (QWidget *view = m_browser->view())
+        view->setObjectName(design.browserName);
+    m_frame = automation::buildDialogFrame(this, design.frame, m_browser->view());
+
+    // A page that never answers counts as a failed navigation; never sooner than a minute.
+    const int deadlineMs = automation::scaledInterval(m_context.settings.timing.navigationDeadline * 1000,
+                                                      m_context.delayFactor);
+    m_browser->setNavigationDeadline(std::max(deadlineMs, 60000));
+
+    connect(m_browser, &automation::Browser::scriptCompleted, this, &LookupDialog::onScriptCompleted);
+    connect(m_browser, &automation::Browser::navigationCompleted, this, [this](bool success) {
+        if (!m_closed)
+            messages().guarded([&] { navigationCompleted(success); });
+    });
+    connect(m_browser, &automation::Browser::contentLoading, this, [this] {
+        if (!m_closed)
+            messages().guarded([&] { contentLoading(); });
+    });
+    connect(m_browser, &automation::Browser::webMessageReceived, this, [this](const QString &text) {
+        if (!m_closed)
+            messages().guarded([&] { webMessage(text); });
+    });
+
+    m_altKeys = new automation::AltKeys(this);
+}
+
+LookupDialog::~LookupDialog()
+{
+    // The browser may still report while it is torn down; nothing of ours may hear it.
+    m_browser->disconnect(this);
+}
+
+void LookupDialog::finishCreation()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    messages().guarded([this] { formCreate(); });
+}
+
+// ---- Page ------------------------------------------------------------------------------------
+
+void LookupDialog::onScriptCompleted(const QString &json)
+{
+    // Always first, so that every later completion stays tied to its own script.
+    const std::optional<automation::Completion> completion = m_scripts.take(json);
+    if (!completion || m_closed)
+        return;
+    messages().guarded([&] { scriptCompleted(*completion); });
+}
+
+void LookupDialog::navigateTo(const QString &pageRole)
+{
+    m_lastAddress = m_context.settings.page(pageRole);
+    m_lastRole = pageRole;
+    m_browser->navigate(m_lastAddress);
+}
+
+QString LookupDialog::navigationFailure(const QString &designedText) const
+{
+    if (!m_lastAddress.trimmed().isEmpty())
+        return designedText;
+    return designedText + QStringLiteral("\n（settings.ini 的 [Pages] 尚未設定 %1 的網址）").arg(m_lastRole);
+}
+
+// ---- Exchange file ---------------------------------------------------------------------------
+
+QStringList LookupDialog::readParams(const QString &keyList) const
+{
+    return m_context.exchange.readValues(m_design.section, keyList);
+}
+
+void LookupDialog::writeBack(const exchange::PairList &pairs) const { m_context.exchange.writeValues(m_design.section, pairs); }
+
+void LookupDialog::writeBackValue(const QString &key, const QString &value) const
+{
+    m_context.exchange.writeValue(m_design.section, key, value);
+}
+
+void LookupDialog::closeWith(int code, const exchange::PairList &pairs)
+{
+    try {
+        writeBack(pairs);
+    } catch (const std::exception &error) {
+        messages().reportError(error);
+    }
+    done(code);
+}
+
+void LookupDialog::showMessage(automation::MessageIcon icon, const QString &text) { messages().show(this, icon, text); }
+
+// ---- Controls --------------------------------------------------------------------------------
+
+QPushButton *LookupDialog::addButton(Side side, const QString &name, const QString &caption, const QSize &size,
+                                     const QString &hint)
+{
+    QPushButton *button = automation::makeButton(m_frame.bottomPanel, name, caption, size, hint);
+    addBottomWidget(side, button);
+    return button;
+}
+
+void LookupDialog::addBottomWidget(Side side, QWidget *widget)
+{
+    widget->setParent(m_frame.bottomPanel);
+    (side == Side::Left ? m_frame.bottomLeft : m_frame.bottomRight)->addWidget(widget);
+}
+
+automation::StepTimer *LookupDialog::addTimer(const QString &name, int designedInterval)
+{
+    auto *timer = new automation::StepTimer(designedInterval, this);
+    timer->setObjectName(name);
+    m_timers.append(timer);
+    return timer;
+}
+
+void LookupDialog::onAltKey(QChar letter, std::function<bool()> action)
+{
+    m_altKeys->on(letter, [this, action = std::move(action)] {
+        bool taken = true; // a key whose action failed was still meant for it
+        messages().guarded([&] { taken = action(); });
+        return taken;
+    });
+}
+
+// ---- Waits -----------------------------------------------------------------------------------
+
+int LookupDialog::scaled(int designedMs) const { return automation::scaledInterval(designedMs, m_context.delayFactor); }
+
+void LookupDialog::pause(int designedMs) { m_context.pause(scaled(designedMs)); }
+
+void LookupDialog::sizeWindow()
+{
+    const QSize screen = automation::screenSize(this);
+    const QSize outer = m_design.size == SizeRule::Company
+        ? automation::companyWindowSize(screen)
+        : automation::commonWindowSize(screen, m_design.frame.clientSize);
+    automation::applyWindowSize(this, outer);
+}
+
+void LookupDialog::tickWhenReady(automation::StepTimer *timer, const QString &probe)
+{
+    if (!readyWaits() || m_closed)
+        return;
+    m_readyWaits.erase(std::remove_if(m_readyWaits.begin(), m_readyWaits.end(),
+                                      [timer](const ReadyWait &w) { return w.timer == timer; }),
+                       m_readyWaits.end());
+    m_readyWaits.append({timer, probe, timer->ticks(), false});
+    if (!m_readyPoll) {
+        m_readyPoll = new QTimer(this);
+        m_readyPoll->setInterval(kReadyPollMs);
+        connect(m_readyPoll, &QTimer::timeout, this, &LookupDialog::pollReadyWaits);
+    }
+    if (!m_readyPoll->isActive())
+        m_readyPoll->start();
+}
+
+void LookupDialog::pollReadyWaits()
+{
+    // A wait is over when its timer has ticked (by itself or because the page was ready) or stopped.
+    m_readyWaits.erase(std::remove_if(m_readyWaits.begin(), m_readyWaits.end(),
+                                      [](const ReadyWait &w) {
+                                          return !w.timer || !w.timer->isTicking() || w.timer->ticks() != w.armedAt;
+                                      }),
+                       m_readyWaits.end());
+    if (m_readyWaits.isEmpty() || m_closed) {
+        m_readyPoll->stop();
+        return;
+    }
+    for (ReadyWait &wait : m_readyWaits) {
+        if (wait.asking)
+            continue;
+        wait.asking = true;
+        QPointer<automation::StepTimer> timer = wait.timer;
+        const quint64 armedAt = wait.armedAt;
+        m_scripts.runPoll(wait.probe, [this, timer, armedAt](const QString &json) {
+            const auto it = std::find_if(m_readyWaits.begin(), m_readyWaits.end(), [&](const ReadyWait &w) {
+                return w.timer == timer && w.armedAt == armedAt;
+            });
+            if (it == m_readyWaits.end())
+                return;
+            it->asking = false;
+            if (json != QLatin1String("true") || !timer || !timer->isTicking() || timer->ticks() != armedAt)
+                return;
+            m_readyWaits.erase(it);
+            timer->fire();
+        });
+    }
+}
+
+// ---- Window ----------------------------------------------------------------------------------
+
+void LookupDialog::reject() { done(2); }
+
+void LookupDialog::done(int code)
+{
+    if (!m_closed) {
+        m_closed = true;
+        // Nothing may act on the page once the dialog is closing.
+        for (automation::StepTimer *timer : std::as_const(m_timers))
+            timer->setEnabled(false);
+        m_readyWaits.clear();
+        messages().guarded([this] { formClose(); });
+    }
+    QDialog::done(code);
+}
+
+void LookupDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    automation::centreOnScreen(this);
+    messages().guarded([this] { formShow(); });
+    // Without a window manager the window is never activated; the first activation then comes from here.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_activated && !m_closed) {
+            m_activated = true;
+            messages().guarded([this] { formActivate(); });
+        }
+    });
+}
+
+bool LookupDialog::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && m_shown && !m_activated && !m_closed) {
+        m_activated = true;
+        messages().guarded([this] { formActivate(); });
+    }
+    return QDialog::event(event);
+}
+
+void LookupDialog::keyPressEvent(QKeyEvent *event)
+{
+    // No dialog has a cancel button: Escape does not close it.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace dialogs

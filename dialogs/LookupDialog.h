@@ -1,0 +1,155 @@
+#pragma once
+// What every lookup dialog shares, so that a dialog is its constructor, its step table, its harvest
+// and its ways out. The base owns the frame, the browser, the completion routing, the timers, the
+// Alt-letter keys and the sizing, and guarantees:
+// - the create, show, first-activation and close hooks run once each, in that order;
+// - every completion is noted against the script that asked for it before the dialog sees it, and
+//   no browser event, tick or page read reaches a dialog that has closed;
+// - Escape is no way out; the title bar's close box ends the dialog with 2 and writes nothing;
+// - an error a handler raises is reported in a box and the dialog carries on;
+// - waits and pauses are scaled by the run's delay factor.
+
+#include "automation/DialogFrame.h"
+#include "automation/ScriptRouter.h"
+#include "dialogs/LookupContext.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+
+class QPushButton;
+class QTimer;
+
+namespace automation {
+class AltKeys;
+class Browser;
+class StepTimer;
+} // namespace automation
+
+namespace dialogs {
+
+class LookupDialog : public QDialog {
+    Q_OBJECT
+public:
+    ~LookupDialog() override;
+
+    // The title bar's close box (and any other close of the window): 2, nothing written.
+    void reject() override;
+    void done(int code) override;
+
+protected:
+    enum class SizeRule { Common, Company };
+    struct Design {
+        QString objectName;  // the form's name
+        QString section;     // the exchange-file section of its parameters and results
+        QString browserName; // the browser control's name
+        automation::FrameDesign frame;
+        SizeRule size = SizeRule::Common;
+    };
+    enum class Side { Left, Right };
+
+    // Takes the browser.
+    LookupDialog(automation::Browser *browser, const LookupContext &context, const Design &design, QWidget *parent);
+
+    // The last line of a dialog's constructor: runs formCreate.
+    void finishCreation();
+
+    // ---- Hooks --------------------------------------------------------------------------------
+    virtual void formCreate() {}
+    virtual void formShow() {}
+    virtual void formActivate() {}
+    virtual void formClose() {}
+    virtual void scriptCompleted(const automation::Completion &) {}
+    virtual void navigationCompleted(bool /*success*/) {}
+    virtual void contentLoading() {}
+    virtual void webMessage(const QString &) {}
+
+    // ---- Page ---------------------------------------------------------------------------------
+    automation::Browser &browser() const { return *m_browser; }
+    automation::ScriptRouter &scripts() { return m_scripts; }
+    // Navigates to the page address that settings.ini gives the role.
+    void navigateTo(const QString &pageRole);
+    // The text of a failed navigation's message; names the setting to fill in when it is empty.
+    QString navigationFailure(const QString &designedText) const;
+
+    // ---- Exchange file ------------------------------------------------------------------------
+    const LookupContext &context() const { return m_context; }
+    const automation::Messages &messages() const { return *m_context.messages; }
+    QStringList readParams(const QString &keyList) const;
+    // Throws exchange::WriteError.
+    void writeBack(const exchange::PairList &pairs) const;
+    void writeBackValue(const QString &key, const QString &value) const;
+    // Settles the result before writing: a refused write is reported and the dialog still closes.
+    void closeWith(int code, const exchange::PairList &pairs);
+    bool isClosed() const { return m_closed; }
+    void showMessage(automation::MessageIcon icon, const QString &text);
+
+    // ---- Controls -----------------------------------------------------------------------------
+    QPushButton *addButton(Side side, const QString &name, const QString &caption, const QSize &size,
+                           const QString &hint = QString());
+    void addBottomWidget(Side side, QWidget *widget);
+    QWidget *bottomPanel() const { return m_frame.bottomPanel; }
+    // A timer of the dialog's; disabled, and stopped for good when the dialog closes.
+    automation::StepTimer *addTimer(const QString &name, int designedInterval);
+    // An Alt-letter key; the action returns whether it took the key (else the standard handling).
+    void onAltKey(QChar letter, std::function<bool()> action);
+
+    // Connects a signal to a handler of the dialog, reporting an error it raises; nothing reaches
+    // the handler once the dialog has closed.
+    template <typename Sender, typename Signal, typename Owner>
+    void connectGuarded(Sender *sender, Signal signal, void (Owner::*handler)())
+    {
+        auto *owner = static_cast<Owner *>(this);
+        QObject::connect(sender, signal, this, [this, owner, handler] {
+            if (!m_closed)
+                messages().guarded([&] { (owner->*handler)(); });
+        });
+    }
+
+    // ---- Waits --------------------------------------------------------------------------------
+    int scaled(int designedMs) const;
+    // Blocks the user-interface thread for the designed time, scaled.
+    void pause(int designedMs);
+    // Sizes the window by the design's rule from the screen.
+    void sizeWindow();
+    bool readyWaits() const { return m_context.settings.timing.readyWaits; }
+    // With ready waits: the timer's next tick comes as soon as the probe (a script yielding true
+    // when the page is ready for it) says so, at the latest when the timer runs out. One wait per
+    // timer; it ends with that tick.
+    void tickWhenReady(automation::StepTimer *timer, const QString &probe);
+
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void onScriptCompleted(const QString &json);
+    void pollReadyWaits();
+
+    automation::Browser *m_browser;
+    LookupContext m_context;
+    Design m_design;
+    automation::ScriptRouter m_scripts;
+    automation::DialogFrame m_frame;
+    automation::AltKeys *m_altKeys = nullptr;
+    QList<automation::StepTimer *> m_timers;
+    QString m_lastAddress;
+    QString m_lastRole;
+    bool m_created = false;
+    bool m_shown = false;
+    bool m_activated = false;
+    bool m_closed = false;
+
+    struct ReadyWait {
+        QPointer<automation::StepTimer> timer;
+        QString probe;
+        quint64 armedAt = 0;
+        bool asking = false;
+    };
+    QList<ReadyWait> m_readyWaits;
+    QTimer *m_readyPoll = nullptr;
+};
+
+} // namespace dialogs

@@ -1,0 +1,200 @@
+// The paged grid harvest on a fake browser: pages and pauses, the check that the grid shows the
+// page asked for before its rows are read, and the rows kept.
+#include "automation/PagedHarvest.h"
+#include "tests/support/FakeBrowser.h"
+
+#include <QTest>
+
+using automation::PagedHarvest;
+
+namespace {
+
+PagedHarvest::Grid grid(int perPage)
+{
+    PagedHarvest::Grid g;
+    g.rowsPerPage = perPage;
+    g.rowScript = [](int row) { return QStringLiteral("row %1").arg(row); };
+    g.nextPageScript = QStringLiteral("next");
+    g.pagerElement = QStringLiteral("document.getElementById('pager')");
+    g.firstRowElement = QStringLiteral("document.getElementById('grid').rows[0]");
+    return g;
+}
+
+QString state(const QString &pager, const QString &firstRow)
+{
+    return QStringLiteral("[\"%1\",\"%2\"]").arg(pager, firstRow);
+}
+
+// A grid of total rows whose page p shows once p next-page clicks were issued and, after that,
+// lateBy more looks at it have passed.
+struct FakeGrid {
+    FakeBrowser &browser;
+    int total;
+    int perPage;
+    int lateBy = 0;
+    bool withPager = true;
+    int looks = 0;
+    int shownPage = 0;
+
+    void install()
+    {
+        browser.evaluate = [this](const QString &) {
+            const int asked = int(browser.scripts.count(QStringLiteral("next")));
+            if (asked != shownPage && ++looks > lateBy) {
+                shownPage = asked;
+                looks = 0;
+            }
+            const int first = shownPage * perPage + 1;
+            const QString pager = withPager ? QStringLiteral("%1 - %2 共 %3 條").arg(first).arg(qMin(first + perPage - 1, total)).arg(total)
+                                            : QString();
+            return std::optional<QString>(state(pager, QStringLiteral("%1\\tCNTR").arg(first)));
+        };
+    }
+};
+
+} // namespace
+
+class PagedHarvestTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pages_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("perPage");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::newRow("0") << 0 << 50 << QList<int>{};
+        QTest::newRow("1") << 1 << 50 << QList<int>{1};
+        QTest::newRow("50") << 50 << 50 << QList<int>{50};
+        QTest::newRow("51") << 51 << 50 << QList<int>{50, 1};
+        QTest::newRow("100") << 100 << 50 << QList<int>{50, 50};
+        QTest::newRow("1000") << 1000 << 50 << QList<int>(20, 50);
+        QTest::newRow("10 of 10") << 10 << 10 << QList<int>{10};
+        QTest::newRow("11 of 10") << 11 << 10 << QList<int>{10, 1};
+        QTest::newRow("25 of 10") << 25 << 10 << QList<int>{10, 10, 5};
+        QTest::newRow("negative") << -3 << 10 << QList<int>{};
+    }
+    void pages()
+    {
+        QFETCH(int, n);
+        QFETCH(int, perPage);
+        QFETCH(QList<int>, pages);
+        QCOMPARE(PagedHarvest::rowsPerPage(n, perPage), pages);
+    }
+
+    // Whether a grid's state shows page 1 (rows 11 on, ten a page).
+    void showsPage_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("previous");
+        QTest::addColumn<bool>("shows");
+        const QString before = QStringLiteral("1\tA");
+        QTest::newRow("pager range") << state("11 - 20 共 25 條", "11\\tB") << before << true;
+        QTest::newRow("pager still on page 0") << state("1 - 10 共 25 條", "1\\tA") << before << false;
+        QTest::newRow("pager moved, rows not yet") << state("11 - 20 共 25 條", "1\\tA") << before << false;
+        QTest::newRow("running number, no pager") << state("", "11\\tB") << before << true;
+        QTest::newRow("wrong running number") << state("", "21\\tB") << before << false;
+        QTest::newRow("no rows") << "[null,null]" << before << false;
+        QTest::newRow("not a state") << "null" << before << false;
+        QTest::newRow("pager wins over the first cell") << state("11 - 20 共 25 條", "X\\tB") << before << true;
+    }
+    void showsPage()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, previous);
+        QFETCH(bool, shows);
+        QCOMPARE(PagedHarvest::showsPage(json, 1, 10, previous), shows);
+    }
+
+    // Reads of a page, then the turn and the pause, then the next page's reads; the pause comes
+    // after the click and before the reads, and the grid is checked before the reads.
+    void readsPageByPage()
+    {
+        FakeBrowser browser;
+        automation::ScriptRouter router(browser);
+        QList<int> pauses;
+        QList<int> issuedAtPause;
+        PagedHarvest harvest(router, browser, [&](int ms) { pauses << ms; issuedAtPause << int(browser.scripts.size()); }, 3);
+        FakeGrid fake{browser, 25, 10};
+        fake.install();
+        const auto outcome = harvest.issue(25, grid(10), {450, 5000, false}, [] { return false; });
+        QCOMPARE(outcome, PagedHarvest::Outcome::Issued);
+        QStringList expected;
+        for (int p = 0; p < 3; ++p) {
+            if (p)
+                expected << QStringLiteral("next");
+            for (int r = 0; r < (p < 2 ? 10 : 5); ++r)
+                expected << QStringLiteral("row %1").arg(r);
+        }
+        QCOMPARE(browser.scripts, expected);
+        QCOMPARE(pauses, (QList<int>{450, 450}));
+        QCOMPARE(issuedAtPause, (QList<int>{11, 22}));
+
+        // Rows kept in the order they complete; null rows are not.
+        QVERIFY(harvest.take({automation::ScriptPurpose::Read, 0, 3, "\"1\\tA\""}));
+        QVERIFY(harvest.take({automation::ScriptPurpose::Read, 0, 3, "null"}));
+        QVERIFY(!harvest.take({automation::ScriptPurpose::Read, 0, 4, "\"other kind\""}));
+        QVERIFY(!harvest.take({automation::ScriptPurpose::Click, 0, 0, "null"}));
+        QCOMPARE(harvest.rows(), QStringList{"\"1\\tA\""});
+        QVERIFY(!harvest.complete());
+    }
+
+    // A late page is waited for beyond the pause, looking every 50 ms; a page that never comes
+    // fails the harvest once the pause and the grace time are over, and no later page is read.
+    void latePages_data()
+    {
+        QTest::addColumn<int>("lateBy");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<bool>("issued");
+        QTest::addColumn<int>("waited");
+        QTest::newRow("in time") << 0 << false << true << 450;
+        QTest::newRow("two looks late") << 2 << false << true << 550;
+        QTest::newRow("never") << 1000 << false << false << 450 + 1000;
+        QTest::newRow("ready mode, at once") << 0 << true << true << 0;
+        QTest::newRow("ready mode, three looks") << 3 << true << true << 150;
+        QTest::newRow("ready mode, never") << 1000 << true << false << 450 + 1000;
+    }
+    void latePages()
+    {
+        QFETCH(int, lateBy);
+        QFETCH(bool, ready);
+        QFETCH(bool, issued);
+        QFETCH(int, waited);
+        FakeBrowser browser;
+        automation::ScriptRouter router(browser);
+        int paused = 0;
+        PagedHarvest harvest(router, browser, [&](int ms) { paused += ms; }, 3);
+        FakeGrid fake{browser, 15, 10, lateBy};
+        fake.install();
+        const auto outcome = harvest.issue(15, grid(10), {450, 1000, ready}, [] { return false; });
+        QCOMPARE(outcome, issued ? PagedHarvest::Outcome::Issued : PagedHarvest::Outcome::PageNeverShown);
+        QCOMPARE(paused, waited);
+        QCOMPARE(int(browser.scripts.count(QStringLiteral("row 0"))), issued ? 2 : 1);
+    }
+
+    // A grid without a pager is checked by its first running number.
+    void runningNumbersWithoutPager()
+    {
+        FakeBrowser browser;
+        automation::ScriptRouter router(browser);
+        PagedHarvest harvest(router, browser, [](int) {}, 3);
+        FakeGrid fake{browser, 25, 10, 1, false};
+        fake.install();
+        QCOMPARE(harvest.issue(25, grid(10), {450, 1000, false}, [] { return false; }), PagedHarvest::Outcome::Issued);
+    }
+
+    // The dialog closed during a pause: nothing more is issued.
+    void stopsWhenClosed()
+    {
+        FakeBrowser browser;
+        automation::ScriptRouter router(browser);
+        bool closed = false;
+        PagedHarvest harvest(router, browser, [&](int) { closed = true; }, 3);
+        FakeGrid fake{browser, 25, 10};
+        fake.install();
+        QCOMPARE(harvest.issue(25, grid(10), {450, 1000, false}, [&] { return closed; }), PagedHarvest::Outcome::Stopped);
+        QCOMPARE(browser.scripts.size(), 11); // page 0 and the turn
+    }
+};
+
+QTEST_GUILESS_MAIN(PagedHarvestTest)
+#include "test_paged_harvest.moc"

@@ -1,0 +1,120 @@
+#pragma once
+// What a dialog-logic test needs around a dialog: a fake browser, an exchange file of its own,
+// message boxes and blocking pauses recorded instead of shown, and the controls, timers and keys
+// reached the way a user (or the clock) reaches them.
+
+#include "automation/Messages.h"
+#include "automation/StepTimer.h"
+#include "dialogs/LookupContext.h"
+#include "tests/support/FakeBrowser.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+class DialogFixture {
+public:
+    DialogFixture()
+    {
+        context.exchange = exchange::ExchangeFile(exchangePath());
+        context.messages = std::make_shared<automation::Messages>([this](automation::MessageIcon icon, const QString &text) {
+            messages << (icon == automation::MessageIcon::Error ? QStringLiteral("E:") : QStringLiteral("W:")) + text;
+            if (onMessage)
+                onMessage(text);
+        });
+        context.pause = [this](int ms) {
+            pauses << Pause{ms, browser ? int(browser->scripts.size()) : -1, inCompletion};
+            if (onPause)
+                onPause(ms);
+        };
+    }
+
+    struct Pause {
+        int ms;
+        int issuedBefore;  // scripts issued when the pause began
+        bool inCompletion; // taken inside a completion handler (see complete())
+    };
+
+    QTemporaryDir dir;
+    dialogs::LookupContext context; // adjust before make()
+    QStringList messages;           // "E:text" or "W:text", in order
+    QList<Pause> pauses;
+    std::function<void(int ms)> onPause;           // runs inside each pause
+    std::function<void(const QString &)> onMessage; // runs inside each message box
+    FakeBrowser *browser = nullptr; // the browser of the last dialog made; the dialog owns it
+
+    QString exchangePath() const { return dir.filePath(QStringLiteral("Tovrin.ini")); }
+    void writeExchange(const QByteArray &bytes) const
+    {
+        QFile file(exchangePath());
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+    }
+    QByteArray exchangeBytes() const
+    {
+        QFile file(exchangePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    QString written(const QString &section, const QString &key) const
+    {
+        return exchange::valueOf(context.exchange.readValues(section, key), key);
+    }
+
+    template <typename Dialog>
+    std::unique_ptr<Dialog> make()
+    {
+        browser = new FakeBrowser;
+        return std::make_unique<Dialog>(browser, context);
+    }
+
+    // Shown as the modal showing does it, with its first activation.
+    static void open(QWidget *dialog)
+    {
+        dialog->show();
+        QCoreApplication::processEvents();
+    }
+
+    template <typename T = QWidget>
+    static T *control(const QObject *dialog, const QString &name)
+    {
+        T *found = dialog->findChild<T *>(name);
+        if (!found)
+            qFatal("no control %s", qPrintable(name));
+        return found;
+    }
+    static void click(const QObject *dialog, const QString &button) { control<QAbstractButton>(dialog, button)->click(); }
+    static automation::StepTimer *timer(const QObject *dialog, const QString &name)
+    {
+        return control<automation::StepTimer>(dialog, name);
+    }
+    // One tick of the named timer, whether the clock would give one now or not.
+    static void tick(const QObject *dialog, const QString &name) { timer(dialog, name)->fire(); }
+
+    // Alt+letter typed on a control of the shown dialog; true when the dialog took the key.
+    static bool altKey(QWidget *dialog, QChar letter)
+    {
+        QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        const int key = Qt::Key_A + (letter.toUpper().unicode() - 'A');
+        QKeyEvent override(QEvent::ShortcutOverride, key, Qt::AltModifier, QString(letter));
+        override.ignore();
+        QCoreApplication::sendEvent(target, &override);
+        return override.isAccepted();
+    }
+
+    // The oldest outstanding script completes; inCompletion marks pauses taken meanwhile.
+    void complete(const QString &json = QStringLiteral("null"))
+    {
+        inCompletion = true;
+        browser->complete(json);
+        inCompletion = false;
+    }
+
+private:
+    bool inCompletion = false;
+};
