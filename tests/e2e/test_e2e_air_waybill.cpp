@@ -171,44 +171,14 @@ private slots:
         tool.writeFile(QStringLiteral("Tovrin.ini"), before);
         tool.writeFile(QStringLiteral("settings.ini"),
                        "[Pages]\nGB319=" + replica.url(QStringLiteral("/APGQ/GB319")).toEncoded() + "\n");
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        tool.start(env);
-        QVERIFY(tool.process.waitForStarted(10000));
-        const QString pid = QString::number(tool.process.processId());
-
-        auto xdotool = [](const QStringList &args) {
-            QProcess p;
-            p.start(QStringLiteral("xdotool"), args);
-            if (!p.waitForFinished(10000)) {
-                p.kill();
-                p.waitForFinished();
-            }
-            return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        };
-        QString window;
-        QElapsedTimer waited;
-        waited.start();
-        while (window.isEmpty() && waited.elapsed() < 30000 && tool.process.state() == QProcess::Running) {
-            QTest::qWait(200);
-            window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid})
-                         .section(QLatin1Char('\n'), 0, 0);
-        }
+        const QString window = tool.startOnDisplay();
         QVERIFY2(!window.isEmpty(), "the dialog window did not appear");
         // Past page load and the designed 3800 ms, so the dialog is left after its query.
         QTest::qWait(8000);
         QCOMPARE(tool.process.state(), QProcess::Running); // it never ends by itself
 
-        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+x")});
-        const bool ended = tool.process.waitForFinished(20000);
-        if (!ended) {
-            tool.process.kill();
-            tool.process.waitForFinished(5000);
-        }
-        QVERIFY2(ended, "Alt+X did not end the tool");
-        QCOMPARE(tool.process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(tool.process.exitCode(), 0);
+        tool.pressKeys(QStringLiteral("alt+x"));
+        QVERIFY2(tool.waitForExit(20000), "Alt+X did not end the tool with exit code 0");
         QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), before);
         QStringList files = QDir(tool.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         files.sort();

@@ -2,7 +2,7 @@
 // it fills the page, reads the grid across page turns, writes AppWay, RLDate and ModalResult into
 // section TovrinStatus and ends by itself; every other line of the exchange file stays as it was.
 
-#include "exchange/IniTools.h"
+#include "tests/support/ExchangeBytes.h"
 #include "tests/support/ReplicaProcess.h"
 #include "tests/support/ToolRun.h"
 
@@ -36,26 +36,9 @@ QHash<QString, Expected> sampleTable()
     return table;
 }
 
-// Lines with their endings, minus the entries of section TovrinStatus that the dialog writes.
 QList<QByteArray> otherLines(const QByteArray &file)
 {
-    QList<QByteArray> out;
-    bool inStatus = false;
-    qsizetype start = 0;
-    while (start < file.size()) {
-        qsizetype end = file.indexOf('\n', start);
-        end = end < 0 ? file.size() : end + 1;
-        const QByteArray line = file.mid(start, end - start);
-        start = end;
-        const QByteArray bare = line.trimmed();
-        if (bare.startsWith('['))
-            inStatus = bare.toLower() == "[tovrinstatus]";
-        const QByteArray key = bare.left(bare.indexOf('=')).trimmed().toLower();
-        if (inStatus && (key == "appway" || key == "rldate" || key == "modalresult"))
-            continue;
-        out << line;
-    }
-    return out;
+    return exchangebytes::otherLines(file, "TovrinStatus", {"AppWay", "RLDate", "ModalResult"});
 }
 
 QByteArray exchangeFixture(const QByteArray &statusEntries)
@@ -111,14 +94,7 @@ class StatusEndToEnd : public QObject {
 
     static QString written(const QByteArray &file, const char *key)
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("x.ini"));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(file);
-        f.close();
-        return exchange::valueOf(exchange::readValues(path, QStringLiteral("TovrinStatus"), QLatin1String(key)),
-                                 QLatin1String(key));
+        return exchangebytes::value(file, QStringLiteral("TovrinStatus"), QLatin1String(key));
     }
 
 private slots:

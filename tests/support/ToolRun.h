@@ -4,10 +4,12 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #ifndef TOVRIN_LOOKUP_EXE
 #error "TOVRIN_LOOKUP_EXE must name the built executable"
@@ -64,6 +66,57 @@ public:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     }
 
+    // ---- Under an X server (xvfb-run), as a user at the keyboard -----------------------------
+
+    static QString xdotool(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), args);
+        if (!p.waitForFinished(10000)) {
+            p.kill();
+            p.waitForFinished();
+        }
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    // Starts the tool on the X server and waits for its dialog; the window id, or empty.
+    QString startOnDisplay(int limitMs = 30000)
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        start(env);
+        if (!process.waitForStarted(10000))
+            return {};
+        const QString pid = QString::number(process.processId());
+        QElapsedTimer waited;
+        waited.start();
+        while (window.isEmpty() && waited.elapsed() < limitMs && process.state() == QProcess::Running) {
+            QTest::qWait(200);
+            window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid})
+                         .section(QLatin1Char('\n'), 0, 0);
+        }
+        return window;
+    }
+
+    // Keys as xdotool names them ("alt+x"), typed into the dialog's window.
+    void pressKeys(const QString &keys) const
+    {
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    }
+
+    // Waits for the tool to end by itself; kills it when it does not. True when it ended with 0.
+    bool waitForExit(int limitMs)
+    {
+        if (!process.waitForFinished(limitMs)) {
+            process.kill();
+            process.waitForFinished(5000);
+            return false;
+        }
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
     QTemporaryDir dir;
     QProcess process;
+    QString window;
 };
