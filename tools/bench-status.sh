@@ -11,18 +11,9 @@
 #
 # Environment: TOVRIN_BUILD_DIR (default: build).
 set -euo pipefail
+me=bench-status
+. "$(dirname "$0")/common.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${TOVRIN_BUILD_DIR:-$root/build}
-case "$build" in /*) ;; *) build=$root/$build ;; esac
-exe=$build/app/tovrin-lookup
-replica=$build/replica/tovrin-replica
-
-die() { echo "bench-status: $*" >&2; exit 1; }
-. "$root/tools/replica-server.sh"
-
-[ -x "$exe" ] || die "no executable at $exe (run tools/setup.sh first)"
-[ -x "$replica" ] || die "no replica server at $replica (run tools/setup.sh first)"
 [ -x /usr/bin/time ] || die "GNU time is missing (Debian package 'time')"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tovrin-bench.XXXXXX")
@@ -30,7 +21,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tovrin-bench.XXXXXX")
 start_replica "$work"
 
 export QT_QPA_PLATFORM=offscreen
-[ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
 
 # Every process below pid, pid included.
 tree() {
