@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLocale>
 #include <QPointer>
 
@@ -38,6 +39,11 @@ void TFormMain::dispatch()
     context.messages = m_messages;
     context.settings = exchange::Settings::load(dir + QStringLiteral("settings.ini"));
     context.exchange = exchange::ExchangeFile(dir + QStringLiteral("Tovrin.ini"), context.settings.encoding);
+    if (!context.settings.traceFile.isEmpty()) {
+        // A relative trace path lies beside the settings file that names it.
+        context.trace = std::make_shared<automation::Trace>(QDir(dir).absoluteFilePath(context.settings.traceFile));
+        m_messages->setListener([trace = context.trace](const QString &text) { trace->write(QStringLiteral("box"), text); });
+    }
 
     const QStringList values = context.exchange.readValues(QStringLiteral("System"), QStringLiteral("Section|DelayTime"));
     const QString section = exchange::valueOf(values, QStringLiteral("Section"));
