@@ -188,6 +188,99 @@ private slots:
         QCOMPARE(taken, expected);
     }
 
+    // Scripts run alike on a page whose policy forbids eval: the same JSON text for every kind
+    // of value, each as the page's own JSON.stringify writes it. Each script runs twice, as a
+    // dialog's polling reruns its scripts in one document.
+    void valuesWithAndWithoutEval_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("evalProbe");
+        QTest::newRow("eval allowed") << "form.html" << "\"allowed\"";
+        QTest::newRow("policy forbids eval") << "noeval.html" << "\"EvalError\"";
+    }
+
+    void valuesWithAndWithoutEval()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, evalProbe);
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        Recorder recorder(*browser);
+        QVERIFY(load(*browser, recorder, this->page(page)));
+
+        struct Case {
+            const char *name;
+            QString script;
+            QString json;
+            bool expression; // JSON.stringify of it is the page's own answer to compare with
+        };
+        const QList<Case> cases = {
+            {"text", "'a\\tb \"q\" c:\\\\d 中文\\nx'", "\"a\\tb \\\"q\\\" c:\\\\d 中文\\nx\"", true},
+            {"control characters, separators, accents", "'\\u0001\\u001f\\b\\f\\r\\u2028é'",
+             QStringLiteral("\"\\u0001\\u001f\\b\\f\\r") + QChar(0x2028) + QStringLiteral("é\""), true},
+            {"text of the page", "document.getElementById('row').innerText", "\"a\\tb\"", true},
+            {"field round trip",
+             "document.getElementById('hidden').value='1\\t\"2\"\\\\3\\n四'; document.getElementById('hidden').value",
+             "\"1\\t\\\"2\\\"\\\\3\\n四\"", false},
+            {"integer", "12", "12", true},
+            {"fraction", "12.5", "12.5", true},
+            {"integral quotient", "6/2", "3", true},
+            {"numbers beyond int",
+             "[2**31, -1.5, 0.1 + 0.2, 1e21, 1.5e-7, 0.000001, -0, 2**70, 1/3, -1e-7, 123456789012345680000]",
+             "[2147483648,-1.5,0.30000000000000004,1e+21,1.5e-7,0.000001,0,1.1805916207174113e+21,"
+             "0.3333333333333333,-1e-7,123456789012345680000]", true},
+            {"true", "true", "true", true},
+            {"false", "1 > 2", "false", true},
+            {"null", "null", "null", true},
+            {"undefined", "undefined", "null", true},
+            {"not a number", "NaN", "null", true},
+            {"function", "(function () { return 1; })", "null", true},
+            {"thrown error", "throw new Error('boom')", "null", false},
+            {"syntax error", "1 +", "null", false},
+            {"missing element", scripts::innerTextById("missing"), "null", false},
+            {"click on a missing element", scripts::clickById("missing"), "null", false},
+            {"array", "[1, 'x', null, undefined, [true]]", "[1,\"x\",null,null,[true]]", true},
+            {"object", "({a: 1, b: {c: 'd'}, e: null, u: undefined})", "{\"a\":1,\"b\":{\"c\":\"d\"},\"e\":null}", true},
+            {"element", "document.body", "{}", true},
+            {"var makes a global", "var valuesGlobal = 41; window.valuesGlobal + 1", "42", false},
+            {"var alone", "var valuesOnly = 1;", "null", false},
+            {"busy loop", busyScript(1), "\"busy\"", false},
+            {"let stays in its run", "let valuesLocal = 'l'; valuesLocal", "\"l\"", false},
+            {"function declaration is global", "function valuesFn() { return 7; } window.valuesFn()", "7", false},
+            {"last value, not the last statement", "'first'; var valuesLater = 2;", "\"first\"", false},
+            {"if statement", "if (window.valuesGlobal) { 'then' } else { 'else' }", "\"then\"", false},
+            {"trailing comment", "'x' // to the end", "\"x\"", false},
+        };
+        QStringList names;
+        QStringList expected;
+        QList<bool> pageWrites; // the completion is a JSON string holding the page's own JSON text
+        auto issue = [&](const QString &script, const QString &name, const QString &json, bool ownText) {
+            QVERIFY(browser->executeScript(script));
+            names << name;
+            expected << json;
+            pageWrites << ownText;
+        };
+        for (const Case &c : cases) {
+            for (int run = 0; run < 2; ++run)
+                issue(c.script, QString::fromUtf8(c.name), c.json, false);
+        }
+        issue(QStringLiteral("(function () { try { (0, eval)('1'); return 'allowed'; } catch (e) { return e.name; } })()"),
+              QStringLiteral("eval probe"), evalProbe, false);
+        for (const Case &c : cases) {
+            if (c.expression)
+                issue(QStringLiteral("(function () { var j = JSON.stringify((%1)); return j === undefined ? 'null' : j; })()")
+                          .arg(c.script),
+                      QStringLiteral("JSON.stringify of ") + QString::fromUtf8(c.name), c.json, true);
+        }
+
+        QVERIFY(waitCompletions(recorder, expected.size()));
+        for (int i = 0; i < expected.size(); ++i) {
+            const QString got = pageWrites.at(i) ? jsonText(recorder.completions.at(i)) : recorder.completions.at(i);
+            QVERIFY2(got == expected.at(i), qPrintable(QStringLiteral("%1: got %2, expected %3")
+                                                           .arg(names.at(i), got, expected.at(i))));
+        }
+    }
+
     void navigateBeforeReady()
     {
         WebEngineBrowser browser;
