@@ -37,9 +37,10 @@ public:
     // so no handler runs inside another; it never completes through scriptCompleted.
     virtual std::optional<QString> evaluateBlocking(const QString &script, int timeoutMs) = 0;
 
-    // A main-frame navigation (the page's own ones included) that has not completed within ms
-    // counts as failed: the load is stopped and navigationCompleted(false) follows once.
-    // 0 means no deadline.
+    // A main-frame navigation (the page's own ones included) that has not completed within ms of
+    // its start (a navigation asked for before the browser is ready starts when it is) counts as
+    // failed: the load is stopped and navigationCompleted(false) follows once, never a second
+    // completion for that load. 0 means no deadline.
     virtual void setNavigationDeadline(int ms) { m_navigationDeadline = ms; }
     int navigationDeadline() const { return m_navigationDeadline; }
 

@@ -1,6 +1,5 @@
 #include "automation/WebEngineBrowser.h"
 
-#include "automation/Scripts.h"
 #include "automation/WebEngineScriptQueue.h"
 
 #include <QEvent>
@@ -232,6 +231,12 @@ struct WebEngineBrowser::Impl {
     std::deque<std::function<void()>> outbox;
     bool deliveryPosted = false;
     bool delivering = false;
+    // The main frame's load under way: the engine reports one end for each start, and a load
+    // asked for while one is under way joins it (no start of its own). A load past the deadline
+    // has been reported failed already; its end, when it comes, is not reported again.
+    QTimer deadline;
+    bool loadOpen = false;
+    bool loadTimedOut = false;
     // Engine callbacks can come after this object is gone (the page outlives it in a dialog, and
     // a page being destroyed answers its open scripts); they hold this weakly.
     std::shared_ptr<char> life = std::make_shared<char>();
@@ -243,6 +248,8 @@ struct WebEngineBrowser::Impl {
     void probe();
     void post(std::function<void()> event);
     void deliver();
+    void startClock();
+    void onDeadline();
     void collectCompletions();
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
     void onConsoleMessage(const QString &message);
@@ -297,6 +304,8 @@ void WebEngineBrowser::Impl::startNavigation(const QString &address)
         return;
     }
     page->load(url);
+    if (loadOpen)
+        startClock(); // it joins the load under way, whose start has been reported already
 }
 
 void WebEngineBrowser::Impl::run(const QString &source, quint64 request)
@@ -365,20 +374,43 @@ void WebEngineBrowser::Impl::collectCompletions()
 // superseded. Same-document navigations (fragment, pushState) complete nothing.
 void WebEngineBrowser::Impl::onLoadingChanged(const QWebEngineLoadingInfo &info)
 {
-    switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         rendererGone = false; // a new load brings up a renderer again
-        return;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-        probe();
-        post([this] { emit q->navigationCompleted(true); });
-        return;
-    case QWebEngineLoadingInfo::LoadFailedStatus:
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
-        probe();
-        post([this] { emit q->navigationCompleted(false); });
+        loadOpen = true;
+        loadTimedOut = false;
+        startClock();
         return;
     }
+    loadOpen = false;
+    deadline.stop();
+    probe();
+    if (loadTimedOut) {
+        loadTimedOut = false; // reported when its time ran out
+        return;
+    }
+    const bool success = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+    post([this, success] { emit q->navigationCompleted(success); });
+}
+
+// The clock runs from the load's reported start (or from the request that joined it), so a
+// load asked for before the browser was ready is timed from when it really starts.
+void WebEngineBrowser::Impl::startClock()
+{
+    if (q->navigationDeadline() > 0 && !loadTimedOut)
+        deadline.start(q->navigationDeadline());
+    else
+        deadline.stop();
+}
+
+// The engine reports the stop later (never before a following load starts); that end is the
+// timed-out load's and is not reported again.
+void WebEngineBrowser::Impl::onDeadline()
+{
+    if (!loadOpen || loadTimedOut || !page)
+        return;
+    loadTimedOut = true;
+    page->triggerAction(QWebEnginePage::Stop);
+    post([this] { emit q->navigationCompleted(false); });
 }
 
 void WebEngineBrowser::Impl::onConsoleMessage(const QString &message)
@@ -418,10 +450,13 @@ WebEngineBrowser::WebEngineBrowser(QObject *parent)
         d->life.reset();
         d->ready = false;
         d->pendingNavigation.reset();
+        d->deadline.stop();
     };
     connect(d->page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) { d->onLoadingChanged(info); });
     connect(d->page, &QWebEnginePage::renderProcessTerminated, this, [this] { d->onRendererGone(); });
+    d->deadline.setSingleShot(true);
+    connect(&d->deadline, &QTimer::timeout, this, [this] { d->onDeadline(); });
 
     // Ready once the view has been shown: like WebView2's creation, it completes later, never
     // within the call that shows the view.
@@ -480,6 +515,13 @@ bool WebEngineBrowser::executeScript(const QString &script)
 std::optional<QString> WebEngineBrowser::evaluateBlocking(const QString &, int)
 {
     return std::nullopt; // not yet: the page state cannot be asked for synchronously
+}
+
+void WebEngineBrowser::setNavigationDeadline(int ms)
+{
+    Browser::setNavigationDeadline(ms);
+    if (d->loadOpen)
+        d->startClock();
 }
 
 } // namespace automation

@@ -88,6 +88,21 @@ QString busyScript(int ms)
     return QStringLiteral("var t0=Date.now();while(Date.now()<t0+%1);'busy'").arg(ms);
 }
 
+// Accepts connections and never answers: a navigation to it stays open.
+class SilentServer {
+public:
+    SilentServer() { m_server.listen(QHostAddress::LocalHost, 0); }
+    QString address(const QString &path = QStringLiteral("/")) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+    // The connections stay in the pending queue, open and unread.
+    bool reached() const { return m_server.hasPendingConnections(); }
+
+private:
+    QTcpServer m_server;
+};
+
 quint16 refusedPort()
 {
     QTcpServer server;
@@ -279,6 +294,92 @@ private slots:
             QVERIFY2(got == expected.at(i), qPrintable(QStringLiteral("%1: got %2, expected %3")
                                                            .arg(names.at(i), got, expected.at(i))));
         }
+    }
+
+    // A navigation to a server that never answers fails once its deadline has passed, whoever
+    // started it; the stop the engine reports afterwards completes nothing more (the next
+    // navigation's completion comes next), and the browser goes on as before.
+    void navigationDeadline_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("host navigation") << "navigate";
+        QTest::newRow("asked for before ready") << "before ready";
+        QTest::newRow("page's own link") << "location.href=%1";
+        QTest::newRow("form submit by the page")
+            << "document.getElementById('form').action=%1;document.getElementById('form').submit()";
+    }
+
+    void navigationDeadline()
+    {
+        QFETCH(QString, how);
+        SilentServer silent;
+        const QString hanging = silent.address(QStringLiteral("/never"));
+        std::unique_ptr<WebEngineBrowser> browser;
+        QList<bool> expected;
+        if (how == QLatin1String("before ready")) {
+            browser = std::make_unique<WebEngineBrowser>();
+            browser->setNavigationDeadline(1000);
+            browser->navigate(hanging);
+            browser->view()->resize(800, 600);
+            browser->view()->show();
+        } else {
+            browser = shownBrowser();
+            QVERIFY(browser);
+            browser->setNavigationDeadline(1000);
+        }
+        Recorder recorder(*browser);
+        if (how == QLatin1String("navigate")) {
+            browser->navigate(hanging);
+        } else if (how != QLatin1String("before ready")) {
+            QVERIFY(load(*browser, recorder, page("form.html")));
+            expected << true;
+            QVERIFY(browser->executeScript(how.arg(scripts::jsString(hanging))));
+        }
+        expected << false;
+        QVERIFY(waitFor([&] { return recorder.navigations.size() >= expected.size(); }));
+        QCOMPARE(recorder.navigations, expected);
+        QVERIFY(silent.reached()); // it did wait for the server, and failed for its silence
+
+        QVERIFY(load(*browser, recorder, page("listener.html")));
+        expected << true;
+        QCOMPARE(recorder.navigations, expected);
+        const int before = recorder.completions.size();
+        QVERIFY(browser->executeScript(QStringLiteral("location.pathname")));
+        QVERIFY(waitCompletions(recorder, before + 1));
+        QCOMPARE(recorder.completions.last(), QStringLiteral("\"/automation/listener.html\""));
+    }
+
+    // Loads that finish in time are left alone: no failure follows once their deadline would
+    // have passed, and a load asked for before the browser is ready is timed from its start.
+    void navigationDeadlineSpares_data()
+    {
+        QTest::addColumn<bool>("beforeReady");
+        QTest::newRow("page") << false;
+        QTest::newRow("asked for before ready, ready after the deadline") << true;
+    }
+
+    void navigationDeadlineSpares()
+    {
+        QFETCH(bool, beforeReady);
+        constexpr int deadline = 2000;
+        std::unique_ptr<WebEngineBrowser> browser;
+        if (beforeReady) {
+            browser = std::make_unique<WebEngineBrowser>();
+            browser->setNavigationDeadline(deadline);
+            browser->navigate(page("form.html"));
+            waitFor([] { return false; }, deadline + 500);
+            browser->view()->resize(800, 600);
+            browser->view()->show();
+        } else {
+            browser = shownBrowser();
+            QVERIFY(browser);
+            browser->setNavigationDeadline(deadline);
+            browser->navigate(page("form.html"));
+        }
+        Recorder recorder(*browser);
+        QVERIFY(waitFor([&] { return !recorder.navigations.isEmpty(); }));
+        waitFor([] { return false; }, deadline + 500);
+        QCOMPARE(recorder.navigations, QList<bool>{true});
     }
 
     void navigateBeforeReady()
