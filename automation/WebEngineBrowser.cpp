@@ -3,6 +3,7 @@
 #include "automation/WebEngineScriptQueue.h"
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -14,11 +15,13 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Pages are outside code: their console output is kept for debugging only, off by default.
 Q_LOGGING_CATEGORY(lcPageConsole, "tovrin.page.console", QtWarningMsg)
@@ -231,6 +234,22 @@ struct WebEngineBrowser::Impl {
     std::deque<std::function<void()>> outbox;
     bool deliveryPosted = false;
     bool delivering = false;
+    // Blocking evaluations under way (they may nest): events wait in the outbox until the last
+    // one is over.
+    struct Wait {
+        quint64 request = 0;
+        bool over = false;
+        std::optional<QString> json;
+        QEventLoop *loop = nullptr;
+        void finish(std::optional<QString> value = std::nullopt)
+        {
+            over = true;
+            json = std::move(value);
+            if (loop)
+                loop->quit();
+        }
+    };
+    std::vector<Wait *> waits;
     // The main frame's load under way: the engine reports one end for each start, and a load
     // asked for while one is under way joins it (no start of its own). A load past the deadline
     // has been reported failed already; its end, when it comes, is not reported again.
@@ -247,7 +266,9 @@ struct WebEngineBrowser::Impl {
     void run(const QString &source, quint64 request);
     void probe();
     void post(std::function<void()> event);
+    void scheduleDelivery();
     void deliver();
+    void answer(quint64 request, const QVariant &value);
     void startClock();
     void onDeadline();
     void collectCompletions();
@@ -312,11 +333,25 @@ void WebEngineBrowser::Impl::run(const QString &source, quint64 request)
 {
     std::weak_ptr<char> alive = life;
     page->runJavaScript(source, QWebEngineScript::MainWorld, [this, alive, request](const QVariant &value) {
-        if (alive.expired())
-            return;
-        queue.answer(request, toJson(value));
-        collectCompletions();
+        if (!alive.expired())
+            answer(request, value);
     });
+}
+
+void WebEngineBrowser::Impl::answer(quint64 request, const QVariant &value)
+{
+    const QString json = toJson(value);
+    queue.answer(request, json);
+    // Like a script's, a blocking evaluation's request is lost once a later one is answered.
+    for (Wait *wait : waits) {
+        if (wait->over || wait->request > request)
+            continue;
+        if (wait->request == request)
+            wait->finish(json);
+        else
+            wait->finish();
+    }
+    collectCompletions();
 }
 
 // Scripts sent to a document that has since been replaced may never be answered: after a new
@@ -333,7 +368,12 @@ void WebEngineBrowser::Impl::probe()
 void WebEngineBrowser::Impl::post(std::function<void()> event)
 {
     outbox.push_back(std::move(event));
-    if (deliveryPosted)
+    scheduleDelivery();
+}
+
+void WebEngineBrowser::Impl::scheduleDelivery()
+{
+    if (deliveryPosted || outbox.empty())
         return;
     deliveryPosted = true;
     QMetaObject::invokeMethod(
@@ -348,6 +388,8 @@ void WebEngineBrowser::Impl::deliver()
 {
     if (delivering || !life)
         return; // the running delivery takes what came meanwhile
+    if (!waits.empty())
+        return; // the blocking evaluation schedules it again when it is over
     delivering = true;
     // A handler may issue scripts, pause, open a dialog or delete the browser.
     QPointer<WebEngineBrowser> self(q);
@@ -431,6 +473,8 @@ void WebEngineBrowser::Impl::onRendererGone()
 {
     rendererGone = true;
     queue.abandonAll();
+    for (Wait *wait : waits)
+        wait->finish();
     collectCompletions();
 }
 
@@ -451,6 +495,8 @@ WebEngineBrowser::WebEngineBrowser(QObject *parent)
         d->ready = false;
         d->pendingNavigation.reset();
         d->deadline.stop();
+        for (Impl::Wait *wait : d->waits)
+            wait->finish();
     };
     connect(d->page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) { d->onLoadingChanged(info); });
@@ -473,6 +519,8 @@ WebEngineBrowser::WebEngineBrowser(QObject *parent)
 WebEngineBrowser::~WebEngineBrowser()
 {
     d->life.reset();
+    for (Impl::Wait *wait : d->waits)
+        wait->finish(); // a handler run during a blocking evaluation deleted us
     if (d->page) {
         d->page->onConsoleMessage = nullptr;
         d->page->onDestroying = nullptr;
@@ -512,9 +560,35 @@ bool WebEngineBrowser::executeScript(const QString &script)
     return true;
 }
 
-std::optional<QString> WebEngineBrowser::evaluateBlocking(const QString &, int)
+// The script goes out in the same sequence as executeScript's, so the renderer answers the
+// scripts issued before it first; their completions, and every other event, wait in the outbox.
+// The wait runs the engine's work on this thread, as a pause does, with user input held back.
+std::optional<QString> WebEngineBrowser::evaluateBlocking(const QString &script, int timeoutMs)
 {
-    return std::nullopt; // not yet: the page state cannot be asked for synchronously
+    if (!d->ready || !d->page || d->rendererGone || timeoutMs <= 0)
+        return std::nullopt;
+    Impl::Wait wait;
+    wait.request = d->queue.aside();
+    d->waits.push_back(&wait);
+    d->run(scriptSource(script), wait.request);
+
+    QPointer<WebEngineBrowser> self(this);
+    if (!wait.over) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(timeoutMs);
+        wait.loop = &loop;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        wait.loop = nullptr;
+    }
+    if (self) {
+        d->waits.erase(std::remove(d->waits.begin(), d->waits.end(), &wait), d->waits.end());
+        if (d->waits.empty())
+            d->scheduleDelivery(); // from the event loop, once the caller's handler is over
+    }
+    return wait.json;
 }
 
 void WebEngineBrowser::setNavigationDeadline(int ms)

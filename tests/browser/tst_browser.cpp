@@ -161,7 +161,7 @@ private slots:
 
     // The ordering rules of the completion queue, without a page. Operations: i issue (requests
     // are numbered from 1 in call order, probes included), c issue completed, p probe,
-    // aN:json answer request N, x abandon all. Expected: the completions taken afterwards.
+    // s aside, aN:json answer request N, x abandon all. Expected: the completions taken afterwards.
     void scriptQueue_data()
     {
         QTest::addColumn<QString>("operations");
@@ -176,6 +176,8 @@ private slots:
         QTest::newRow("late answers after a probe are ignored")
             << "i p i a2:0 a1:9 a3:4" << QStringList{"null", "4"};
         QTest::newRow("abandon all") << "i i x a1:3 i a3:8" << QStringList{"null", "null", "8"};
+        QTest::newRow("an aside answer flushes older ones") << "i s i a2:0 a3:5" << QStringList{"null", "5"};
+        QTest::newRow("an aside answer completes nothing") << "s i a1:0 a2:5" << QStringList{"5"};
     }
 
     void scriptQueue()
@@ -190,6 +192,8 @@ private slots:
                 queue.issueCompleted();
             } else if (op == QLatin1String("p")) {
                 queue.probe();
+            } else if (op == QLatin1String("s")) {
+                queue.aside();
             } else if (op == QLatin1String("x")) {
                 queue.abandonAll();
             } else {
@@ -382,6 +386,107 @@ private slots:
         QCOMPARE(recorder.navigations, QList<bool>{true});
     }
 
+    // evaluateBlocking answers after the scripts issued before it have run, on a page that
+    // forbids eval too; those scripts still complete afterwards, in order, and nothing else.
+    void blockingEvaluation_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("eval allowed") << "form.html";
+        QTest::newRow("policy forbids eval") << "noeval.html";
+    }
+
+    void blockingEvaluation()
+    {
+        QFETCH(QString, page);
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        Recorder recorder(*browser);
+        QVERIFY(load(*browser, recorder, this->page(page)));
+
+        QVERIFY(browser->executeScript(QStringLiteral("1")));
+        QVERIFY(browser->executeScript(scripts::setValueById(QStringLiteral("field"), QStringLiteral("中文\t\"x\""))));
+        QVERIFY(browser->executeScript(QStringLiteral("3")));
+        const auto value = browser->evaluateBlocking(QStringLiteral("document.getElementById('field').value"), kWaitMs);
+        QVERIFY(value);
+        QCOMPARE(*value, QStringLiteral("\"中文\\t\\\"x\\\"\""));
+        QVERIFY(recorder.completions.isEmpty()); // none delivered while it waited
+
+        QVERIFY(browser->executeScript(QStringLiteral("4")));
+        QVERIFY(waitCompletions(recorder, 4));
+        QCOMPARE(recorder.completions, (QStringList{"1", "\"中文\\t\\\"x\\\"\"", "3", "4"}));
+        QCOMPARE(browser->evaluateBlocking(QStringLiteral("[document.title, 5]"), kWaitMs),
+                 QStringLiteral("[%1,5]").arg(page == QLatin1String("form.html") ? "\"Form\"" : "\"No eval\""));
+    }
+
+    // Called where the dialogs call it: in a completion handler while later completions wait,
+    // and from a timer inside a pause taken in such a handler. It sees the click issued just
+    // before it, and no completion or other event reaches a handler until the handler is over.
+    void blockingEvaluationInHandler_data()
+    {
+        QTest::addColumn<bool>("inPause");
+        QTest::newRow("completion handler") << false;
+        QTest::newRow("pause in a completion handler") << true;
+    }
+
+    void blockingEvaluationInHandler()
+    {
+        QFETCH(bool, inPause);
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        Recorder recorder(*browser);
+        QVERIFY(load(*browser, recorder, page("listener.html")));
+
+        std::optional<QString> seen;
+        int completionsInHandler = -1;
+        int navigationsInHandler = -1;
+        bool handled = false;
+        connect(browser.get(), &WebEngineBrowser::scriptCompleted, this, [&] {
+            if (handled)
+                return;
+            handled = true;
+            browser->executeScript(scripts::clickById(QStringLiteral("query")));
+            auto evaluate = [&] {
+                seen = browser->evaluateBlocking(scripts::innerTextById(QStringLiteral("heading")), kWaitMs);
+                browser->navigate(page("form.html")); // its events wait for the handler too
+            };
+            if (inPause) {
+                QTimer::singleShot(0, browser.get(), evaluate);
+                automation::platform::sleepMs(1500);
+            } else {
+                evaluate();
+            }
+            completionsInHandler = recorder.completions.size();
+            navigationsInHandler = recorder.navigations.size();
+        });
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(browser->executeScript(QString::number(i)));
+
+        QVERIFY(waitFor([&] { return recorder.navigations.size() >= 2; }));
+        QCOMPARE(seen, std::optional<QString>(QStringLiteral("\"Queried\"")));
+        QCOMPARE(completionsInHandler, 1);
+        QCOMPARE(navigationsInHandler, 1);
+        QVERIFY(waitCompletions(recorder, 4));
+        QCOMPARE(recorder.completions, (QStringList{"1", "2", "3", "null"}));
+    }
+
+    // A page too busy to answer in time gives nothing; its late answer neither completes a
+    // script nor answers a later evaluation.
+    void blockingEvaluationTimeout()
+    {
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        Recorder recorder(*browser);
+        QVERIFY(load(*browser, recorder, page("form.html")));
+
+        QVERIFY(browser->executeScript(busyScript(1500)));
+        QCOMPARE(browser->evaluateBlocking(QStringLiteral("'late'"), 200), std::nullopt);
+        QVERIFY(browser->executeScript(QStringLiteral("2")));
+        QCOMPARE(browser->evaluateBlocking(QStringLiteral("'next'"), kWaitMs), QStringLiteral("\"next\""));
+        QVERIFY(browser->executeScript(QStringLiteral("3")));
+        QVERIFY(waitCompletions(recorder, 3));
+        QCOMPARE(recorder.completions, (QStringList{"\"busy\"", "2", "3"}));
+    }
+
     void navigateBeforeReady()
     {
         WebEngineBrowser browser;
@@ -390,6 +495,7 @@ private slots:
         browser.navigate(page("form.html"));
         QVERIFY(!browser.isReady());
         QVERIFY(!browser.executeScript(QStringLiteral("'dropped'")));
+        QVERIFY(!browser.evaluateBlocking(QStringLiteral("1"), 100));
 
         browser.view()->show();
         QVERIFY(!browser.isReady()); // readiness comes later, like the engine's creation
@@ -671,6 +777,7 @@ private slots:
         QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
         QVERIFY(waitCompletions(recorder, 2));
         QCOMPARE(recorder.completions, (QStringList{"null", "null"}));
+        QVERIFY(!browser->evaluateBlocking(QStringLiteral("1"), kWaitMs));
 
         QVERIFY(browser->executeScript(QStringLiteral("2")));
         QCOMPARE(recorder.completions.size(), 2); // never within the call
@@ -685,29 +792,43 @@ private slots:
 
     // The dialogs turn a grid page, pause, and read: the page must have turned, also when its
     // turn needs the server, and also when the pause is taken in a completion handler (where the
-    // dialogs take it).
+    // dialogs take it). Or they poll with blocking evaluations until the grid shows the page.
     void pauseKeepsPageWorking_data()
     {
         QTest::addColumn<QString>("turn");
         QTest::addColumn<bool>("inHandler");
-        QTest::newRow("page timer") << "timer" << false;
-        QTest::newRow("server request") << "server" << false;
-        QTest::newRow("page timer, in a completion handler") << "timer" << true;
-        QTest::newRow("server request, in a completion handler") << "server" << true;
+        QTest::addColumn<bool>("poll");
+        QTest::newRow("page timer") << "timer" << false << false;
+        QTest::newRow("server request") << "server" << false << false;
+        QTest::newRow("page timer, in a completion handler") << "timer" << true << false;
+        QTest::newRow("server request, in a completion handler") << "server" << true << false;
+        QTest::newRow("page timer, polled") << "timer" << false << true;
+        QTest::newRow("server request, polled in a completion handler") << "server" << true << true;
     }
 
     void pauseKeepsPageWorking()
     {
         QFETCH(QString, turn);
         QFETCH(bool, inHandler);
+        QFETCH(bool, poll);
         auto browser = shownBrowser();
         QVERIFY(browser);
         Recorder recorder(*browser);
         QVERIFY(load(*browser, recorder, page("grid.html?turn=" + turn)));
 
+        bool sawTurn = false;
         auto turnPauseRead = [&] {
             browser->executeScript(scripts::clickByTitle(QStringLiteral("下一頁")));
-            automation::platform::sleepMs(1000);
+            if (poll) {
+                const QString firstCell = QStringLiteral("document.querySelector('#grid tbody').rows[0].cells[0].innerText");
+                for (int i = 0; i < 100 && !sawTurn; ++i) {
+                    sawTurn = browser->evaluateBlocking(firstCell, 200) == QStringLiteral("\"page 2\"");
+                    if (!sawTurn)
+                        automation::platform::sleepMs(50);
+                }
+            } else {
+                automation::platform::sleepMs(1000);
+            }
             browser->executeScript(QStringLiteral("document.querySelector('#grid tbody').rows[0].innerText;"));
         };
         bool handled = false;
@@ -727,6 +848,7 @@ private slots:
         const int count = inHandler ? 3 : 2;
         QVERIFY(waitCompletions(recorder, count));
         QCOMPARE(recorder.completions.at(count - 1), QStringLiteral("\"page 2\\trow 0\""));
+        QCOMPARE(sawTurn, poll);
         if (inHandler)
             QCOMPARE(completionsInHandler, 1); // nothing overlapped the handler, pause or not
     }
