@@ -1,6 +1,6 @@
 #include "ReplicaServer.h"
 
-#include "Json.h"
+#include "JsonText.h"
 #include "StatusSamples.h"
 
 #include <httplib.h>
@@ -108,9 +108,9 @@ std::string kindName(SampleKind k)
     return k == SampleKind::Declaration ? "declaration" : "airWaybill";
 }
 
-std::string optionalJson(const std::optional<std::string> &v)
+Json optionalJson(const std::optional<std::string> &v)
 {
-    return v ? json::quote(*v) : std::string("null");
+    return v ? Json(*v) : Json(nullptr);
 }
 
 } // namespace
@@ -311,54 +311,49 @@ void ReplicaServer::Impl::serveStatus(const httplib::Request &req, httplib::Resp
 
     const long long total = sample ? static_cast<long long>(sample->rows.size()) : 0;
     const long long pageCount = (total + pageSize - 1) / pageSize;
-    std::string rows = "[";
+    Json rows = Json::array();
     if (sample) {
         const long long first = (page - 1) * pageSize;
-        for (long long i = first; i < total && i < first + pageSize; ++i) {
-            if (i > first)
-                rows += ',';
-            rows += json::array(sample->rows[static_cast<size_t>(i)]);
-        }
+        for (long long i = first; i < total && i < first + pageSize; ++i)
+            rows.push_back(sample->rows[static_cast<size_t>(i)]);
     }
-    rows += ']';
 
-    std::ostringstream o;
-    o << "{\"gb\":" << json::quote(gb) << ",\"key\":" << json::quote(key) << ",\"found\":" << (sample ? "true" : "false")
-      << ",\"total\":" << total << ",\"page\":" << page << ",\"pageSize\":" << pageSize
-      << ",\"pageCount\":" << pageCount << ",\"columns\":" << json::array(statusColumns(kind)) << ",\"rows\":" << rows
-      << "}\n";
+    Json out;
+    out["gb"] = gb;
+    out["key"] = key;
+    out["found"] = sample != nullptr;
+    out["total"] = total;
+    out["page"] = page;
+    out["pageSize"] = pageSize;
+    out["pageCount"] = pageCount;
+    out["columns"] = statusColumns(kind);
+    out["rows"] = std::move(rows);
     res.status = 200;
-    res.set_content(o.str(), kJsonType);
+    res.set_content(jsonText(out), kJsonType);
 }
 
 void ReplicaServer::Impl::serveSamples(httplib::Response &res)
 {
-    std::ostringstream o;
-    o << "{\"samples\":[";
-    bool first = true;
+    Json samples = Json::array();
     for (const auto &s : statusSamples()) {
-        if (!first)
-            o << ',';
-        first = false;
-        o << "{\"kind\":" << json::quote(kindName(s.kind)) << ",\"pages\":"
-          << (s.kind == SampleKind::Declaration ? "[\"GB301\",\"GB307\",\"GB309\"]" : "[\"GB321\"]")
-          << ",\"key\":" << json::quote(s.key) << ",\"rows\":" << s.rows.size()
-          << ",\"expectedAppWay\":" << optionalJson(s.expectedAppWay)
-          << ",\"expectedRLDate\":" << optionalJson(s.expectedRLDate) << ",\"summary\":" << json::quote(s.summary)
-          << '}';
+        Json o;
+        o["kind"] = kindName(s.kind);
+        o["pages"] = s.kind == SampleKind::Declaration ? Json{"GB301", "GB307", "GB309"} : Json::array({"GB321"});
+        o["key"] = s.key;
+        o["rows"] = s.rows.size();
+        o["expectedAppWay"] = optionalJson(s.expectedAppWay);
+        o["expectedRLDate"] = optionalJson(s.expectedRLDate);
+        o["summary"] = s.summary;
+        samples.push_back(std::move(o));
     }
-    o << "],\"soAliases\":[";
-    first = true;
-    for (const auto &a : soAliases()) {
-        if (!first)
-            o << ',';
-        first = false;
-        o << "{\"vslRegNo\":" << json::quote(a.vslRegNo) << ",\"soNo\":" << json::quote(a.soNo)
-          << ",\"declNo\":" << json::quote(a.declNo) << '}';
-    }
-    o << "]}\n";
+    Json aliases = Json::array();
+    for (const auto &a : soAliases())
+        aliases.push_back(Json{{"vslRegNo", a.vslRegNo}, {"soNo", a.soNo}, {"declNo", a.declNo}});
+    Json out;
+    out["samples"] = std::move(samples);
+    out["soAliases"] = std::move(aliases);
     res.status = 200;
-    res.set_content(o.str(), kJsonType);
+    res.set_content(jsonText(out), kJsonType);
 }
 
 } // namespace replica
