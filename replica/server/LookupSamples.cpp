@@ -517,6 +517,18 @@ Json allSamplesJson()
     return out;
 }
 
+namespace {
+
+// A read-back value as a Markdown table cell: in a code span, "|" escaped.
+std::string codeCell(const std::string &readBack)
+{
+    if (readBack.empty())
+        return "\"\" (empty)";
+    return "`" + markdownCell(readBack) + "`";
+}
+
+} // namespace
+
 std::string lookupSamplesMarkdown()
 {
     std::string md;
@@ -530,19 +542,108 @@ std::string lookupSamplesMarkdown()
               std::to_string(n) + " 條 | " + (hawb.empty() ? "(no cell)" : "`" + markdownCell(hawb) + "`") + " | " +
               markdownCell(s.summary) + " |\n";
     }
+    md += "\nManifest values as the dialog reads them back (JSON escapes kept), by exchange key:\n\n";
+    md += "| key (element) |";
+    std::string rule = "|---|";
+    for (const auto &s : manifestSamples()) {
+        md += " " + s.vslRegNo + " / " + s.mftNo + " |";
+        rule += "---|";
+    }
+    md += "\n" + rule + "\n";
+    static const std::vector<std::pair<const char *, const char *>> mftKeys = {
+        {"RegCode", "vslRegNo"},      {"Manifest", "mftNo"},        {"EY88_16006", "mawb"},     {"16008", "hawb"},
+        {"EY37_16028", "importDate"}, {"EY95_16060", "vslSign"},    {"EZ04_16066", "packUnit"}, {"16082", "packDesc"},
+        {"16054", "shipName"},        {"16056", "voyagNo"},         {"16055", "imoNo"},         {"16030", "mawbStorWareCd"}};
+    for (const auto &k : mftKeys) {
+        md += std::string("| `") + k.first + "` (" + k.second + ") |";
+        for (const auto &s : manifestSamples()) {
+            const std::string id = k.second;
+            bool present = id == "vslRegNo" || id == "mftNo";
+            for (const auto &f : s.fields)
+                present = present || f.first == id;
+            const std::string text = id == "vslRegNo" ? s.vslRegNo : id == "mftNo" ? s.mftNo : valueOf(s.fields, id);
+            md += " " + (present ? codeCell(readBackText(text)) : std::string("(no cell: nothing is written)")) + " |";
+        }
+        md += "\n";
+    }
+    md += "| `Container` |";
+    for (const auto &s : manifestSamples()) {
+        const Json e = manifestExpected(s);
+        if (e.is_null())
+            md += " — |";
+        else if (s.containers.size() > 25)
+            md += " " + std::to_string(s.containers.size()) + " entries (`--samples-json`) |";
+        else
+            md += " " + codeCell(e["Container"].get<std::string>()) + " |";
+    }
+    md += "\n";
+
     md += "\n### Vessel samples\n\n";
     md += "| by code | by ship name / voyage | transTypeCd | vslRegNo shown | what it shows |\n|---|---|---|---|---|\n";
     for (const auto &s : vesselSamples()) {
         md += "| " + (s.regKey.empty() ? std::string("—") : "`" + s.regKey + "`") + " | " +
               (s.shipNameKey.empty() ? std::string("—") : "`" + s.shipNameKey + "` / `" + s.voyageKey + "`") + " | " +
-              valueOf(s.fields, "transTypeCd") + " | `" + valueOf(s.fields, "vslRegNo") + "` | " + s.summary + " |\n";
+              valueOf(s.fields, "transTypeCd") + " | `" + valueOf(s.fields, "vslRegNo") + "` | " +
+              markdownCell(s.summary) + " |\n";
     }
+    md += "\nVessel result cells as read back (after a search by ship name the same values sit under the ids "
+          "prefixed `p`; the plain ids then show the column \"stale\"):\n\n";
+    md += "| element (exchange key) |";
+    rule = "|---|";
+    for (const auto &s : vesselSamples()) {
+        md += " " + valueOf(s.fields, "vslRegNo") + " |";
+        rule += "---|";
+        if (!s.stale.empty()) {
+            md += " stale after " + s.shipNameKey + " |";
+            rule += "---|";
+        }
+    }
+    md += "\n" + rule + "\n";
+    static const std::vector<std::pair<const char *, const char *>> vesKeys = {
+        {"transTypeCd", "—"},      {"shipCoCd", "VesselNo"}, {"shipName", "VesselName"}, {"voyageNo", "ExVoyageNo"},
+        {"voyageFlightNo", "VoyageNo"}, {"vslSign", "VCode"}, {"wharfCd", "StockCode"},   {"imoNo", "IMONo"},
+        {"vslRegNo", "RegCode"}};
+    for (const auto &k : vesKeys) {
+        md += std::string("| `") + k.first + "` (" + k.second + ") |";
+        for (const auto &s : vesselSamples()) {
+            md += " " + codeCell(readBackText(valueOf(s.fields, k.first))) + " |";
+            if (!s.stale.empty())
+                md += " " + codeCell(readBackText(valueOf(s.stale, k.first))) + " |";
+        }
+        md += "\n";
+    }
+
     md += "\n### Company samples\n\n";
     md += "| q_BanNo | rows of t1 | 廠商中文名稱 | what it shows |\n|---|---|---|---|\n";
     for (const auto &s : companySamples()) {
         const std::string name = s.rows.size() > 3 ? s.rows[3].second : std::string();
         md += "| `" + s.banNo + "` | " + std::to_string(s.rows.size()) + " | " +
-              (name.empty() ? std::string("—") : markdownCell(name)) + " | " + s.summary + " |\n";
+              (name.empty() ? std::string("—") : markdownCell(name)) + " | " + markdownCell(s.summary) + " |\n";
+    }
+    md += "\nSecond cells of t1 as read back (`rows[i].cells[1].innerText`, JSON escapes kept, trimmed):\n\n";
+    md += "| row | label | exchange key |";
+    rule = "|---|---|---|";
+    for (const auto &s : companySamples()) {
+        if (s.rows.empty())
+            continue;
+        md += " " + s.banNo + " |";
+        rule += "---|";
+    }
+    md += "\n" + rule + "\n";
+    static const std::map<size_t, const char *> companyKeys = {{3, "CName"},    {4, "EName"},  {5, "CAddress"},
+                                                               {6, "EAddress"}, {7, "Boss"},   {8, "TelNo1"},
+                                                               {9, "TelNo2"},   {10, "FaxNo"}, {14, "EMail"}};
+    for (size_t i = 0; i < companyLabels().size(); ++i) {
+        const auto key = companyKeys.find(i);
+        md += "| " + std::to_string(i) + " | " + companyLabels()[i] + " | " +
+              (key == companyKeys.end() ? std::string("—") : "`" + std::string(key->second) + "`") + " |";
+        for (const auto &s : companySamples()) {
+            if (s.rows.empty())
+                continue;
+            md += " " + (i < s.rows.size() ? codeCell(trimControls(readBackText(s.rows[i].second)))
+                                           : std::string("(no row)")) + " |";
+        }
+        md += "\n";
     }
     return md;
 }
