@@ -75,7 +75,7 @@ private:
     bool waitFor(const QString &condition, int timeoutMs = 10000);
     // Runs a script that makes the page navigate and waits for the new page to load.
     bool navigateBy(const QString &script);
-    // One lookup's part of /api/lookupSamples ("manifest", "vessel", "company").
+    // One lookup's entry in /api/lookupSamples ("manifest", "vessel", "company").
     QJsonObject samples(const QString &lookup);
 
     std::unique_ptr<ReplicaProcess> m_server;
@@ -640,7 +640,7 @@ void TestReplicaPages::companyFormAndPopup()
     QVERIFY(navigateBy(QStringLiteral("document.getElementById('btnQuery').click()")));
     const QUrlQuery q(m_view->url());
     QCOMPARE(q.queryItemValue(QStringLiteral("q_BanNo")), banNo);
-    for (const auto &item : QUrlQuery(QUrl(pageQuery.mid(1).prepend(QStringLiteral("x:?")))).queryItems())
+    for (const auto &item : QUrlQuery(pageQuery.mid(1)).queryItems())
         QCOMPARE(q.queryItemValue(item.first), item.second);
 
     const QString count = json(QStringLiteral("document.getElementById('t1').getElementsByTagName('tbody')[0]."
