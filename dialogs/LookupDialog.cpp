@@ -114,19 +114,14 @@ void LookupDialog::runUnattended(std::function<void()> onDeadline)
     // Never sooner than five minutes, however small the delay factor (0 included).
     const int deadlineMs = std::max(scaled(m_context.settings.timing.runDeadline * 1000), 300000);
     trace(QStringLiteral("unattended"), QStringLiteral("deadline %1 ms").arg(deadlineMs));
-    QTimer::singleShot(deadlineMs, this, [this, onDeadline = std::move(onDeadline)] {
+    automation::StepTimer *deadline = addTimer(QStringLiteral("RunDeadline"), deadlineMs);
+    connect(deadline, &automation::StepTimer::timeout, this, [this, onDeadline = std::move(onDeadline)] {
         if (m_closed)
             return;
         trace(QStringLiteral("deadline"));
         messages().guarded(onDeadline);
     });
-}
-
-QString LookupDialog::navigationFailure(const QString &designedText) const
-{
-    if (!m_lastAddress.trimmed().isEmpty())
-        return designedText;
-    return designedText + QStringLiteral("\n（settings.ini 的 [Pages] 尚未設定 %1 的網址）").arg(m_lastRole);
+    deadline->setEnabled(true);
 }
 
 // ---- Exchange file ---------------------------------------------------------------------------
