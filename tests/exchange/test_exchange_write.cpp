@@ -8,7 +8,6 @@
 #include <QTest>
 
 using namespace exchange;
-using namespace testexchange;
 
 Q_DECLARE_METATYPE(exchange::PairList)
 
@@ -21,9 +20,14 @@ class IniWriteTest : public QObject {
 
 private:
     QTemporaryDir m_dir;
+    exchange::ExchangeFile m_file; // this test's exchange file and its no-BOM character set
 
 private slots:
-    void init() { QVERIFY(testfiles::startWithoutExchangeFile(m_dir)); }
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_file = testfiles::freshExchangeFile(m_dir);
+    }
 
     void writesPairs_data()
     {
@@ -107,31 +111,31 @@ private slots:
         QFETCH(PairList, items);
         QFETCH(QByteArray, after);
         if (!before.isNull())
-            QVERIFY(testfiles::writeBytes(IniFileName, before));
-        IniWriteValues(section, items);
-        QCOMPARE(testfiles::readBytes(IniFileName), after);
+            QVERIFY(testfiles::writeBytes(m_file.path(), before));
+        m_file.writeValues(section, items);
+        QCOMPARE(testfiles::readBytes(m_file.path()), after);
         QCOMPARE(testfiles::entriesOf(m_dir.path()), QStringList{"Tovrin.ini"}); // no temporary file left
     }
 
     void writtenValuesReadBack()
     {
         const PairList items = pairs({{"Boss", "A=B"}, {"Remark", "x|y"}, {"Name", QString::fromUtf8("國貿局")}});
-        IniWriteValues(QStringLiteral("TovrinTWCO"), items);
-        const QStringList values = IniReadValues(QStringLiteral("tovrintwco"), QStringLiteral("Boss|Remark|Name"));
+        m_file.writeValues(QStringLiteral("TovrinTWCO"), items);
+        const QStringList values = m_file.readValues(QStringLiteral("tovrintwco"), QStringLiteral("Boss|Remark|Name"));
         QCOMPARE(values, (QStringList{"Boss=A=B", "Remark=x|y", QString::fromUtf8("Name=國貿局")}));
     }
 
     void writeValueWritesOneKey()
     {
-        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\nModalResult=6\r\n"));
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("ModalResult"), QStringLiteral("2"));
-        QCOMPARE(testfiles::readBytes(IniFileName), QByteArray("[S]\r\nModalResult=2\r\n"));
+        QVERIFY(testfiles::writeBytes(m_file.path(), "[S]\r\nModalResult=6\r\n"));
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("ModalResult"), QStringLiteral("2"));
+        QCOMPARE(testfiles::readBytes(m_file.path()), QByteArray("[S]\r\nModalResult=2\r\n"));
     }
 
     void emptyPairListWritesNothing()
     {
-        IniWriteValues(QStringLiteral("S"), PairList());
-        QVERIFY(!QFileInfo::exists(IniFileName));
+        m_file.writeValues(QStringLiteral("S"), PairList());
+        QVERIFY(!QFileInfo::exists(m_file.path()));
     }
 
     void pairListIsShownJoined()
@@ -161,11 +165,11 @@ private slots:
         QFETCH(QString, section);
         QFETCH(PairList, items);
         QFETCH(QString, after);
-        setAnsiEncoding("Big5"); // irrelevant for a file with byte-order mark
-        QVERIFY(testfiles::writeBytes(IniFileName, testfiles::utf16le(before)));
-        IniWriteValues(section, items);
-        QCOMPARE(testfiles::readBytes(IniFileName), testfiles::utf16le(after));
-        QCOMPARE(valueOf(IniReadValues(section, items.first().first), items.first().first), items.first().second);
+        m_file = testfiles::withEncoding(m_file, "Big5"); // irrelevant for a file with byte-order mark
+        QVERIFY(testfiles::writeBytes(m_file.path(), testfiles::utf16le(before)));
+        m_file.writeValues(section, items);
+        QCOMPARE(testfiles::readBytes(m_file.path()), testfiles::utf16le(after));
+        QCOMPARE(valueOf(m_file.readValues(section, items.first().first), items.first().first), items.first().second);
     }
 
     void invalidUtf16SurvivesOnUntouchedLines()
@@ -173,38 +177,38 @@ private slots:
         // A lone surrogate and a half-written line before the section; the file ends in half a unit.
         const QByteArray broken = testfiles::utf16le(QStringLiteral("[X]\r\nBad=")) + QByteArray("\x00\xD8", 2)
             + testfiles::encoded("UTF-16LE", QStringLiteral("\r\n[S]\r\nA=1\r\nTail=x"));
-        QVERIFY(testfiles::writeBytes(IniFileName, broken + "\x41"));
-        IniWriteValues(QStringLiteral("S"), pairs({{"A", "2"}}));
+        QVERIFY(testfiles::writeBytes(m_file.path(), broken + "\x41"));
+        m_file.writeValues(QStringLiteral("S"), pairs({{"A", "2"}}));
         const QByteArray expectedA = testfiles::utf16le(QStringLiteral("[X]\r\nBad=")) + QByteArray("\x00\xD8", 2)
             + testfiles::encoded("UTF-16LE", QStringLiteral("\r\n[S]\r\nA=2\r\nTail=x")) + "\x41";
-        QCOMPARE(testfiles::readBytes(IniFileName), expectedA);
+        QCOMPARE(testfiles::readBytes(m_file.path()), expectedA);
         // Appending after the half unit completes it, so that the new text stays aligned.
-        IniWriteValues(QStringLiteral("T"), pairs({{"K", "v"}}));
-        QCOMPARE(testfiles::readBytes(IniFileName),
+        m_file.writeValues(QStringLiteral("T"), pairs({{"K", "v"}}));
+        QCOMPARE(testfiles::readBytes(m_file.path()),
                  expectedA + QByteArray("\x00", 1) + testfiles::encoded("UTF-16LE", QStringLiteral("\r\n\r\n[T]\r\nK=v\r\n")));
-        QCOMPARE(IniReadValues(QStringLiteral("T"), QStringLiteral("K")), QStringList{"K=v"});
-        QCOMPARE(IniReadValues(QStringLiteral("S"), QStringLiteral("A")), QStringList{"A=2"});
+        QCOMPARE(m_file.readValues(QStringLiteral("T"), QStringLiteral("K")), QStringList{"K=v"});
+        QCOMPARE(m_file.readValues(QStringLiteral("S"), QStringLiteral("A")), QStringList{"A=2"});
     }
 
     void utf8BomFileKeepsItsBom()
     {
-        setAnsiEncoding("Big5");
-        QVERIFY(testfiles::writeBytes(IniFileName, "\xEF\xBB\xBF[S]\r\nA=1\r\n"));
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("B"), QString::fromUtf8("中"));
-        QCOMPARE(testfiles::readBytes(IniFileName), QByteArray("\xEF\xBB\xBF[S]\r\nA=1\r\nB=\xE4\xB8\xAD\r\n"));
-        QCOMPARE(IniReadValues(QStringLiteral("S"), QStringLiteral("A|B")),
+        m_file = testfiles::withEncoding(m_file, "Big5");
+        QVERIFY(testfiles::writeBytes(m_file.path(), "\xEF\xBB\xBF[S]\r\nA=1\r\n"));
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("B"), QString::fromUtf8("中"));
+        QCOMPARE(testfiles::readBytes(m_file.path()), QByteArray("\xEF\xBB\xBF[S]\r\nA=1\r\nB=\xE4\xB8\xAD\r\n"));
+        QCOMPARE(m_file.readValues(QStringLiteral("S"), QStringLiteral("A|B")),
                  (QStringList{"A=1", QString::fromUtf8("B=中")}));
     }
 
     void replacesTheFileAtomically()
     {
-        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\nA=1\r\n"));
-        QFile old(IniFileName);
+        QVERIFY(testfiles::writeBytes(m_file.path(), "[S]\r\nA=1\r\n"));
+        QFile old(m_file.path());
         QVERIFY(old.open(QIODevice::ReadOnly)); // a reader holding the old file
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
         // The new contents arrived by rename: the open handle still sees the complete old file.
         QCOMPARE(old.readAll(), QByteArray("[S]\r\nA=1\r\n"));
-        QCOMPARE(testfiles::readBytes(IniFileName), QByteArray("[S]\r\nA=2\r\n"));
+        QCOMPARE(testfiles::readBytes(m_file.path()), QByteArray("[S]\r\nA=2\r\n"));
         QCOMPARE(testfiles::entriesOf(m_dir.path()), QStringList{"Tovrin.ini"});
     }
 };

@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 using namespace exchange;
-using namespace testexchange;
 
 namespace {
 
@@ -44,29 +43,34 @@ class WriteRefusalTest : public QObject {
 
 private:
     QTemporaryDir m_dir;
+    exchange::ExchangeFile m_file; // this test's exchange file and its no-BOM character set
 
 private slots:
-    void init() { QVERIFY(testfiles::startWithoutExchangeFile(m_dir)); }
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_file = testfiles::freshExchangeFile(m_dir);
+    }
 
     void readOnlyFileIsRefused()
     {
-        QVERIFY(testfiles::writeBytes(IniFileName, "[TovrinStatus]\r\nAppNo=1\r\n"));
-        IniWriteValues(QStringLiteral("TovrinStatus"), {{"AppWay", "2"}}); // an earlier, allowed write
-        QVERIFY(::chmod(QFile::encodeName(IniFileName).constData(), 0444) == 0);
-        const QByteArray before = testfiles::readBytes(IniFileName);
+        QVERIFY(testfiles::writeBytes(m_file.path(), "[TovrinStatus]\r\nAppNo=1\r\n"));
+        m_file.writeValues(QStringLiteral("TovrinStatus"), {{"AppWay", "2"}}); // an earlier, allowed write
+        QVERIFY(::chmod(QFile::encodeName(m_file.path()).constData(), 0444) == 0);
+        const QByteArray before = testfiles::readBytes(m_file.path());
 
-        const QString message = messageOf([] {
-            IniWriteValues(QStringLiteral("TovrinStatus"), {{"RLDate", "1130105"}, {"ModalResult", "1"}});
+        const QString message = messageOf([this] {
+            m_file.writeValues(QStringLiteral("TovrinStatus"), {{"RLDate", "1130105"}, {"ModalResult", "1"}});
         });
-        QCOMPARE(message, QStringLiteral("Unable to write to ") + IniFileName);
-        QCOMPARE(testfiles::readBytes(IniFileName), before); // earlier write stays, later ones absent
+        QCOMPARE(message, QStringLiteral("Unable to write to ") + m_file.path());
+        QCOMPARE(testfiles::readBytes(m_file.path()), before); // earlier write stays, later ones absent
         QCOMPARE(before, QByteArray("[TovrinStatus]\r\nAppNo=1\r\nAppWay=2\r\n"));
-        QCOMPARE(modeOf(IniFileName), mode_t(0444));
+        QCOMPARE(modeOf(m_file.path()), mode_t(0444));
         QCOMPARE(testfiles::entriesOf(m_dir.path()), QStringList{"Tovrin.ini"});
 
-        QCOMPARE(messageOf([] { IniWriteValue(QStringLiteral("New"), QStringLiteral("K"), QStringLiteral("v")); }),
-                 QStringLiteral("Unable to write to ") + IniFileName);
-        QCOMPARE(testfiles::readBytes(IniFileName), before);
+        QCOMPARE(messageOf([this] { m_file.writeValue(QStringLiteral("New"), QStringLiteral("K"), QStringLiteral("v")); }),
+                 QStringLiteral("Unable to write to ") + m_file.path());
+        QCOMPARE(testfiles::readBytes(m_file.path()), before);
     }
 
     void unwritablePathIsRefused_data()
@@ -85,8 +89,8 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QString, fullPath);
-        IniFileName = path;
-        QCOMPARE(messageOf([] { IniWriteValues(QStringLiteral("S"), {{"K", "v"}}); }),
+        m_file = ExchangeFile(path, "UTF-8");
+        QCOMPARE(messageOf([this] { m_file.writeValues(QStringLiteral("S"), {{"K", "v"}}); }),
                  QStringLiteral("Unable to write to ") + fullPath);
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("no-such-dir"))));
     }
@@ -128,18 +132,18 @@ private slots:
         QFETCH(QByteArray, before);
         QFETCH(QString, value);
         QFETCH(QString, reason);
-        setAnsiEncoding(charset);
+        m_file = testfiles::withEncoding(m_file, charset);
         if (!before.isNull())
-            QVERIFY(testfiles::writeBytes(IniFileName, before));
+            QVERIFY(testfiles::writeBytes(m_file.path(), before));
 
         const QString message = messageOf([&] {
-            IniWriteValues(QStringLiteral("S"), {{"First", "1"}, {"Remark", value}, {"Last", "3"}});
+            m_file.writeValues(QStringLiteral("S"), {{"First", "1"}, {"Remark", value}, {"Last", "3"}});
         });
-        const QString expectedStart = QStringLiteral("Unable to write to %1: the value of \"Remark\" ").arg(IniFileName);
+        const QString expectedStart = QStringLiteral("Unable to write to %1: the value of \"Remark\" ").arg(m_file.path());
         QVERIFY2(message.startsWith(expectedStart), qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
         // The pair before the refused one is written; the refused one and those after it are not.
-        QCOMPARE(IniReadValues(QStringLiteral("S"), QStringLiteral("First|Remark|Last")),
+        QCOMPARE(m_file.readValues(QStringLiteral("S"), QStringLiteral("First|Remark|Last")),
                  (QStringList{"First=1", "Remark=", "Last="}));
     }
 
@@ -164,27 +168,27 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, reason);
         const QByteArray before("[S]\r\nA=1\r\n");
-        QVERIFY(testfiles::writeBytes(IniFileName, before));
-        const QString message = messageOf([&] { IniWriteValue(section, key, QStringLiteral("v")); });
-        QVERIFY2(message.startsWith(QStringLiteral("Unable to write to ") + IniFileName + QStringLiteral(": ")),
+        QVERIFY(testfiles::writeBytes(m_file.path(), before));
+        const QString message = messageOf([&] { m_file.writeValue(section, key, QStringLiteral("v")); });
+        QVERIFY2(message.startsWith(QStringLiteral("Unable to write to ") + m_file.path() + QStringLiteral(": ")),
                  qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
-        QCOMPARE(testfiles::readBytes(IniFileName), before);
+        QCOMPARE(testfiles::readBytes(m_file.path()), before);
     }
 
     void unknownCharsetReadsButRefusesWrites()
     {
-        setAnsiEncoding("x-no-such-charset");
+        m_file = testfiles::withEncoding(m_file, "x-no-such-charset");
         QVERIFY(!isEncodingSupported("x-no-such-charset"));
-        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\nA=1\r\n"));
-        QCOMPARE(IniReadValues(QStringLiteral("S"), QStringLiteral("A")), QStringList{"A=1"});
-        const QString message = messageOf([] { IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2")); });
+        QVERIFY(testfiles::writeBytes(m_file.path(), "[S]\r\nA=1\r\n"));
+        QCOMPARE(m_file.readValues(QStringLiteral("S"), QStringLiteral("A")), QStringList{"A=1"});
+        const QString message = messageOf([this] { m_file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2")); });
         QVERIFY2(message.contains(QStringLiteral("\"x-no-such-charset\" is not available")), qPrintable(message));
-        QCOMPARE(testfiles::readBytes(IniFileName), QByteArray("[S]\r\nA=1\r\n"));
+        QCOMPARE(testfiles::readBytes(m_file.path()), QByteArray("[S]\r\nA=1\r\n"));
         // A file with a byte-order mark does not depend on that set.
-        QVERIFY(testfiles::writeBytes(IniFileName, testfiles::utf16le("[S]\r\nA=1\r\n")));
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
-        QCOMPARE(testfiles::readBytes(IniFileName), testfiles::utf16le("[S]\r\nA=2\r\n"));
+        QVERIFY(testfiles::writeBytes(m_file.path(), testfiles::utf16le("[S]\r\nA=1\r\n")));
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+        QCOMPARE(testfiles::readBytes(m_file.path()), testfiles::utf16le("[S]\r\nA=2\r\n"));
     }
 
     void permissionsAreKept_data()
@@ -201,22 +205,22 @@ private slots:
     void permissionsAreKept()
     {
         QFETCH(uint, mode);
-        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\nA=1\r\n"));
-        QVERIFY(::chmod(QFile::encodeName(IniFileName).constData(), mode_t(mode)) == 0);
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
-        QCOMPARE(uint(modeOf(IniFileName)), mode);
-        QCOMPARE(testfiles::readBytes(IniFileName), QByteArray("[S]\r\nA=2\r\n"));
+        QVERIFY(testfiles::writeBytes(m_file.path(), "[S]\r\nA=1\r\n"));
+        QVERIFY(::chmod(QFile::encodeName(m_file.path()).constData(), mode_t(mode)) == 0);
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+        QCOMPARE(uint(modeOf(m_file.path())), mode);
+        QCOMPARE(testfiles::readBytes(m_file.path()), QByteArray("[S]\r\nA=2\r\n"));
     }
 
     void ownerIsKeptWhenRoot()
     {
         if (::geteuid() != 0)
             QSKIP("only root may give a file to another user");
-        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\nA=1\r\n"));
-        QVERIFY(::chown(QFile::encodeName(IniFileName).constData(), 65534, 65534) == 0);
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+        QVERIFY(testfiles::writeBytes(m_file.path(), "[S]\r\nA=1\r\n"));
+        QVERIFY(::chown(QFile::encodeName(m_file.path()).constData(), 65534, 65534) == 0);
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
         struct stat st {};
-        QVERIFY(::stat(QFile::encodeName(IniFileName).constData(), &st) == 0);
+        QVERIFY(::stat(QFile::encodeName(m_file.path()).constData(), &st) == 0);
         QCOMPARE(uint(st.st_uid), 65534u);
         QCOMPARE(uint(st.st_gid), 65534u);
     }
@@ -224,9 +228,9 @@ private slots:
     void newFileFollowsTheUmask()
     {
         const mode_t old = ::umask(027);
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("1"));
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("1"));
         ::umask(old);
-        QCOMPARE(modeOf(IniFileName), mode_t(0640));
+        QCOMPARE(modeOf(m_file.path()), mode_t(0640));
     }
 
     void writesThroughASymbolicLink()
@@ -234,9 +238,9 @@ private slots:
         QTemporaryDir other;
         const QString target = other.filePath(QStringLiteral("real.ini"));
         QVERIFY(testfiles::writeBytes(target, "[S]\r\nA=1\r\n"));
-        QVERIFY(QFile::link(target, IniFileName));
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
-        QVERIFY(QFileInfo(IniFileName).isSymLink());
+        QVERIFY(QFile::link(target, m_file.path()));
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+        QVERIFY(QFileInfo(m_file.path()).isSymLink());
         QCOMPARE(testfiles::readBytes(target), QByteArray("[S]\r\nA=2\r\n"));
         QCOMPARE(testfiles::entriesOf(other.path()), QStringList{"real.ini"});
     }
