@@ -4,7 +4,8 @@
 // owner's write permission is still refused, because the module treats that bit like the read-only
 // attribute on Windows, which stops administrators too; so "chmod a-w" makes a real refusal for
 // root and for everybody else. A missing directory or a directory in place of the file are
-// refused by the system itself.
+// refused by the system itself; a full or read-only disk is a small tmpfs of the test's own.
+#include "PrivateMount.h"
 #include "TestFiles.h"
 #include "exchange/IniTools.h"
 
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +30,12 @@ QString messageOf(const std::function<void()> &write)
         return error.message();
     }
     return QStringLiteral("<no error>");
+}
+
+// The system's own words for an error, as the refusal carries them.
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 mode_t modeOf(const QString &path)
@@ -62,14 +71,14 @@ private slots:
         const QString message = messageOf([this] {
             m_file.writeValues(QStringLiteral("TovrinStatus"), {{"RLDate", "1130105"}, {"ModalResult", "1"}});
         });
-        QCOMPARE(message, QStringLiteral("Unable to write to ") + m_file.path());
+        QCOMPARE(message, QStringLiteral("Unable to write to ") + m_file.path() + QStringLiteral(": ") + systemText(EACCES));
         QCOMPARE(testfiles::readBytes(m_file.path()), before); // earlier write stays, later ones absent
         QCOMPARE(before, QByteArray("[TovrinStatus]\r\nAppNo=1\r\nAppWay=2\r\n"));
         QCOMPARE(modeOf(m_file.path()), mode_t(0444));
         QCOMPARE(testfiles::entriesOf(m_dir.path()), QStringList{"Tovrin.ini"});
 
         QCOMPARE(messageOf([this] { m_file.writeValue(QStringLiteral("New"), QStringLiteral("K"), QStringLiteral("v")); }),
-                 QStringLiteral("Unable to write to ") + m_file.path());
+                 QStringLiteral("Unable to write to ") + m_file.path() + QStringLiteral(": ") + systemText(EACCES));
         QCOMPARE(testfiles::readBytes(m_file.path()), before);
     }
 
@@ -77,22 +86,64 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("fullPath");
+        QTest::addColumn<int>("error");
         const QString missingDir = m_dir.filePath(QStringLiteral("no-such-dir/Tovrin.ini"));
-        QTest::newRow("missing directory") << missingDir << missingDir;
-        QTest::newRow("a directory in place of the file") << m_dir.path() << m_dir.path();
+        QTest::newRow("missing directory") << missingDir << missingDir << ENOENT;
+        QTest::newRow("a directory in place of the file") << m_dir.path() << m_dir.path() << EISDIR;
         QTest::newRow("relative path: message has the full path") << QStringLiteral("no-such-dir-here/Tovrin.ini")
-            << QDir::current().absoluteFilePath(QStringLiteral("no-such-dir-here/Tovrin.ini"));
-        QTest::newRow("no file name set") << QString() << QString();
+            << QDir::current().absoluteFilePath(QStringLiteral("no-such-dir-here/Tovrin.ini")) << ENOENT;
+        QTest::newRow("no file name set") << QString() << QString() << ENOENT;
     }
 
     void unwritablePathIsRefused()
     {
         QFETCH(QString, path);
         QFETCH(QString, fullPath);
+        QFETCH(int, error);
         m_file = ExchangeFile(path, "UTF-8");
         QCOMPARE(messageOf([this] { m_file.writeValues(QStringLiteral("S"), {{"K", "v"}}); }),
-                 QStringLiteral("Unable to write to ") + fullPath);
+                 QStringLiteral("Unable to write to ") + fullPath + QStringLiteral(": ") + systemText(error));
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("no-such-dir"))));
+    }
+
+    // A disk that is full or read-only: the refusal says so, and the file and folder stay as they were.
+    void refusedByTheDisk_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // null: no file yet
+        QTest::addColumn<int>("fillerKiB");     // taken up by another file on the 64 KiB disk
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<int>("error");
+        const QByteArray big = "[S]\r\nA=1\r\nPad=" + QByteArray(40 * 1024, 'p') + "\r\n";
+        QTest::newRow("no space for the new contents beside the old") << big << 0 << false << ENOSPC;
+        QTest::newRow("no space for a new file") << QByteArray() << 64 << false << ENOSPC;
+        QTest::newRow("read-only file system") << QByteArray("[S]\r\nA=1\r\n") << 0 << true << EROFS;
+        QTest::newRow("read-only file system, no file yet") << QByteArray() << 0 << true << EROFS;
+    }
+
+    void refusedByTheDisk()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(int, fillerKiB);
+        QFETCH(bool, readOnly);
+        QFETCH(int, error);
+        const QString mountPoint = m_dir.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        testfiles::SmallDisk disk(mountPoint, 64);
+        if (!disk.problem().isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs of our own here: ") + disk.problem()));
+        const ExchangeFile file(mountPoint + QStringLiteral("/Tovrin.ini"), "UTF-8");
+        if (!before.isNull())
+            QVERIFY(testfiles::writeBytes(file.path(), before));
+        if (fillerKiB > 0) // fills the disk up to its last byte, or as far as it goes
+            testfiles::writeBytes(mountPoint + QStringLiteral("/filler"), QByteArray(fillerKiB * 1024, 'f'));
+        if (readOnly)
+            QVERIFY(disk.makeReadOnly());
+        const QStringList entries = testfiles::entriesOf(mountPoint);
+
+        QCOMPARE(messageOf([&file] { file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2")); }),
+                 QStringLiteral("Unable to write to ") + file.path() + QStringLiteral(": ") + systemText(error));
+        QCOMPARE(testfiles::readBytes(file.path()), before.isNull() ? QByteArray() : before);
+        QCOMPARE(testfiles::entriesOf(mountPoint), entries); // no temporary file left
     }
 
     void pairThatCannotBeStoredIsRefused_data()
@@ -246,6 +297,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(WriteRefusalTest)
+int main(int argc, char **argv)
+{
+    testfiles::enterPrivateMountNamespace(); // while this is the only thread; tests skip if it failed
+    QCoreApplication app(argc, argv);
+    WriteRefusalTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "test_exchange_write_refusal.moc"
