@@ -36,6 +36,7 @@ void TFormMain::dispatch()
     dialogs::LookupContext context;
     context.settings = exchange::Settings::load(dir + QStringLiteral("settings.ini"));
     context.exchange = exchange::ExchangeFile(dir + QStringLiteral("Tovrin.ini"), context.settings.encoding);
+    exchange::removeStaleTemporaries(context.exchange.path()); // what a killed earlier run left beside it
 
     const QStringList values = context.exchange.readValues(QStringLiteral("System"), QStringLiteral("Section|DelayTime"));
     const QString section = exchange::valueOf(values, QStringLiteral("Section"));
