@@ -331,6 +331,9 @@ private slots:
         QTest::newRow("closed folder: key appended, invalid bytes and a stray CR elsewhere kept")
             << 0555u << QByteArray("[T]\nJunk=\xC3\x28\xFF\r\r\n[S]\r\nA=1") << "C" << "3"
             << QByteArray("[T]\nJunk=\xC3\x28\xFF\r\r\n[S]\r\nA=1\r\nC=3\r\n") << true;
+        QTest::newRow("closed folder: odd-length UTF-16, the stray last byte stays last") << 0555u
+            << (testfiles::utf16le(QStringLiteral("[S]\r\nA=1")) + "\xD8") << "A" << "9"
+            << (testfiles::utf16le(QStringLiteral("[S]\r\nA=9")) + "\xD8") << true;
         QTest::newRow("closed folder: new section") << 0555u << QByteArray("[T]\r\nX=1\r\n") << "A" << "9"
             << QByteArray("[T]\r\nX=1\r\n\r\n[S]\r\nA=9\r\n") << true;
         if (::geteuid() == 0) {

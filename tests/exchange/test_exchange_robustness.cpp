@@ -91,7 +91,10 @@ private slots:
         m_file.readValues(QStringLiteral("S"), QStringLiteral("A|B|C")); // must simply not crash
         m_file.writeValues(QStringLiteral("ZzNewSection"), {{"K", "v"}});
         const QByteArray after = testfiles::readBytes(m_file.path());
-        QVERIFY(after.startsWith(file));
+        // An odd-length UTF-16 file's stray last byte stays last; everything before it stays in front.
+        const qsizetype stray = prefix.size() == 2 ? (file.size() - 2) % 2 : 0;
+        QVERIFY(after.startsWith(file.chopped(stray)));
+        QVERIFY(after.endsWith(file.right(stray)));
         QCOMPARE(m_file.readValues(QStringLiteral("ZzNewSection"), QStringLiteral("K")), QStringList{"K=v"});
     }
 };

@@ -180,14 +180,60 @@ private slots:
         QVERIFY(testfiles::writeBytes(m_file.path(), broken + "\x41"));
         m_file.writeValues(QStringLiteral("S"), pairs({{"A", "2"}}));
         const QByteArray expectedA = testfiles::utf16le(QStringLiteral("[X]\r\nBad=")) + QByteArray("\x00\xD8", 2)
-            + testfiles::encoded("UTF-16LE", QStringLiteral("\r\n[S]\r\nA=2\r\nTail=x")) + "\x41";
-        QCOMPARE(testfiles::readBytes(m_file.path()), expectedA);
-        // Appending after the half unit completes it, so that the new text stays aligned.
+            + testfiles::encoded("UTF-16LE", QStringLiteral("\r\n[S]\r\nA=2\r\nTail=x"));
+        QCOMPARE(testfiles::readBytes(m_file.path()), expectedA + "\x41");
+        // What is appended goes before the half unit, which stays the file's last byte.
         m_file.writeValues(QStringLiteral("T"), pairs({{"K", "v"}}));
         QCOMPARE(testfiles::readBytes(m_file.path()),
-                 expectedA + QByteArray("\x00", 1) + testfiles::encoded("UTF-16LE", QStringLiteral("\r\n\r\n[T]\r\nK=v\r\n")));
+                 expectedA + testfiles::encoded("UTF-16LE", QStringLiteral("\r\n\r\n[T]\r\nK=v\r\n")) + "\x41");
         QCOMPARE(m_file.readValues(QStringLiteral("T"), QStringLiteral("K")), QStringList{"K=v"});
-        QCOMPARE(m_file.readValues(QStringLiteral("S"), QStringLiteral("A")), QStringList{"A=2"});
+        QCOMPARE(m_file.readValues(QStringLiteral("S"), QStringLiteral("A|Tail")), (QStringList{"A=2", "Tail=x"}));
+    }
+
+    void oddLengthUtf16KeepsItsStrayByteLast_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // text of the file, then one stray byte
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<PairList>("items");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("xBefore"); // [S] X as read before the write
+        const auto le = [](const char *text) { return testfiles::utf16le(QString::fromUtf8(text)) + "\xD8"; };
+        QTest::newRow("no line end, written section: key appended") << le("[S]\r\nX=y") << "S"
+            << pairs({{"Z", "1"}}) << le("[S]\r\nX=y\r\nZ=1\r\n") << "y";
+        QTest::newRow("no line end, written section: last line replaced in place") << le("[S]\r\nX=y") << "S"
+            << pairs({{"X", "new"}}) << le("[S]\r\nX=new") << "y";
+        QTest::newRow("no line end, another section: new section after it") << le("[S]\r\nX=y") << "T"
+            << pairs({{"K", "v"}}) << le("[S]\r\nX=y\r\n\r\n[T]\r\nK=v\r\n") << "y";
+        QTest::newRow("no line end, an earlier section written") << le("[T]\r\nK=1\r\n[S]\r\nX=y") << "T"
+            << pairs({{"K", "2"}, {"L", "3"}}) << le("[T]\r\nK=2\r\nL=3\r\n[S]\r\nX=y") << "y";
+        QTest::newRow("after a line end, written section: key appended") << le("[S]\r\nX=y\r\n") << "S"
+            << pairs({{"Z", "1"}}) << le("[S]\r\nX=y\r\nZ=1\r\n") << "y";
+        QTest::newRow("after a line end, written section: last line replaced in place") << le("[S]\r\nX=y\r\n")
+            << "S" << pairs({{"X", "新"}}) << le("[S]\r\nX=新\r\n") << "y";
+        QTest::newRow("after a line end, another section: new section") << le("[S]\r\nX=y\r\n") << "T"
+            << pairs({{"K", "v"}}) << le("[S]\r\nX=y\r\n\r\n[T]\r\nK=v\r\n") << "y";
+        QTest::newRow("byte-order mark and the stray byte alone") << QByteArray("\xFF\xFE\xD8") << "S"
+            << pairs({{"X", "y"}}) << le("[S]\r\nX=y\r\n") << "";
+        const auto be = [](const char *text) {
+            return "\xFE\xFF" + testfiles::encoded("UTF-16BE", QString::fromUtf8(text)) + "\xD8";
+        };
+        QTest::newRow("UTF-16BE, no line end, written section: key appended") << be("[S]\r\nX=y") << "S"
+            << pairs({{"Z", "1"}}) << be("[S]\r\nX=y\r\nZ=1\r\n") << "y";
+    }
+
+    void oddLengthUtf16KeepsItsStrayByteLast()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, section);
+        QFETCH(PairList, items);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, xBefore);
+        QVERIFY(testfiles::writeBytes(m_file.path(), before));
+        // The half unit is no part of the last line's text.
+        QCOMPARE(m_file.readValues(QStringLiteral("S"), QStringLiteral("X")), QStringList{"X=" + xBefore});
+        m_file.writeValues(section, items);
+        QCOMPARE(testfiles::readBytes(m_file.path()), after);
+        QCOMPARE(valueOf(m_file.readValues(section, items.first().first), items.first().first), items.first().second);
     }
 
     void utf8BomFileKeepsItsBom()
