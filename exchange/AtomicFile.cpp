@@ -153,12 +153,16 @@ int replaceAtomically(const QString &target, const QByteArray &data, Step *faile
     const QByteArray dir = QFile::encodeName(info.absolutePath());
     const QByteArray targetNative = QFile::encodeName(target);
     *failedAt = Step::Create;
+    // Until it gets the old file's mode, only we may read the copy of an existing file; a new file
+    // keeps the mode that the umask gives.
+    struct stat old {};
+    const mode_t createMode = ::stat(targetNative.constData(), &old) == 0 ? 0600 : 0666;
     QByteArray temporary;
     Descriptor fd;
     for (int attempt = 0; fd.get() < 0; ++attempt) {
         temporary = dir + '/' + QFile::encodeName(newTemporaryName(info.fileName()));
         // Exclusive: never open somebody else's file, nor follow a link planted under our name.
-        const int opened = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int opened = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
         if (opened >= 0)
             fd.reset(opened);
         else if (errno != EEXIST || attempt >= 16)
