@@ -18,6 +18,7 @@
 
 namespace exchange::detail {
 
+#ifdef Q_OS_UNIX
 namespace {
 
 const QString kTemporarySuffix = QStringLiteral(".tovrin-tmp");
@@ -46,8 +47,8 @@ bool parseTemporaryMiddle(QStringView middle, qint64 *pid)
     return true;
 }
 
-} // namespace
-
+// Whether fileName names a temporary file that a write to a target called targetName makes:
+// ".<targetName>.<writer's pid>-<6 letters or digits>.tovrin-tmp"; *pid gets the pid.
 bool isOurTemporaryName(const QString &fileName, const QString &targetName, qint64 *pid)
 {
     const QString prefix = u'.' + targetName + u'.';
@@ -58,9 +59,6 @@ bool isOurTemporaryName(const QString &fileName, const QString &targetName, qint
         return false;
     return parseTemporaryMiddle(QStringView(fileName).sliced(prefix.size(), middleLength), pid);
 }
-
-#ifdef Q_OS_UNIX
-namespace {
 
 QString systemReason(int error)
 {
