@@ -39,6 +39,7 @@ void TFormMain::dispatch()
     context.messages = m_messages;
     context.settings = exchange::Settings::load(dir + QStringLiteral("settings.ini"));
     context.exchange = exchange::ExchangeFile(dir + QStringLiteral("Tovrin.ini"), context.settings.encoding);
+    exchange::removeStaleTemporaries(context.exchange.path()); // what a killed earlier run left beside it
     if (!context.settings.traceFile.isEmpty()) {
         // A relative trace path lies beside the settings file that names it.
         context.trace = std::make_shared<automation::Trace>(QDir(dir).absoluteFilePath(context.settings.traceFile));
