@@ -14,7 +14,7 @@
 
 namespace app {
 
-TFormMain::TFormMain(QWidget *parent) : QWidget(parent)
+TFormMain::TFormMain(RunFiles files, QWidget *parent) : QWidget(parent), m_files(std::move(files))
 {
     setObjectName(QStringLiteral("FormMain"));
     resize(104, 205);
@@ -32,10 +32,10 @@ void TFormMain::FormActivate()
 
 void TFormMain::dispatch()
 {
-    const QString dir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     dialogs::LookupContext context;
-    context.settings = exchange::Settings::load(dir + QStringLiteral("settings.ini"));
-    context.exchange = exchange::ExchangeFile(dir + QStringLiteral("Tovrin.ini"), context.settings.encoding);
+    context.settings = m_files.settingsFile.isEmpty() ? exchange::Settings::defaults()
+                                                      : exchange::Settings::load(m_files.settingsFile);
+    context.exchange = exchange::ExchangeFile(m_files.exchangeFile, context.settings.encoding);
 
     const QStringList values = context.exchange.readValues(QStringLiteral("System"), QStringLiteral("Section|DelayTime"));
     const QString section = exchange::valueOf(values, QStringLiteral("Section"));

@@ -1,5 +1,7 @@
 #pragma once
 // The invisible main window: on its first activation it dispatches the one lookup of this run.
+#include "app/CommandLine.h"
+
 #include <QWidget>
 
 namespace app {
@@ -7,13 +9,15 @@ namespace app {
 class TFormMain : public QWidget {
     Q_OBJECT
 public:
-    explicit TFormMain(QWidget *parent = nullptr);
+    // files: where this run's exchange file and settings file lie.
+    explicit TFormMain(RunFiles files, QWidget *parent = nullptr);
 
     // The whole dispatch; runs once, however often the window is activated.
     void FormActivate();
 
 private:
     void dispatch();
+    const RunFiles m_files;
     bool m_dispatched = false;
 };
 
