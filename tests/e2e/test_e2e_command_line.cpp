@@ -2,13 +2,14 @@
 // ends with code 2 and a message on stderr, before any file is touched.
 #include "tests/support/ToolRun.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QTest>
 
 namespace {
 
-// Every file under dir with its size, modification time and content, for a before/after compare.
+// Every file under dir with its size, modification time and content hash, for a before/after compare.
 QStringList snapshot(const QString &dir)
 {
     QStringList out;
@@ -16,12 +17,14 @@ QStringList snapshot(const QString &dir)
     while (it.hasNext()) {
         const QFileInfo info(it.next());
         QFile file(info.filePath());
-        const QByteArray bytes = info.isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (info.isFile() && file.open(QIODevice::ReadOnly))
+            hash.addData(&file);
         out << QStringLiteral("%1 %2 %3 %4")
                    .arg(info.filePath())
                    .arg(info.size())
                    .arg(info.lastModified().toMSecsSinceEpoch())
-                   .arg(QString::fromLatin1(bytes.toHex()));
+                   .arg(QString::fromLatin1(hash.result().toHex()));
     }
     out.sort();
     return out;
