@@ -697,6 +697,39 @@ private slots:
         QCOMPARE(exchangeBytes(), after);
     }
 
+    // A grid that never turns to its next page: the rows of the page before are never read again as
+    // the next page's. Attended, the user is told and the dialog stays usable; unattended, the run
+    // ends as the exit does, with no result claimed.
+    void pageNeverTurns_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("modalResult");
+        QTest::newRow("attended") << "Manual" << "";
+        QTest::newRow("unattended") << "Auto" << "2";
+    }
+    void pageNeverTurns()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, modalResult);
+        auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=" + mode});
+        startHarvest(*dlg);
+        m_fx->complete(pager(100));
+        // (answerPager would make the grid turn; this one stays on its first page.)
+        QCOMPARE(rowReadsIssued(), 50);
+        QVERIFY(m_browser->scripts.contains(kNextPage));
+        QCOMPARE(written("ModalResult"), modalResult);
+        QCOMPARE(written("AppWay"), QString());
+        if (mode == QLatin1String("Manual")) {
+            QCOMPARE(m_fx->messages.size(), 1);
+            QVERIFY(m_fx->messages.first().startsWith(QStringLiteral("E:")));
+            QVERIFY(dlg->isVisible());
+            answerRows([](int n) { return row({QString::number(n + 1), "2024/05/02 10:00:00", "RL 放行", "R"}); });
+            QVERIFY(!button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get())); // never a finished harvest
+            QVERIFY(DialogFixture::altKey(dlg.get(), QLatin1Char('X')));
+            QCOMPARE(written("ModalResult"), QStringLiteral("2"));
+        }
+    }
+
     // Left while a page turns: no read of a later page is issued.
     void closedDuringAPause()
     {
