@@ -75,20 +75,18 @@ private slots:
         QTest::addColumn<QByteArray>("entries");
         QTest::addColumn<QString>("sample");
         QTest::addColumn<QString>("box");
-        QTest::addColumn<int>("waitMs"); // from the window's appearance until the result shows
-        // Page load, then three designed intervals of 3900 ms: fill, query, stop.
+        QTest::addColumn<int>("queryStep"); // the step that starts the page's query
         QTest::newRow("by code") << QByteArray("RegCode=KEL2403\r\nShipNo=\r\nShipName=\r\nIMONoCBox=Y\r\n")
-                                 << "KEL2403" << "Y" << 16000;
-        // Page load, one designed interval, then the steps one after the other.
+                                 << "KEL2403" << "Y" << 1;
         QTest::newRow("by ship name and voyage")
-            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=y\r\n") << "TXG2405" << "N" << 10000;
+            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=y\r\n") << "TXG2405" << "N" << 3;
     }
     void lookUpAndTakeWithAltG()
     {
         QFETCH(QByteArray, entries);
         QFETCH(QString, sample);
         QFETCH(QString, box);
-        QFETCH(int, waitMs);
+        QFETCH(int, queryStep);
         const QJsonObject expected = m_samples.value(sample);
         QCOMPARE(expected.size(), 8);
 
@@ -98,10 +96,14 @@ private slots:
         tool.writeFile(QStringLiteral("settings.ini"),
                        "[Pages]\nVesselRegister="
                            + m_replica->url(QStringLiteral("/DBQ/vesselRegister?queryDelay=300")).toEncoded()
-                           + "\n\n[Exchange]\nEncoding=UTF-8\n");
+                           + "\n\n[Exchange]\nEncoding=UTF-8\n\n[Trace]\nFile=trace.log\n");
         const QString window = tool.startOnDisplay();
         QVERIFY2(!window.isEmpty(), "the dialog window did not appear");
-        QTest::qWait(waitMs);
+        // The support trace tells when the query has been started (page load and the designed
+        // waits vary); the page answers 300 ms later.
+        const QByteArray queried = "completion step " + QByteArray::number(queryStep) + ' ';
+        QTRY_VERIFY_WITH_TIMEOUT(tool.readFile(QStringLiteral("trace.log")).contains(queried), 60000);
+        QTest::qWait(1500);
         QCOMPARE(tool.process.state(), QProcess::Running); // it waits for the user
 
         tool.pressKeys(QStringLiteral("alt+g"));
@@ -126,7 +128,7 @@ private slots:
         QStringList files = QDir(tool.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         files.sort();
         QCOMPARE(files, (QStringList{QStringLiteral("Tovrin.ini"), QStringLiteral("settings.ini"),
-                                     QStringLiteral("tovrin-lookup")}));
+                                     QStringLiteral("tovrin-lookup"), QStringLiteral("trace.log")}));
     }
 };
 
