@@ -3,6 +3,7 @@
 #include "dialogs/AirWaybillFlowDialog.h"
 #include "dialogs/ClearanceStatusDialog.h"
 #include "dialogs/LookupContext.h"
+#include "dialogs/VesselRegistrationDialog.h"
 
 namespace app {
 
@@ -18,7 +19,7 @@ QDialog *make(automation::Browser *browser, const dialogs::LookupContext &contex
 const DispatchEntry kTable[] = {
     {"TovrinMFT", {}},
     {"TovrinStatus", make<dialogs::ClearanceStatusDialog>},
-    {"TovrinVesReg", {}},
+    {"TovrinVesReg", make<dialogs::VesselRegistrationDialog>},
     {"TovrinGB319", make<dialogs::AirWaybillFlowDialog>},
     {"TovrinTWCO", {}},
 };
