@@ -95,6 +95,12 @@ private slots:
                                          << "2" << "" << "";
         QTest::newRow("page turn too late") << QByteArray("AA/14/001/00100") << "?turnDelay=4000"
                                             << QByteArray("[Timing]\nPageTurnGrace=1\n") << "2" << "" << "";
+        // Waiting for the page instead of the clock, on a page that loads, answers and turns
+        // slowly: the same result as with the designed waits.
+        QTest::newRow("ready waits, slow page") << QByteArray("AA/14/001/00100") << "?delay=1500&queryDelay=1500&turnDelay=700"
+                                                << QByteArray("[Timing]\nWaits=ready\n") << "1" << "C2" << "2024/03/10";
+        QTest::newRow("ready waits, 1000 rows") << QByteArray("AA/14/001/01000") << "?turnDelay=200"
+                                                << QByteArray("[Timing]\nWaits=ready\n") << "1" << "C1" << "2024/03/17";
     }
     void endsWithTheTruth()
     {

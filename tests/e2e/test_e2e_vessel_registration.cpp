@@ -76,10 +76,18 @@ private slots:
         QTest::addColumn<QString>("sample");
         QTest::addColumn<QString>("box");
         QTest::addColumn<int>("queryStep"); // the step that starts the page's query
+        QTest::addColumn<int>("queryDelay");
+        QTest::addColumn<QByteArray>("timing");
         QTest::newRow("by code") << QByteArray("RegCode=KEL2403\r\nShipNo=\r\nShipName=\r\nIMONoCBox=Y\r\n")
-                                 << "KEL2403" << "Y" << 1;
+                                 << "KEL2403" << "Y" << 1 << 300 << QByteArray();
         QTest::newRow("by ship name and voyage")
-            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=y\r\n") << "TXG2405" << "N" << 3;
+            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=y\r\n") << "TXG2405" << "N" << 3
+            << 300 << QByteArray();
+        // Waiting for the page instead of the clock, on a page that loads and answers slowly: the
+        // same values as with the designed waits.
+        QTest::newRow("by ship name, ready waits, slow page")
+            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=y\r\n") << "TXG2405" << "N" << 3
+            << 2000 << QByteArray("\n[Timing]\nWaits=ready\n");
     }
     void lookUpAndTakeWithAltG()
     {
@@ -87,6 +95,8 @@ private slots:
         QFETCH(QString, sample);
         QFETCH(QString, box);
         QFETCH(int, queryStep);
+        QFETCH(int, queryDelay);
+        QFETCH(QByteArray, timing);
         const QJsonObject expected = m_samples.value(sample);
         QCOMPARE(expected.size(), 8);
 
@@ -95,15 +105,15 @@ private slots:
         tool.writeFile(QStringLiteral("Tovrin.ini"), before);
         tool.writeFile(QStringLiteral("settings.ini"),
                        "[Pages]\nVesselRegister="
-                           + m_replica->url(QStringLiteral("/DBQ/vesselRegister?queryDelay=300")).toEncoded()
-                           + "\n\n[Exchange]\nEncoding=UTF-8\n\n[Trace]\nFile=trace.log\n");
+                           + m_replica->url(QStringLiteral("/DBQ/vesselRegister?delay=%1&queryDelay=%1").arg(queryDelay)).toEncoded()
+                           + "\n\n[Exchange]\nEncoding=UTF-8\n\n[Trace]\nFile=trace.log\n" + timing);
         const QString window = tool.startOnDisplay();
         QVERIFY2(!window.isEmpty(), "the dialog window did not appear");
         // The support trace tells when the query has been started (page load and the designed
-        // waits vary); the page answers 300 ms later.
+        // waits vary); the page answers queryDelay later.
         const QByteArray queried = "completion step " + QByteArray::number(queryStep) + ' ';
         QTRY_VERIFY_WITH_TIMEOUT(tool.readFile(QStringLiteral("trace.log")).contains(queried), 60000);
-        QTest::qWait(1500);
+        QTest::qWait(queryDelay + 1200);
         QCOMPARE(tool.process.state(), QProcess::Running); // it waits for the user
 
         tool.pressKeys(QStringLiteral("alt+g"));
