@@ -6,6 +6,7 @@
 #include "automation/Platform.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <cstdio>
@@ -52,6 +53,10 @@ int main(int argc, char *argv[])
         std::fputs("tovrin-lookup: running as root; the embedded browser refuses its sandbox as root and will "
                    "show no page unless QTWEBENGINE_DISABLE_SANDBOX=1 is set.\n",
                    stderr);
+
+    // Stderr is for our own messages: the web engine's start-up dump of its graphics set-up and
+    // command line comes as info of this category at every run. QT_LOGGING_RULES still wins.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 
     // The embedded browser shares its graphics context with the widgets; this must precede the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
