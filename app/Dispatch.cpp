@@ -3,6 +3,7 @@
 #include "dialogs/AirWaybillFlowDialog.h"
 #include "dialogs/ClearanceStatusDialog.h"
 #include "dialogs/LookupContext.h"
+#include "dialogs/ManifestDialog.h"
 
 namespace app {
 
@@ -16,7 +17,7 @@ QDialog *make(automation::Browser *browser, const dialogs::LookupContext &contex
 
 // Compared in this order; the first equal value wins.
 const DispatchEntry kTable[] = {
-    {"TovrinMFT", {}},
+    {"TovrinMFT", make<dialogs::ManifestDialog>},
     {"TovrinStatus", make<dialogs::ClearanceStatusDialog>},
     {"TovrinVesReg", {}},
     {"TovrinGB319", make<dialogs::AirWaybillFlowDialog>},
