@@ -165,11 +165,7 @@ void ManifestDialog::formCreate()
     m_getMessage = m_regCode.isEmpty() && m_manifest.isEmpty();
 }
 
-void ManifestDialog::formClose()
-{
-    m_values.clear();
-    m_harvest = Harvest::None;
-}
+void ManifestDialog::formClose() { m_values.clear(); }
 
 // ---- Page events -----------------------------------------------------------------------------
 
