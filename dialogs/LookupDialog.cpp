@@ -95,6 +95,13 @@ void LookupDialog::navigateTo(const QString &pageRole)
     m_browser->navigate(m_lastAddress);
 }
 
+QString LookupDialog::navigationFailure(const QString &designedText) const
+{
+    if (!m_lastAddress.trimmed().isEmpty())
+        return designedText;
+    return designedText + QStringLiteral("\n（settings.ini 的 [Pages] 尚未設定 %1 的網址）").arg(m_lastRole);
+}
+
 void LookupDialog::trace(const QString &kind, const QString &text) const { automation::trace(m_context.trace, kind, text); }
 
 void LookupDialog::traceIfActed(QObject *source, const Snapshot &before) const
