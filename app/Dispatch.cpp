@@ -3,6 +3,7 @@
 #include "dialogs/AirWaybillFlowDialog.h"
 #include "dialogs/ClearanceStatusDialog.h"
 #include "dialogs/LookupContext.h"
+#include "dialogs/ManifestDialog.h"
 #include "dialogs/VesselRegistrationDialog.h"
 
 namespace app {
@@ -17,7 +18,7 @@ QDialog *make(automation::Browser *browser, const dialogs::LookupContext &contex
 
 // Compared in this order; the first equal value wins.
 const DispatchEntry kTable[] = {
-    {"TovrinMFT", {}},
+    {"TovrinMFT", make<dialogs::ManifestDialog>},
     {"TovrinStatus", make<dialogs::ClearanceStatusDialog>},
     {"TovrinVesReg", make<dialogs::VesselRegistrationDialog>},
     {"TovrinGB319", make<dialogs::AirWaybillFlowDialog>},

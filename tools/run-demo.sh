@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 ./tools/setup.sh
 case "${1:-}" in
   --gb319) shift; exec ./tools/demo-gb319.sh "$@" ;;
+  --manifest) shift; exec ./tools/demo-manifest.sh "$@" ;;
   --vessel) shift; exec ./tools/demo-vessel.sh "$@" ;;
   *) exec ./tools/demo-status.sh "$@" ;;
 esac

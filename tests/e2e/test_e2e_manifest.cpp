@@ -1,0 +1,154 @@
+// The real executable under an X server against the replica's manifest pages: it opens the
+// brokers' manifest query from the entry page, fills and queries it, and on Alt+S (typed by
+// xdotool, as a user would) reads the manifest and its container list across page turns, writes
+// section TovrinMFT and ends. Every written key is checked against the replica's own sample data,
+// and every other byte of the exchange file must stay as it was.
+
+#include "tests/support/ExchangeBytes.h"
+#include "tests/support/ReplicaProcess.h"
+#include "tests/support/ToolRun.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+const QList<QByteArray> kWrittenKeys{"RegCode",    "Manifest",    "EY88_16006", "16008",    "EY37_16028",   "EY95_16060",
+                                     "EZ04_16066", "16082",       "16054",      "16056",    "16055",        "16030",
+                                     "AdvanceSave", "SaveBtn",    "SaveMode",   "GetContainer", "Container"};
+
+// The replica's manifest samples with the values the dialog is to write, by "vslRegNo/mftNo".
+QHash<QString, QJsonObject> manifestSamples()
+{
+    QProcess p;
+    p.start(ReplicaProcess::defaultExecutable(), {QStringLiteral("--samples-json")});
+    p.waitForFinished(10000);
+    const QJsonObject all = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    QHash<QString, QJsonObject> samples;
+    for (const QJsonValue sample : all.value(QStringLiteral("manifest"))[QStringLiteral("samples")].toArray()) {
+        const QJsonObject o = sample.toObject();
+        samples.insert(o.value(QStringLiteral("vslRegNo")).toString() + QLatin1Char('/') + o.value(QStringLiteral("mftNo")).toString(),
+                       o.value(QStringLiteral("expected")).toObject());
+    }
+    return samples;
+}
+
+QByteArray exchangeFixture(const QByteArray &entries)
+{
+    return "; exchange file of the brokerage application\r\n"
+           "[System]\r\n"
+           "Section=TovrinMFT\r\n"
+           "DelayTime=1\r\n"
+           "\r\n"
+           "[TovrinMFT]\r\n"
+           + entries
+           + "; the caller's own note\r\n"
+             "Container=OLD1||OLD2\r\n"
+             "DBDFile=C:\\data\\x.dbd\r\n"
+             "\r\n"
+             "[Other]\r\n"
+             "RegCode=keep\r\n"
+             "Note = a|b=c  \r\n"
+             "; \xe5\x91\xbc\xe5\x8f\xab\xe7\xab\xaf\xe5\x82\x99\xe8\xa8\xbb\r\n";
+}
+
+QList<QByteArray> otherLines(const QByteArray &file) { return exchangebytes::otherLines(file, "TovrinMFT", kWrittenKeys); }
+
+} // namespace
+
+class ManifestEndToEnd : public QObject {
+    Q_OBJECT
+
+    ReplicaProcess *m_replica = nullptr;
+    QHash<QString, QJsonObject> m_samples;
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X server: run under xvfb-run");
+        m_replica = new ReplicaProcess;
+        QVERIFY2(m_replica->isRunning(), qPrintable(m_replica->errorString()));
+        m_samples = manifestSamples();
+        QVERIFY(m_samples.contains(QStringLiteral("KHH2401/M0025")));
+    }
+    void cleanupTestCase() { delete m_replica; }
+
+    // The caller's numbers in another spelling than the page shows: the page's numbers are written.
+    void savesWithAltS_data()
+    {
+        QTest::addColumn<QByteArray>("entries");
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("pageQuery");
+        QTest::addColumn<QStringList>("options"); // SaveMode, GetContainer, AdvanceSave as written
+        QTest::newRow("25 containers, three pages, escapes")
+            << QByteArray("RegCode=khh2401\r\nManifest=m0025\r\nSaveBtn=Y\r\nSaveMode=2\r\nGetContainer=Y\r\n"
+                          "AdvanceSave=N\r\n16008=old\r\n")
+            << "KHH2401/M0025" << "?turnDelay=250" << QStringList{"2", "Y", "N"};
+        QTest::newRow("no containers")
+            << QByteArray("RegCode=KHH 2401\r\nManifest=M0000\r\nSaveBtn=Y\r\nSaveMode=7\r\nGetContainer=y\r\n"
+                          "AdvanceSave=Y\r\n")
+            << "KHH2401/M0000" << "" << QStringList{"3", "N", "Y"};
+    }
+    void savesWithAltS()
+    {
+        QFETCH(QByteArray, entries);
+        QFETCH(QString, sample);
+        QFETCH(QString, pageQuery);
+        QFETCH(QStringList, options);
+        const QJsonObject expected = m_samples.value(sample);
+        QVERIFY(!expected.isEmpty());
+
+        ToolRun tool;
+        const QByteArray before = exchangeFixture(entries);
+        tool.writeFile(QStringLiteral("Tovrin.ini"), before);
+        tool.writeFile(QStringLiteral("settings.ini"),
+                       "[Pages]\nManifestEntry=" + m_replica->url(QStringLiteral("/DBQ/manifest") + pageQuery).toEncoded()
+                           + "\n[Exchange]\nEncoding=UTF-8\n");
+        const QString window = tool.startOnDisplay();
+        QVERIFY2(!window.isEmpty(), "the dialog window did not appear");
+
+        // Page load, the designed 3800 ms and 3300 ms waits and the query. A Save that comes too
+        // early is told that the page lacks the values and writes nothing; the box is dismissed
+        // and Save pressed again, as a user would.
+        QTest::qWait(11000);
+        bool ended = false;
+        for (int attempt = 0; attempt < 4 && !ended; ++attempt) {
+            QCOMPARE(tool.process.state(), QProcess::Running); // it never saves by itself
+            if (attempt > 0) {
+                tool.pressKeys(QStringLiteral("Return"));
+                QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), before);
+            }
+            tool.pressKeys(QStringLiteral("alt+s"));
+            ended = tool.process.waitForFinished(15000);
+        }
+        QVERIFY2(ended, "Alt+S did not end the tool");
+        QCOMPARE(tool.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.process.exitCode(), 0);
+
+        const QByteArray after = tool.readFile(QStringLiteral("Tovrin.ini"));
+        QCOMPARE(otherLines(after), otherLines(before));
+        auto written = [&](const char *key) {
+            return exchangebytes::value(after, QStringLiteral("TovrinMFT"), QLatin1String(key));
+        };
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            QCOMPARE(written(it.key().toLatin1().constData()), it.value().toString());
+        QCOMPARE(written("SaveBtn"), QStringLiteral("Y"));
+        QCOMPARE(written("SaveMode"), options[0]);
+        QCOMPARE(written("GetContainer"), options[1]);
+        QCOMPARE(written("AdvanceSave"), options[2]);
+        // Every key once, and nothing beyond them.
+        for (const QByteArray &key : kWrittenKeys)
+            QCOMPARE(after.count("\r\n" + key + '='), key == "RegCode" ? 2 : 1);
+        QStringList files = QDir(tool.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        files.sort();
+        QCOMPARE(files, (QStringList{QStringLiteral("Tovrin.ini"), QStringLiteral("settings.ini"),
+                                     QStringLiteral("tovrin-lookup")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(ManifestEndToEnd)
+#include "test_e2e_manifest.moc"
