@@ -344,6 +344,8 @@ private slots:
         QCOMPARE(recorder.navigations, expected);
         QVERIFY(silent.reached()); // it did wait for the server, and failed for its silence
 
+        // A deadline a loaded machine's ordinary page load can keep.
+        browser->setNavigationDeadline(30000);
         QVERIFY(load(*browser, recorder, page("listener.html")));
         expected << true;
         QCOMPARE(recorder.navigations, expected);
