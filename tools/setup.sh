@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-declarative-dev libqt6webenginecore6-bin libgl-dev
-  libcpp-httplib-dev
+  libcpp-httplib-dev nlohmann-json3-dev
   fonts-noto-cjk
   xvfb xauth xdotool openbox imagemagick time
 )

@@ -1,12 +1,14 @@
 #include "ReplicaServer.h"
 
-#include "Json.h"
+#include "JsonText.h"
+#include "LookupSamples.h"
 #include "StatusSamples.h"
 
 #include <httplib.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -75,10 +77,9 @@ std::string messagePage(int status, const std::string &title, const std::string 
     return o.str();
 }
 
-// Finds the accepted socket of this request by its two addresses and shuts it down, so that the
-// client sees the connection closed without any answer. cpp-httplib does not hand the socket to
-// handlers, but the process holds only a few descriptors.
-bool dropConnection(const httplib::Request &req)
+// The accepted socket of this request, found by its two addresses (cpp-httplib does not hand the
+// socket to handlers, but the process holds only a few descriptors); -1 when not found.
+int findSocket(const httplib::Request &req)
 {
     for (int fd = 3; fd < 4096; ++fd) {
         sockaddr_storage peer{}, local{};
@@ -97,20 +98,86 @@ bool dropConnection(const httplib::Request &req)
         ::inet_ntop(AF_INET, &p4->sin_addr, addr, sizeof addr);
         if (req.remote_addr != addr)
             continue;
-        ::shutdown(fd, SHUT_RDWR);
-        return true;
+        return fd;
     }
-    return false;
+    return -1;
 }
 
-std::string kindName(SampleKind k)
+// Shuts the request's connection down, so that the client sees it closed without any answer.
+bool dropConnection(const httplib::Request &req)
 {
-    return k == SampleKind::Declaration ? "declaration" : "airWaybill";
+    const int fd = findSocket(req);
+    if (fd < 0)
+        return false;
+    ::shutdown(fd, SHUT_RDWR);
+    return true;
 }
 
-std::string optionalJson(const std::optional<std::string> &v)
+// Holds the request's worker until the client closes the connection (or the cap passes), then
+// drops it. Polled rather than blocking, so that bytes of a pipelined request do not end the wait.
+void hangUntilClosed(const httplib::Request &req)
 {
-    return v ? json::quote(*v) : std::string("null");
+    const int fd = findSocket(req);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplicaServer::maxHangMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (fd >= 0) {
+            pollfd p{fd, POLLIN | POLLRDHUP, 0};
+            if (::poll(&p, 1, 0) > 0) {
+                if (p.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL))
+                    break;
+                char c;
+                if ((p.revents & POLLIN) && ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+                    break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (fd >= 0)
+        ::shutdown(fd, SHUT_RDWR);
+}
+
+bool readPage(const fs::path &file, std::string &body)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+void replaceAll(std::string &text, const std::string &what, const std::string &with)
+{
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + with.size()))
+        text.replace(p, what.size(), with);
+}
+
+std::string attributeEscape(const std::string &s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void badRequest(httplib::Response &res, const std::string &message)
+{
+    res.status = 400;
+    res.set_content(jsonText(Json{{"error", message}}), kJsonType);
+}
+
+Json fieldList(const std::vector<Field> &fields, std::string (*label)(const std::string &))
+{
+    Json arr = Json::array();
+    for (const auto &f : fields)
+        arr.push_back(Json{{"id", f.first}, {"label", label(f.first)}, {"text", f.second}});
+    return arr;
 }
 
 } // namespace
@@ -126,6 +193,11 @@ struct ReplicaServer::Impl {
     void serveFile(const httplib::Request &req, httplib::Response &res);
     void serveStatus(const httplib::Request &req, httplib::Response &res);
     void serveSamples(httplib::Response &res);
+    void serveManifest(const httplib::Request &req, httplib::Response &res);
+    void serveContainers(const httplib::Request &req, httplib::Response &res);
+    void serveVessel(const httplib::Request &req, httplib::Response &res);
+    void serveCompany(const httplib::Request &req, httplib::Response &res);
+    void serveCompanyPage(const httplib::Request &req, httplib::Response &res);
 };
 
 ReplicaServer::ReplicaServer(fs::path root) : d(std::make_unique<Impl>())
@@ -178,6 +250,12 @@ bool ReplicaServer::Impl::applyFaults(const httplib::Request &req, httplib::Resp
         v = std::min<long long>(v, ReplicaServer::maxDelayMs);
         std::this_thread::sleep_for(std::chrono::milliseconds(v));
     }
+    if (req.has_param("hang") && req.get_param_value("hang") != "0") {
+        hangUntilClosed(req);
+        res.status = 500;
+        res.set_header("Connection", "close");
+        return true;
+    }
     if (req.has_param("drop") && req.get_param_value("drop") != "0") {
         dropConnection(req);
         // Whatever follows goes to a closed socket; keep it empty.
@@ -202,12 +280,30 @@ bool ReplicaServer::Impl::applyFaults(const httplib::Request &req, httplib::Resp
 void ReplicaServer::Impl::handle(const httplib::Request &req, httplib::Response &res)
 {
     res.set_header("Cache-Control", "no-store");
+    // A page that must do without eval (as some outside pages' policies demand).
+    if (req.get_param_value("csp") == "noeval")
+        res.set_header("Content-Security-Policy", "script-src 'self' 'unsafe-inline'");
     if (applyFaults(req, res))
         return;
     if (req.path == "/api/status")
         return serveStatus(req, res);
     if (req.path == "/api/samples")
         return serveSamples(res);
+    if (req.path == "/api/lookupSamples") {
+        res.status = 200;
+        res.set_content(jsonText(allSamplesJson()), kJsonType);
+        return;
+    }
+    if (req.path == "/api/manifest")
+        return serveManifest(req, res);
+    if (req.path == "/api/containers")
+        return serveContainers(req, res);
+    if (req.path == "/api/vessel")
+        return serveVessel(req, res);
+    if (req.path == "/api/company")
+        return serveCompany(req, res);
+    if (req.path == "/fb/web/queryBasicf.do" || req.path == "/fb/web/queryBasicf.do.html")
+        return serveCompanyPage(req, res);
     serveFile(req, res);
 }
 
@@ -262,13 +358,12 @@ void ReplicaServer::Impl::serveFile(const httplib::Request &req, httplib::Respon
         (fileStr.size() > rootStr.size() && fileStr[rootStr.size()] != '/'))
         return refuse();
 
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string body;
+    if (!readPage(file, body)) {
         res.status = 404;
         res.set_content(messagePage(404, "找不到網頁", "No such replica page."), kHtmlType);
         return;
     }
-    std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     res.status = 200;
     res.set_content(std::move(body), contentTypeFor(file).c_str());
 }
@@ -311,54 +406,155 @@ void ReplicaServer::Impl::serveStatus(const httplib::Request &req, httplib::Resp
 
     const long long total = sample ? static_cast<long long>(sample->rows.size()) : 0;
     const long long pageCount = (total + pageSize - 1) / pageSize;
-    std::string rows = "[";
+    Json rows = Json::array();
     if (sample) {
         const long long first = (page - 1) * pageSize;
-        for (long long i = first; i < total && i < first + pageSize; ++i) {
-            if (i > first)
-                rows += ',';
-            rows += json::array(sample->rows[static_cast<size_t>(i)]);
-        }
+        for (long long i = first; i < total && i < first + pageSize; ++i)
+            rows.push_back(sample->rows[static_cast<size_t>(i)]);
     }
-    rows += ']';
 
-    std::ostringstream o;
-    o << "{\"gb\":" << json::quote(gb) << ",\"key\":" << json::quote(key) << ",\"found\":" << (sample ? "true" : "false")
-      << ",\"total\":" << total << ",\"page\":" << page << ",\"pageSize\":" << pageSize
-      << ",\"pageCount\":" << pageCount << ",\"columns\":" << json::array(statusColumns(kind)) << ",\"rows\":" << rows
-      << "}\n";
+    Json out;
+    out["gb"] = gb;
+    out["key"] = key;
+    out["found"] = sample != nullptr;
+    out["total"] = total;
+    out["page"] = page;
+    out["pageSize"] = pageSize;
+    out["pageCount"] = pageCount;
+    out["columns"] = statusColumns(kind);
+    out["rows"] = std::move(rows);
     res.status = 200;
-    res.set_content(o.str(), kJsonType);
+    res.set_content(jsonText(out), kJsonType);
 }
 
 void ReplicaServer::Impl::serveSamples(httplib::Response &res)
 {
-    std::ostringstream o;
-    o << "{\"samples\":[";
-    bool first = true;
-    for (const auto &s : statusSamples()) {
-        if (!first)
-            o << ',';
-        first = false;
-        o << "{\"kind\":" << json::quote(kindName(s.kind)) << ",\"pages\":"
-          << (s.kind == SampleKind::Declaration ? "[\"GB301\",\"GB307\",\"GB309\"]" : "[\"GB321\"]")
-          << ",\"key\":" << json::quote(s.key) << ",\"rows\":" << s.rows.size()
-          << ",\"expectedAppWay\":" << optionalJson(s.expectedAppWay)
-          << ",\"expectedRLDate\":" << optionalJson(s.expectedRLDate) << ",\"summary\":" << json::quote(s.summary)
-          << '}';
-    }
-    o << "],\"soAliases\":[";
-    first = true;
-    for (const auto &a : soAliases()) {
-        if (!first)
-            o << ',';
-        first = false;
-        o << "{\"vslRegNo\":" << json::quote(a.vslRegNo) << ",\"soNo\":" << json::quote(a.soNo)
-          << ",\"declNo\":" << json::quote(a.declNo) << '}';
-    }
-    o << "]}\n";
     res.status = 200;
-    res.set_content(o.str(), kJsonType);
+    res.set_content(jsonText(statusSamplesJson()), kJsonType);
+}
+
+namespace {
+
+// A page of the container list, as the grid takes it.
+Json containerPage(const ManifestSample *sample, long long page, long long pageSize)
+{
+    const long long total = sample ? static_cast<long long>(sample->containers.size()) : 0;
+    Json rows = Json::array();
+    for (long long i = (page - 1) * pageSize; sample && i < total && i < page * pageSize; ++i)
+        rows.push_back(sample->containers[static_cast<size_t>(i)]);
+    Json out;
+    out["found"] = sample != nullptr;
+    out["total"] = total;
+    out["page"] = page;
+    out["pageSize"] = pageSize;
+    out["pageCount"] = (total + pageSize - 1) / pageSize;
+    out["columns"] = containerColumns();
+    out["rows"] = std::move(rows);
+    return out;
+}
+
+bool pageParameters(const httplib::Request &req, httplib::Response &res, long long &page, long long &pageSize)
+{
+    page = 1;
+    pageSize = kContainerPageSize;
+    if (req.has_param("page") && (!parseInt(req.get_param_value("page"), page) || page < 1)) {
+        badRequest(res, "page must be a whole number from 1");
+        return false;
+    }
+    if (req.has_param("pageSize") &&
+        (!parseInt(req.get_param_value("pageSize"), pageSize) || pageSize < 1 || pageSize > 1000)) {
+        badRequest(res, "pageSize must be from 1 to 1000");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ReplicaServer::Impl::serveManifest(const httplib::Request &req, httplib::Response &res)
+{
+    long long page, pageSize;
+    if (!pageParameters(req, res, page, pageSize))
+        return;
+    const ManifestSample *sample = findManifest(req.get_param_value("vslRegNo"), req.get_param_value("mftNo"));
+    Json out;
+    out["found"] = sample != nullptr;
+    if (sample) {
+        out["vslRegNo"] = sample->vslRegNo;
+        out["mftNo"] = sample->mftNo;
+        out["fields"] = fieldList(sample->fields, manifestFieldLabel);
+        out["containers"] = containerPage(sample, 1, pageSize);
+    }
+    res.status = 200;
+    res.set_content(jsonText(out), kJsonType);
+}
+
+void ReplicaServer::Impl::serveContainers(const httplib::Request &req, httplib::Response &res)
+{
+    long long page, pageSize;
+    if (!pageParameters(req, res, page, pageSize))
+        return;
+    const ManifestSample *sample = findManifest(req.get_param_value("vslRegNo"), req.get_param_value("mftNo"));
+    res.status = 200;
+    res.set_content(jsonText(containerPage(sample, page, pageSize)), kJsonType);
+}
+
+void ReplicaServer::Impl::serveVessel(const httplib::Request &req, httplib::Response &res)
+{
+    const std::string mode = req.get_param_value("mode");
+    const VesselSample *sample = nullptr;
+    if (mode == "regNo")
+        sample = findVesselByCode(req.get_param_value("vslRegNo"));
+    else if (mode == "ship")
+        sample = findVesselByShip(req.get_param_value("shipName"), req.get_param_value("voyageFlightNo"));
+    else
+        return badRequest(res, "mode must be regNo or ship");
+    Json out;
+    out["mode"] = mode;
+    out["found"] = sample != nullptr;
+    if (sample) {
+        out["result"] = fieldList(sample->fields, vesselFieldLabel);
+        if (mode == "ship")
+            out["stale"] = fieldList(sample->stale, vesselFieldLabel);
+    }
+    res.status = 200;
+    res.set_content(jsonText(out), kJsonType);
+}
+
+void ReplicaServer::Impl::serveCompany(const httplib::Request &req, httplib::Response &res)
+{
+    const CompanySample *sample = findCompany(req.get_param_value("banNo"));
+    Json out;
+    out["banNo"] = req.get_param_value("banNo");
+    out["found"] = sample != nullptr;
+    if (sample) {
+        Json rows = Json::array();
+        for (const auto &f : sample->rows)
+            rows.push_back(Json{{"label", f.first}, {"text", f.second}});
+        for (const auto &f : sample->extra)
+            rows.push_back(Json{{"label", f.first}, {"text", f.second}});
+        out["rows"] = std::move(rows);
+    }
+    res.status = 200;
+    res.set_content(jsonText(out), kJsonType);
+}
+
+// The query page; with q_BanNo (the form submitted) also the result, rendered here so that the
+// table is complete when the navigation completes.
+void ReplicaServer::Impl::serveCompanyPage(const httplib::Request &req, httplib::Response &res)
+{
+    std::string body;
+    if (!readPage(root / "fb" / "web" / "queryBasicf.do.html", body)) {
+        res.status = 404;
+        res.set_content(messagePage(404, "找不到網頁", "No such replica page."), kHtmlType);
+        return;
+    }
+    const bool asked = req.has_param("q_BanNo");
+    const std::string banNo = req.get_param_value("q_BanNo");
+    replaceAll(body, "@@BAN_NO@@", attributeEscape(banNo));
+    replaceAll(body, "<!--replica:result-->", asked ? companyResultHtml(banNo) : std::string());
+    res.status = 200;
+    res.set_content(std::move(body), kHtmlType);
 }
 
 } // namespace replica

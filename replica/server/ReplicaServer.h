@@ -1,6 +1,7 @@
 #pragma once
 // The replica HTTP server: static files under a root directory, fault parameters on every
-// request, and the data endpoints of the status grids. See replica/README.md.
+// request, the data endpoints of the pages' grids and results, and the company result page
+// rendered on the server. See replica/README.md.
 
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,8 @@ public:
     bool listen();
 
     static constexpr int maxDelayMs = 60000;
+    // hang=1 holds a request at most this long.
+    static constexpr int maxHangMs = 10 * 60 * 1000;
 
 private:
     struct Impl;

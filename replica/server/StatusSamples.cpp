@@ -417,6 +417,31 @@ std::vector<std::string> statusColumns(SampleKind kind)
     return {"日期", "時間", "狀態", "說明"};
 }
 
+Json statusSamplesJson()
+{
+    auto optional = [](const std::optional<std::string> &v) { return v ? Json(*v) : Json(nullptr); };
+    Json samples = Json::array();
+    for (const auto &s : statusSamples()) {
+        const bool decl = s.kind == SampleKind::Declaration;
+        Json o;
+        o["kind"] = decl ? "declaration" : "airWaybill";
+        o["pages"] = decl ? Json{"GB301", "GB307", "GB309"} : Json::array({"GB321"});
+        o["key"] = s.key;
+        o["rows"] = s.rows.size();
+        o["expectedAppWay"] = optional(s.expectedAppWay);
+        o["expectedRLDate"] = optional(s.expectedRLDate);
+        o["summary"] = s.summary;
+        samples.push_back(std::move(o));
+    }
+    Json aliases = Json::array();
+    for (const auto &a : soAliases())
+        aliases.push_back(Json{{"vslRegNo", a.vslRegNo}, {"soNo", a.soNo}, {"declNo", a.declNo}});
+    Json out;
+    out["samples"] = std::move(samples);
+    out["soAliases"] = std::move(aliases);
+    return out;
+}
+
 std::string samplesMarkdown()
 {
     auto cell = [](const std::optional<std::string> &v) -> std::string {

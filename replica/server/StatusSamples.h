@@ -4,6 +4,8 @@
 // states the AppWay and RLDate that the status dialog's interpretation derives from all of its
 // rows when the caller gave neither; replica/README.md tabulates them.
 
+#include "JsonText.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +49,9 @@ std::vector<std::string> statusColumns(SampleKind kind);
 
 // Normalised lookup key: trimmed of blanks, ASCII letters upper-cased.
 std::string normaliseKey(const std::string &key);
+
+// The samples as /api/samples answers them: samples[] and soAliases[].
+Json statusSamplesJson();
 
 // The sample table as Markdown (replica/README.md), for `tovrin-replica --samples-markdown`.
 std::string samplesMarkdown();

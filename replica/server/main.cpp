@@ -1,8 +1,9 @@
-// tovrin-replica [--port N] [--root DIR] [--stdin-lifetime] [--samples-markdown]
+// tovrin-replica [--port N] [--root DIR] [--stdin-lifetime] [--samples-markdown] [--samples-json]
 //
 // Serves the replica pages on 127.0.0.1. Prints exactly one line "port N" to stdout once it
 // listens; runs until killed, or with --stdin-lifetime until its standard input reaches EOF.
 
+#include "LookupSamples.h"
 #include "ReplicaServer.h"
 #include "StatusSamples.h"
 
@@ -26,11 +27,12 @@ namespace {
 void usage(const char *argv0)
 {
     std::fprintf(stderr,
-                 "usage: %s [--port N] [--root DIR] [--stdin-lifetime] [--samples-markdown]\n"
+                 "usage: %s [--port N] [--root DIR] [--stdin-lifetime] [--samples-markdown] [--samples-json]\n"
                  "  --port N            port on 127.0.0.1; 0 or absent = any free port\n"
                  "  --root DIR          directory of the pages (default %s)\n"
                  "  --stdin-lifetime    exit when standard input reaches EOF\n"
-                 "  --samples-markdown  print the status sample table as Markdown and exit\n",
+                 "  --samples-markdown  print the sample tables as Markdown and exit\n"
+                 "  --samples-json      print every sample with the values a dialog reads back, as JSON, and exit\n",
                  argv0, TOVRIN_REPLICA_DEFAULT_ROOT);
 }
 
@@ -57,7 +59,10 @@ int main(int argc, char **argv)
         } else if (a == "--stdin-lifetime") {
             stdinLifetime = true;
         } else if (a == "--samples-markdown") {
-            std::cout << replica::samplesMarkdown();
+            std::cout << replica::samplesMarkdown() << '\n' << replica::lookupSamplesMarkdown();
+            return 0;
+        } else if (a == "--samples-json") {
+            std::cout << replica::allSamplesJson().dump(2, ' ', false, replica::Json::error_handler_t::replace) << '\n';
             return 0;
         } else if (a == "--help" || a == "-h") {
             usage(argv[0]);

@@ -23,6 +23,7 @@
 #include <QUrlQuery>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -30,6 +31,7 @@ struct Answer {
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     int status = 0; // 0 = no HTTP answer
     QByteArray contentType;
+    QByteArray csp; // Content-Security-Policy header
     QByteArray body;
     qint64 elapsedMs = 0;
 };
@@ -164,6 +166,17 @@ private slots:
     void soVariantFindsDeclaration();
     void badStatusParameters();
     void samplesInterpretAsDocumented();
+    void cspHeader_data();
+    void cspHeader();
+    void hangHoldsUntilClientCloses();
+    void lookupPagesCarryTheirIds_data();
+    void lookupPagesCarryTheirIds();
+    void manifestSamplesPageThroughContainers();
+    void manifestLookupAndBadParameters();
+    void vesselLookups();
+    void companyPageRendersResult_data();
+    void companyPageRendersResult();
+    void samplesListedEverywhere();
     void stdinEofEndsServer();
     void explicitPortAndBadRoot();
 
@@ -171,6 +184,8 @@ private:
     Answer get(const QString &path, int timeoutMs = 15000);
     Answer rawGet(const QByteArray &target);
     QJsonObject status(const QString &gb, const QString &key, int page, const QString &extra = QString());
+    QJsonObject getJson(const QString &path);
+    QJsonObject lookupSamples();
 
     std::unique_ptr<ReplicaProcess> m_server;
     QNetworkAccessManager m_nam;
@@ -210,6 +225,7 @@ Answer TestReplica::get(const QString &path, int timeoutMs)
     }
     a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    a.csp = reply->rawHeader("Content-Security-Policy");
     a.body = reply->readAll();
     reply->deleteLater();
     return a;
@@ -256,6 +272,19 @@ QJsonObject TestReplica::status(const QString &gb, const QString &key, int page,
     if (a.status != 200)
         return QJsonObject{{QStringLiteral("httpStatus"), a.status}};
     return QJsonDocument::fromJson(a.body).object();
+}
+
+QJsonObject TestReplica::getJson(const QString &path)
+{
+    const Answer a = get(path);
+    if (a.status != 200)
+        return QJsonObject{{QStringLiteral("httpStatus"), a.status}};
+    return QJsonDocument::fromJson(a.body).object();
+}
+
+QJsonObject TestReplica::lookupSamples()
+{
+    return getJson(QStringLiteral("/api/lookupSamples"));
 }
 
 void TestReplica::announcesPortAndServesIndex()
@@ -622,6 +651,288 @@ void TestReplica::samplesInterpretAsDocumented()
         QVERIFY2(awbCounts.contains(n), qPrintable(QString::number(n)));
     }
     QVERIFY(!root.value(QStringLiteral("soAliases")).toArray().isEmpty());
+}
+
+void TestReplica::cspHeader_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("policy");
+    const QByteArray policy = "script-src 'self' 'unsafe-inline'";
+    QTest::newRow("page") << "/DBQ/manifest?csp=noeval" << true;
+    QTest::newRow("page-none") << "/DBQ/manifest" << false;
+    QTest::newRow("other-value") << "/DBQ/manifest?csp=strict" << false;
+    QTest::newRow("company-result") << "/fb/web/queryBasicf.do?q_BanNo=90000015&csp=noeval" << true;
+    QTest::newRow("data") << "/api/manifest?vslRegNo=KHH2401&mftNo=M0001&csp=noeval" << true;
+    QTest::newRow("failed") << "/APGQ/GB301?fail=503&csp=noeval" << true;
+}
+
+void TestReplica::cspHeader()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, policy);
+    const Answer a = get(path);
+    QVERIFY(a.status != 0);
+    QCOMPARE(a.csp, policy ? QByteArray("script-src 'self' 'unsafe-inline'") : QByteArray());
+}
+
+// hang=1 answers nothing while the client waits, holds up nobody else, and lets go of its worker
+// once the client has gone: more hung requests than the server has workers, all closed, leave
+// it answering.
+void TestReplica::hangHoldsUntilClientCloses()
+{
+    std::vector<std::unique_ptr<QTcpSocket>> hung;
+    for (int i = 0; i < 60; ++i) {
+        auto sock = std::make_unique<QTcpSocket>();
+        sock->connectToHost(QStringLiteral("127.0.0.1"), m_server->port());
+        QVERIFY(sock->waitForConnected(5000));
+        sock->write("GET /APGQ/GB301?hang=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QVERIFY(sock->waitForBytesWritten(5000));
+        hung.push_back(std::move(sock));
+    }
+    QVERIFY(!hung.front()->waitForReadyRead(1500));
+    QCOMPARE(hung.front()->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(hung.front()->bytesAvailable(), qint64(0));
+    // The first workers are held; a request of its own still gets through once they are freed.
+    for (auto &sock : hung)
+        sock->abort();
+    hung.clear();
+    const Answer after = get(QStringLiteral("/APGQ/GB309"), 20000);
+    QCOMPARE(after.status, 200);
+
+    // One hung request among answered ones.
+    QTcpSocket one;
+    one.connectToHost(QStringLiteral("127.0.0.1"), m_server->port());
+    QVERIFY(one.waitForConnected(5000));
+    one.write("GET /api/manifest?vslRegNo=KHH2401&mftNo=M0001&hang=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QCOMPARE(get(QStringLiteral("/DBQ/vesselRegister")).status, 200);
+    QVERIFY(!one.waitForReadyRead(300));
+    one.abort();
+}
+
+void TestReplica::lookupPagesCarryTheirIds_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("needles");
+    QTest::newRow("manifest-entry")
+        << "/DBQ/manifest"
+        << QStringList{"title=\"海運進口艙單資料查詢二（FOR報關業者、倉儲業）\"", "href=\"/DBQ/manifest/import2\""};
+    QTest::newRow("manifest-query")
+        << "/DBQ/manifest/import2"
+        << QStringList{"id=\"myform1\"", "id=\"myform1_tab1_vslRegNo\"", "name=\"tab1.mftNo\"", "onclick=\"doQuery1()\"",
+                       "id=\"queryResult1\"", "function doQuery1()"};
+    QTest::newRow("manifest-other") << "/DBQ/manifest/export" << QStringList{"海運出口艙單資料查詢"};
+    QTest::newRow("vessel") << "/DBQ/vesselRegister"
+                            << QStringList{"id=\"inlineRadio1\" value=\"regNo\" checked", "id=\"inlineRadio2\"",
+                                           "id=\"qvslRegNo\"", "id=\"qshipName\"", "id=\"qvoyageFlightNo\"",
+                                           "function doQuery()"};
+    QTest::newRow("company") << "/fb/web/queryBasicf.do"
+                             << QStringList{"id=\"q_BanNo\"", "action=\"/fb/web/queryBasicf.do\"", "type=\"submit\"",
+                                            "function kdbase_showPopBasic(banNo)"};
+}
+
+void TestReplica::lookupPagesCarryTheirIds()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, needles);
+    const Answer a = get(path);
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.contentType, QByteArray("text/html; charset=utf-8"));
+    for (const QString &n : needles)
+        QVERIFY2(a.body.contains(n.toUtf8()), qPrintable(n));
+    // The dialog clicks the link by its exact title: there is exactly one.
+    if (path == QLatin1String("/DBQ/manifest"))
+        QCOMPARE(a.body.count("海運進口艙單資料查詢二（FOR報關業者、倉儲業）\""), 1);
+    // The dialog fills the first of the two fields of that name.
+    if (path == QLatin1String("/DBQ/manifest/import2")) {
+        QCOMPARE(a.body.count("<input type=\"text\" id=\"myform1_tab1_mftNo\" name=\"tab1.mftNo\""), 1);
+        QCOMPARE(a.body.count("name=\"tab1.mftNo\" "), 2);
+        QVERIFY(a.body.indexOf("id=\"vslRegNo\"") < a.body.indexOf("id=\"queryResult1\""));
+    }
+}
+
+// Every manifest sample, asked for as typed otherwise (lower case), answers with its own
+// numbers, its result cells and its containers: 10 a page, the running number going on across
+// pages, nothing past the last page.
+void TestReplica::manifestSamplesPageThroughContainers()
+{
+    const QJsonArray samples = lookupSamples().value(QStringLiteral("manifest")).toObject().value(QStringLiteral("samples")).toArray();
+    QSet<int> counts;
+    bool hostile = false, noHawb = false;
+    for (const auto &v : samples) {
+        const QJsonObject s = v.toObject();
+        const QString vsl = s.value(QStringLiteral("vslRegNo")).toString();
+        const QString mft = s.value(QStringLiteral("mftNo")).toString();
+        const int n = s.value(QStringLiteral("containers")).toInt();
+        counts.insert(n);
+        const QString query = QStringLiteral("vslRegNo=%1&mftNo=%2")
+                                  .arg(QString::fromLatin1(QUrl::toPercentEncoding(vsl.toLower())),
+                                       QString::fromLatin1(QUrl::toPercentEncoding(mft.toLower())));
+        const QJsonObject m = getJson(QStringLiteral("/api/manifest?") + query);
+        QVERIFY2(m.value(QStringLiteral("found")).toBool(), qPrintable(vsl + QLatin1Char('/') + mft));
+        QCOMPARE(m.value(QStringLiteral("vslRegNo")).toString(), vsl);
+        QCOMPARE(m.value(QStringLiteral("mftNo")).toString(), mft);
+        QStringList ids;
+        for (const auto &f : m.value(QStringLiteral("fields")).toArray()) {
+            const QJsonObject field = f.toObject();
+            ids << field.value(QStringLiteral("id")).toString();
+            const QString text = field.value(QStringLiteral("text")).toString();
+            if (text.contains(QLatin1Char('\t')) && text.contains(QLatin1Char('"')))
+                hostile = true;
+        }
+        if (!ids.contains(QStringLiteral("hawb"))) {
+            noHawb = true;
+            QVERIFY(s.value(QStringLiteral("expected")).isNull());
+        }
+        for (const char *id : {"mawb", "importDate", "vslSign", "packUnit", "packDesc", "shipName", "voyagNo", "imoNo",
+                               "mawbStorWareCd"})
+            QVERIFY2(ids.contains(QLatin1String(id)), id);
+
+        const QJsonObject first = m.value(QStringLiteral("containers")).toObject();
+        QCOMPARE(first.value(QStringLiteral("total")).toInt(), n);
+        QCOMPARE(first.value(QStringLiteral("rows")).toArray().size(), qMin(n, 10));
+        const int pages = (n + 9) / 10;
+        QCOMPARE(first.value(QStringLiteral("pageCount")).toInt(), pages);
+        int running = 0;
+        for (int page = 1; page <= pages + 1; ++page) {
+            const QJsonObject c = getJson(QStringLiteral("/api/containers?%1&page=%2").arg(query).arg(page));
+            const QJsonArray rows = c.value(QStringLiteral("rows")).toArray();
+            QCOMPARE(rows.size(), page <= pages ? qMin(10, n - 10 * (page - 1)) : 0);
+            if (page == 1)
+                QCOMPARE(rows, first.value(QStringLiteral("rows")).toArray());
+            for (const auto &r : rows) {
+                const QJsonArray cells = r.toArray();
+                QCOMPARE(cells.size(), 5);
+                QCOMPARE(cells.at(0).toString(), QString::number(++running));
+                QVERIFY(QRegularExpression(QStringLiteral("^[A-Z]{4}\\d{7}$")).match(cells.at(1).toString()).hasMatch());
+            }
+        }
+        QCOMPARE(running, n);
+    }
+    for (int n : {0, 1, 10, 11, 25, 1000})
+        QVERIFY2(counts.contains(n), qPrintable(QString::number(n)));
+    QVERIFY(hostile);
+    QVERIFY(noHawb);
+}
+
+void TestReplica::manifestLookupAndBadParameters()
+{
+    // The page shows its own numbers: hyphens and blanks do not matter to the lookup.
+    const QJsonObject m = getJson(QStringLiteral("/api/manifest?vslRegNo=%20txg2403&mftNo=m0004"));
+    QCOMPARE(m.value(QStringLiteral("vslRegNo")).toString(), QStringLiteral("TXG-2403"));
+    for (const QString &q : {QStringLiteral("vslRegNo=KHH2401&mftNo=M9999"), QStringLiteral("vslRegNo=&mftNo="),
+                             QStringLiteral("vslRegNo=KEL2402&mftNo=M0001")}) {
+        const QJsonObject unknown = getJson(QStringLiteral("/api/manifest?") + q);
+        QCOMPARE(unknown.value(QStringLiteral("found")).toBool(true), false);
+        QVERIFY(!unknown.contains(QStringLiteral("fields")));
+        QCOMPARE(getJson(QStringLiteral("/api/containers?") + q).value(QStringLiteral("total")).toInt(-1), 0);
+    }
+    QCOMPARE(get(QStringLiteral("/api/containers?vslRegNo=KHH2401&mftNo=M0025&page=0")).status, 400);
+    QCOMPARE(get(QStringLiteral("/api/containers?vslRegNo=KHH2401&mftNo=M0025&pageSize=x")).status, 400);
+    QCOMPARE(get(QStringLiteral("/api/vessel?mode=other")).status, 400);
+}
+
+void TestReplica::vesselLookups()
+{
+    const QJsonArray samples = lookupSamples().value(QStringLiteral("vessel")).toObject().value(QStringLiteral("samples")).toArray();
+    QSet<QString> transports;
+    bool shownDiffers = false, emptyCell = false;
+    for (const auto &v : samples) {
+        const QJsonObject s = v.toObject();
+        const QJsonArray fields = s.value(QStringLiteral("fields")).toArray();
+        transports.insert(fields.at(0).toObject().value(QStringLiteral("text")).toString());
+        for (const auto &f : fields)
+            emptyCell = emptyCell || f.toObject().value(QStringLiteral("text")).toString().isEmpty();
+        if (!s.value(QStringLiteral("regKey")).isNull()) {
+            const QString key = s.value(QStringLiteral("regKey")).toString();
+            const QJsonObject r = getJson(QStringLiteral("/api/vessel?mode=regNo&vslRegNo=") + key.toLower());
+            QVERIFY2(r.value(QStringLiteral("found")).toBool(), qPrintable(key));
+            QVERIFY(!r.contains(QStringLiteral("stale")));
+            QCOMPARE(r.value(QStringLiteral("result")).toArray().size(), 9);
+            shownDiffers = shownDiffers || fields.at(8).toObject().value(QStringLiteral("text")).toString() != key;
+        }
+        if (!s.value(QStringLiteral("shipName")).isNull()) {
+            QUrlQuery q;
+            q.addQueryItem(QStringLiteral("mode"), QStringLiteral("ship"));
+            q.addQueryItem(QStringLiteral("shipName"), s.value(QStringLiteral("shipName")).toString());
+            q.addQueryItem(QStringLiteral("voyageFlightNo"), s.value(QStringLiteral("voyageFlightNo")).toString());
+            const QJsonObject r = getJson(QStringLiteral("/api/vessel?") + q.toString(QUrl::FullyEncoded));
+            QVERIFY(r.value(QStringLiteral("found")).toBool());
+            // The plain block goes on showing another call: other values than the result's.
+            const QJsonArray result = r.value(QStringLiteral("result")).toArray();
+            const QJsonArray stale = r.value(QStringLiteral("stale")).toArray();
+            QCOMPARE(stale.size(), 9);
+            QVERIFY(stale.at(8) != result.at(8));
+            QVERIFY(stale.at(4) != result.at(4));
+        }
+    }
+    QCOMPARE(transports, (QSet<QString>{QStringLiteral("海"), QStringLiteral("空"), QStringLiteral("陸")}));
+    QVERIFY(shownDiffers);
+    QVERIFY(emptyCell);
+    QCOMPARE(getJson(QStringLiteral("/api/vessel?mode=regNo&vslRegNo=XXX0000")).value(QStringLiteral("found")).toBool(true),
+             false);
+    QCOMPARE(getJson(QStringLiteral("/api/vessel?mode=ship&shipName=EVER%20ACE&voyageFlightNo=9999"))
+                 .value(QStringLiteral("found"))
+                 .toBool(true),
+             false);
+}
+
+void TestReplica::companyPageRendersResult_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("rows"); // -1: no table t1
+    QTest::newRow("query-page") << "" << -1;
+    QTest::newRow("15-rows") << "q_BanNo=90000015" << 15;
+    QTest::newRow("11-rows") << "q_BanNo=90000011" << 11;
+    QTest::newRow("no-rows") << "q_BanNo=90000000" << 0;
+    QTest::newRow("line-breaks") << "q_BanNo=90000022" << 15;
+    QTest::newRow("unknown") << "q_BanNo=12345678" << -1;
+    QTest::newRow("hostile") << "q_BanNo=%22%3E%3Cb%20id%3Dx%3E" << -1;
+}
+
+void TestReplica::companyPageRendersResult()
+{
+    QFETCH(QString, query);
+    QFETCH(int, rows);
+    const Answer a = get(QStringLiteral("/fb/web/queryBasicf.do") + (query.isEmpty() ? QString() : QLatin1Char('?') + query));
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.contentType, QByteArray("text/html; charset=utf-8"));
+    QVERIFY(a.body.contains("id=\"q_BanNo\""));
+    QVERIFY(!a.body.contains("@@") && !a.body.contains("<!--replica:"));
+    QVERIFY(!a.body.contains("<b id=x>"));
+    QCOMPARE(a.body.contains("id=\"t1\""), rows >= 0);
+    if (!query.isEmpty())
+        QCOMPARE(a.body.contains("id=\"noData\""), rows < 0);
+    if (rows >= 0) {
+        const int from = a.body.indexOf("<tbody>", a.body.indexOf("id=\"t1\""));
+        const QByteArray tbody = a.body.mid(from, a.body.indexOf("</tbody>", from) - from);
+        QCOMPARE(tbody.count("<tr>"), rows);
+        QCOMPARE(tbody.count("<td"), 2 * rows);
+    }
+}
+
+// The samples are listed alike by --samples-json and /api/lookupSamples, and the README carries
+// every line of --samples-markdown, so documentation and data cannot drift apart.
+void TestReplica::samplesListedEverywhere()
+{
+    QProcess json;
+    json.start(ReplicaProcess::defaultExecutable(), {QStringLiteral("--samples-json")});
+    QVERIFY(json.waitForFinished(10000));
+    QCOMPARE(json.exitCode(), 0);
+    const QJsonObject all = QJsonDocument::fromJson(json.readAllStandardOutput()).object();
+    QCOMPARE(all, lookupSamples());
+    for (const char *k : {"status", "manifest", "vessel", "company"})
+        QVERIFY2(all.contains(QLatin1String(k)), k);
+    QCOMPARE(all.value(QStringLiteral("status")).toObject(), getJson(QStringLiteral("/api/samples")));
+
+    QProcess md;
+    md.start(ReplicaProcess::defaultExecutable(), {QStringLiteral("--samples-markdown")});
+    QVERIFY(md.waitForFinished(10000));
+    QFile readme(QStringLiteral(TOVRIN_REPLICA_README));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QByteArray doc = readme.readAll();
+    for (const QByteArray &line : md.readAllStandardOutput().split('\n'))
+        if (line.startsWith('|'))
+            QVERIFY2(doc.contains(line), line.constData());
 }
 
 void TestReplica::stdinEofEndsServer()

@@ -1,11 +1,18 @@
 // The replica pages in a real browser (Qt WebEngine, offscreen): the scripts the dialogs inject
-// work on them, and a grid row's innerText delivers its cells separated by tabs.
+// work on them, and a grid row's innerText delivers its cells separated by tabs; the manifest,
+// vessel and company pages give the dialogs' reads the values their samples document.
 
 #include "tests/support/ReplicaProcess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -48,6 +55,16 @@ private slots:
     void unknownDeclarationGivesZeroPager();
     void turnDelaySlowsThePageTurn();
     void emptyFieldGivesNoGrid();
+    void manifestEntryLinkNavigates();
+    void manifestHarvestAsDocumented_data();
+    void manifestHarvestAsDocumented();
+    void manifestTrapsAndUnknown();
+    void containerTurnDelayAndFail();
+    void vesselResults_data();
+    void vesselResults();
+    void companyFormAndPopup_data();
+    void companyFormAndPopup();
+    void pagesWorkWithoutEval();
 
 private:
     bool load(const QString &path);
@@ -56,9 +73,14 @@ private:
     QString json(const QString &expression);
     QVariant eval(const QString &script);
     bool waitFor(const QString &condition, int timeoutMs = 10000);
+    // Runs a script that makes the page navigate and waits for the new page to load.
+    bool navigateBy(const QString &script);
+    // One lookup's entry in /api/lookupSamples ("manifest", "vessel", "company").
+    QJsonObject samples(const QString &lookup);
 
     std::unique_ptr<ReplicaProcess> m_server;
     std::unique_ptr<QWebEngineView> m_view;
+    QJsonObject m_samples;
 };
 
 void TestReplicaPages::initTestCase()
@@ -292,6 +314,394 @@ void TestReplicaPages::emptyFieldGivesNoGrid()
     eval(QStringLiteral("doQuery();"));
     QCOMPARE(json(kPager), QStringLiteral("null"));
     QVERIFY(eval(QStringLiteral("document.getElementById('queryMessage').textContent")).toString().contains(QStringLiteral("請輸入")));
+}
+
+// ---- manifest, vessel and company pages -----------------------------------------------------
+
+namespace {
+
+const QString kManifestLink = QStringLiteral(
+    "document.querySelector('[title=\"海運進口艙單資料查詢二（FOR報關業者、倉儲業）\"]').click()");
+
+// The manifest dialog's harvest reads, in its order, with the exchange key each result goes to.
+const QList<QPair<QString, QString>> kManifestReads = {
+    {QStringLiteral("EY88_16006"), QStringLiteral("document.querySelector('td[id=\"mawb\"]').innerText;")},
+    {QStringLiteral("16008"), QStringLiteral("document.querySelector('td[id=\"hawb\"]').innerText;")},
+    {QStringLiteral("EY37_16028"), QStringLiteral("document.getElementById('importDate').innerText;")},
+    {QStringLiteral("EY95_16060"), QStringLiteral("document.getElementById('vslSign').innerText;")},
+    {QStringLiteral("EZ04_16066"), QStringLiteral("document.getElementById('packUnit').innerText;")},
+    {QStringLiteral("16082"), QStringLiteral("document.getElementById('packDesc').innerText;")},
+    {QStringLiteral("16054"), QStringLiteral("document.getElementById('shipName').innerText;")},
+    {QStringLiteral("16056"), QStringLiteral("document.getElementById('voyagNo').innerText;")},
+    {QStringLiteral("16055"), QStringLiteral("document.getElementById('imoNo').innerText;")},
+    {QStringLiteral("16030"), QStringLiteral("document.getElementById('mawbStorWareCd').innerText;")},
+    {QStringLiteral("RegCode"), QStringLiteral("document.getElementById('queryResult1').querySelector(\"#vslRegNo\").innerText;")},
+    {QStringLiteral("Manifest"), QStringLiteral("document.getElementById('queryResult1').querySelector(\"#mftNo\").innerText;")},
+};
+const QString kContainerPager = QStringLiteral("document.getElementById('container_grid_pager_right').innerText;");
+const QString kContainerNext = QStringLiteral("document.getElementById('next_container_grid_pager').click();");
+const QString kGridPage = QStringLiteral("document.getElementById('container_grid').getAttribute('data-page')");
+
+QString containerRow(int j)
+{
+    return QStringLiteral("document.getElementById('container_grid').querySelector('tr[id=\"%1\"]').innerText").arg(j);
+}
+
+// A script result as the dialogs take it: the JSON text less its first and last character.
+QString unquote(const QString &json)
+{
+    return json.size() >= 2 ? json.mid(1, json.size() - 2) : QString();
+}
+
+QString jsLiteral(const QString &s)
+{
+    QString out = QStringLiteral("'");
+    for (QChar c : s) {
+        if (c == QLatin1Char('\'') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out + QLatin1Char('\'');
+}
+
+QJsonObject findSample(const QJsonArray &samples, const QString &key, const QString &value)
+{
+    for (const auto &v : samples)
+        if (v.toObject().value(key).toString() == value)
+            return v.toObject();
+    return QJsonObject();
+}
+
+} // namespace
+
+bool TestReplicaPages::navigateBy(const QString &script)
+{
+    QEventLoop loop;
+    bool ok = false;
+    auto c = QObject::connect(m_view->page(), &QWebEnginePage::loadFinished, &loop, [&](bool success) {
+        ok = success;
+        loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    eval(script);
+    loop.exec();
+    QObject::disconnect(c);
+    return ok;
+}
+
+QJsonObject TestReplicaPages::samples(const QString &lookup)
+{
+    if (m_samples.isEmpty()) {
+        QNetworkAccessManager nam;
+        QNetworkReply *reply = nam.get(QNetworkRequest(m_server->url(QStringLiteral("/api/lookupSamples"))));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        m_samples = QJsonDocument::fromJson(reply->readAll()).object();
+        delete reply;
+    }
+    return m_samples.value(lookup).toObject();
+}
+
+void TestReplicaPages::manifestEntryLinkNavigates()
+{
+    QVERIFY(load(QStringLiteral("/DBQ/manifest?turnDelay=800&queryDelay=100")));
+    QCOMPARE(json(QStringLiteral("document.querySelectorAll('[title=\"海運進口艙單資料查詢二（FOR報關業者、倉儲業）\"]').length")),
+             QStringLiteral("1"));
+    QVERIFY(navigateBy(kManifestLink));
+    QCOMPARE(m_view->url().path(), QStringLiteral("/DBQ/manifest/import2"));
+    const QUrlQuery q(m_view->url());
+    QCOMPARE(q.queryItemValue(QStringLiteral("turnDelay")), QStringLiteral("800"));
+    QCOMPARE(q.queryItemValue(QStringLiteral("queryDelay")), QStringLiteral("100"));
+    QVERIFY(!eval(QStringLiteral("document.getElementById('myform1_tab1_vslRegNo') === null")).toBool());
+}
+
+void TestReplicaPages::manifestHarvestAsDocumented_data()
+{
+    QTest::addColumn<QString>("vslRegNo"); // as typed
+    QTest::addColumn<QString>("mftNo");
+    QTest::addColumn<QString>("sample"); // its mftNo
+    for (const char *m : {"M0000", "M0001", "M0010", "M0011", "M0025", "M1000"})
+        QTest::newRow(m) << QStringLiteral("KHH2401") << QString::fromLatin1(m) << QString::fromLatin1(m);
+    QTest::newRow("typed-otherwise") << QStringLiteral("txg2403") << QStringLiteral("m0004") << QStringLiteral("M0004");
+}
+
+// The dialog's own scripts fill, query and harvest: the thirteen reads, the container rows page
+// by page with the running numbers checked, and the result is what the samples document.
+void TestReplicaPages::manifestHarvestAsDocumented()
+{
+    QFETCH(QString, vslRegNo);
+    QFETCH(QString, mftNo);
+    QFETCH(QString, sample);
+    const QJsonObject s = findSample(samples(QStringLiteral("manifest")).value(QStringLiteral("samples")).toArray(),
+                                     QStringLiteral("mftNo"), sample);
+    const QJsonObject expected = s.value(QStringLiteral("expected")).toObject();
+    QVERIFY(!expected.isEmpty());
+
+    QVERIFY(load(QStringLiteral("/DBQ/manifest")));
+    QVERIFY(navigateBy(kManifestLink));
+    eval(QStringLiteral("document.getElementById('myform1_tab1_vslRegNo').value=%1;").arg(jsLiteral(vslRegNo)));
+    eval(QStringLiteral("document.querySelector('input[name=\"tab1.mftNo\"]').value=%1;").arg(jsLiteral(mftNo)));
+    eval(QStringLiteral("doQuery1();"));
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('queryResult1').getAttribute('data-state')==='ready'")));
+
+    for (const auto &read : kManifestReads)
+        QCOMPARE(unquote(json(read.second)), expected.value(read.first).toString());
+    const QString pager = unquote(json(kContainerPager));
+    QCOMPARE(pager, s.value(QStringLiteral("pagerText")).toString());
+    const int a = pager.indexOf(QStringLiteral("共")), b = pager.indexOf(QStringLiteral("條"));
+    const int n = pager.mid(a + 1, b - a - 1).trimmed().toInt();
+    QCOMPARE(n, s.value(QStringLiteral("containers")).toInt());
+
+    QStringList kept;
+    for (int page = 0; page <= n / 10; ++page) {
+        const int rows = page < n / 10 ? 10 : n % 10;
+        QStringList reads;
+        for (int j = 1; j <= rows; ++j)
+            reads << containerRow(j);
+        if (rows) {
+            const QJsonArray texts = QJsonDocument::fromJson(
+                json(QStringLiteral("[%1].map(function(v){return JSON.stringify(v);})").arg(reads.join(QLatin1Char(','))))
+                    .toUtf8()).array();
+            QCOMPARE(texts.size(), rows);
+            for (const auto &t : texts) {
+                const QString item = unquote(t.toString());
+                const QString prefix = QString::number(kept.size() + 1) + QStringLiteral("\\t");
+                QVERIFY2(item.startsWith(prefix), qPrintable(item));
+                kept << item.mid(prefix.size());
+            }
+        }
+        if (page < n / 10 && (page + 1 < n / 10 || n % 10)) {
+            QCOMPARE(json(kContainerNext), QStringLiteral("null"));
+            QVERIFY(waitFor(kGridPage + QStringLiteral("==='%1'").arg(page + 2)));
+        }
+    }
+    QCOMPARE(kept.size(), n);
+    QCOMPARE(kept.join(QStringLiteral("||")), expected.value(QStringLiteral("Container")).toString());
+    // On the last page the next-page control does nothing.
+    const QString last = json(kGridPage);
+    json(kContainerNext);
+    QTest::qWait(200);
+    QCOMPARE(json(kGridPage), last);
+}
+
+void TestReplicaPages::manifestTrapsAndUnknown()
+{
+    QVERIFY(load(QStringLiteral("/DBQ/manifest/import2")));
+    const QString shownBefore = json(QStringLiteral("document.getElementById('vslRegNo').innerText"));
+    // Only the first field of that name is the query's.
+    eval(QStringLiteral("document.getElementById('myform1_tab1_vslRegNo').value='KEL2402';"
+                        "document.querySelectorAll('input[name=\"tab1.mftNo\"]')[1].value='M0003';doQuery1();"));
+    QVERIFY(eval(QStringLiteral("document.getElementById('queryMessage').textContent")).toString().contains(QStringLiteral("請輸入")));
+    eval(QStringLiteral("document.querySelector('input[name=\"tab1.mftNo\"]').value='M0003';doQuery1();"));
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('queryResult1').getAttribute('data-state')==='ready'")));
+    // No house bill cell: the dialog's read finds nothing, though an element of that id exists.
+    QCOMPARE(json(kManifestReads.at(1).second), QStringLiteral("null"));
+    QCOMPARE(json(QStringLiteral("document.getElementById('hawb').tagName")), QStringLiteral("\"INPUT\""));
+    QCOMPARE(json(QStringLiteral("document.getElementById('queryResult1').querySelector('#vslRegNo').innerText")),
+             QStringLiteral("\"KEL2402\""));
+    // The earlier element of the same id still shows another number.
+    QCOMPARE(json(QStringLiteral("document.getElementById('vslRegNo').innerText")), shownBefore);
+    QVERIFY(shownBefore != QStringLiteral("\"KEL2402\""));
+    QCOMPARE(unquote(json(kContainerPager)), QStringLiteral("1 - 3 共 3 條"));
+
+    eval(QStringLiteral("document.getElementById('myform1_tab1_vslRegNo').value='KHH2401';"
+                        "document.querySelector('input[name=\"tab1.mftNo\"]').value='M9999';doQuery1();"));
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('queryResult1').getAttribute('data-state')==='empty'")));
+    QCOMPARE(json(QStringLiteral("document.getElementById('queryResult1').innerText")), QStringLiteral("\"查無資料\""));
+    for (const auto &read : kManifestReads)
+        QCOMPARE(json(read.second), QStringLiteral("null"));
+    QCOMPARE(json(kContainerPager), QStringLiteral("null"));
+}
+
+void TestReplicaPages::containerTurnDelayAndFail()
+{
+    QVERIFY(load(QStringLiteral("/DBQ/manifest/import2?turnDelay=1500")));
+    eval(QStringLiteral("document.getElementById('myform1_tab1_vslRegNo').value='KHH2401';"
+                        "document.querySelector('input[name=\"tab1.mftNo\"]').value='M0025';doQuery1();"));
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('queryResult1').getAttribute('data-state')==='ready'")));
+    json(kContainerNext);
+    QTest::qWait(500);
+    // Until the rows arrive the grid shows the earlier page's.
+    QVERIFY(json(containerRow(1)).startsWith(QStringLiteral("\"1\\t")));
+    QCOMPARE(unquote(json(kContainerPager)), QStringLiteral("1 - 10 共 25 條"));
+    QVERIFY(waitFor(kGridPage + QStringLiteral("==='2'"), 5000));
+    QVERIFY(json(containerRow(1)).startsWith(QStringLiteral("\"11\\t")));
+    QCOMPARE(unquote(json(kContainerPager)), QStringLiteral("11 - 20 共 25 條"));
+
+    QVERIFY(load(QStringLiteral("/DBQ/manifest/import2?turnFail=503")));
+    eval(QStringLiteral("document.getElementById('myform1_tab1_vslRegNo').value='KHH2401';"
+                        "document.querySelector('input[name=\"tab1.mftNo\"]').value='M0011';doQuery1();"));
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('queryResult1').getAttribute('data-state')==='ready'")));
+    json(kContainerNext);
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('containerBox').getAttribute('data-state')==='error'")));
+    QVERIFY(json(containerRow(10)).startsWith(QStringLiteral("\"10\\t")));
+    QCOMPARE(json(kGridPage), QStringLiteral("\"1\""));
+}
+
+void TestReplicaPages::vesselResults_data()
+{
+    QTest::addColumn<bool>("byShip");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("shipName");
+    QTest::addColumn<QString>("voyage");
+    for (const char *c : {"KHH2401", "TPE2402", "KEL2403", "MZG2404", "TXG2405", "XXX0000"})
+        QTest::newRow(c) << false << QString::fromLatin1(c) << QString() << QString();
+    QTest::newRow("ship-EVER-ACE") << true << QString() << QStringLiteral("ever ace") << QStringLiteral("0124E");
+    QTest::newRow("ship-CJK") << true << QString() << QStringLiteral("立榮海峽") << QStringLiteral("2406N");
+    QTest::newRow("ship-unknown") << true << QString() << QStringLiteral("EVER ACE") << QStringLiteral("9999");
+}
+
+// By code the results have plain ids; by ship name they have ids prefixed "p", and the plain
+// ids show an earlier call. Every value reads back as the samples document.
+void TestReplicaPages::vesselResults()
+{
+    QFETCH(bool, byShip);
+    QFETCH(QString, code);
+    QFETCH(QString, shipName);
+    QFETCH(QString, voyage);
+    const QJsonArray all = samples(QStringLiteral("vessel")).value(QStringLiteral("samples")).toArray();
+    const QJsonObject s = byShip ? findSample(all, QStringLiteral("shipName"), shipName.toUpper())
+                                 : findSample(all, QStringLiteral("regKey"), code);
+    const bool known = !s.isEmpty() && (!byShip || s.value(QStringLiteral("voyageFlightNo")).toString() == voyage);
+
+    QVERIFY(load(QStringLiteral("/DBQ/vesselRegister")));
+    QCOMPARE(eval(QStringLiteral("document.getElementById('inlineRadio1').checked")).toBool(), true);
+    if (byShip) {
+        eval(QStringLiteral("document.getElementById('inlineRadio2').checked=true;"));
+        eval(QStringLiteral("document.getElementById('qshipName').value=%1;").arg(jsLiteral(shipName)));
+        eval(QStringLiteral("document.getElementById('qvoyageFlightNo').value=%1;").arg(jsLiteral(voyage)));
+    } else {
+        eval(QStringLiteral("document.getElementById('qvslRegNo').value=%1;").arg(jsLiteral(code)));
+    }
+    eval(QStringLiteral("doQuery();"));
+    QVERIFY(waitFor(QStringLiteral("/ready|empty/.test(document.getElementById('queryResult').getAttribute('data-state'))")));
+    const QString prefix = byShip ? QStringLiteral("p") : QString();
+    auto read = [&](const QString &p, const QString &id) {
+        return json(QStringLiteral("document.getElementById('%1%2').innerText;").arg(p, id));
+    };
+    if (!known) {
+        QCOMPARE(json(QStringLiteral("document.getElementById('queryResult').innerText")), QStringLiteral("\"查無資料\""));
+        QCOMPARE(read(QString(), QStringLiteral("transTypeCd")), QStringLiteral("null"));
+        QCOMPARE(read(QStringLiteral("p"), QStringLiteral("transTypeCd")), QStringLiteral("null"));
+        return;
+    }
+    for (const auto &f : s.value(QStringLiteral("fields")).toArray()) {
+        const QJsonObject field = f.toObject();
+        QCOMPARE(unquote(read(prefix, field.value(QStringLiteral("id")).toString())),
+                 field.value(QStringLiteral("readBack")).toString());
+    }
+    if (byShip) {
+        for (const auto &f : s.value(QStringLiteral("staleAfterShipSearch")).toArray()) {
+            const QJsonObject field = f.toObject();
+            QCOMPARE(unquote(read(QString(), field.value(QStringLiteral("id")).toString())),
+                     field.value(QStringLiteral("readBack")).toString());
+        }
+        QVERIFY(read(QString(), QStringLiteral("vslRegNo")) != read(prefix, QStringLiteral("vslRegNo")));
+    } else {
+        QCOMPARE(read(QStringLiteral("p"), QStringLiteral("transTypeCd")), QStringLiteral("null"));
+    }
+    // The dialog's write-back, taken from the page as it does.
+    const QJsonValue expected = s.value(QStringLiteral("expected"));
+    const QString trans = unquote(read(prefix, QStringLiteral("transTypeCd")));
+    QCOMPARE(expected.isNull(), trans != QStringLiteral("海") && trans != QStringLiteral("空"));
+    const QList<QPair<QString, QString>> keys = {
+        {QStringLiteral("VesselNo"), QStringLiteral("shipCoCd")},   {QStringLiteral("VesselName"), QStringLiteral("shipName")},
+        {QStringLiteral("ExVoyageNo"), QStringLiteral("voyageNo")}, {QStringLiteral("VoyageNo"), QStringLiteral("voyageFlightNo")},
+        {QStringLiteral("VCode"), QStringLiteral("vslSign")},       {QStringLiteral("StockCode"), QStringLiteral("wharfCd")},
+        {QStringLiteral("IMONo"), QStringLiteral("imoNo")},         {QStringLiteral("RegCode"), QStringLiteral("vslRegNo")}};
+    for (const auto &k : keys)
+        if (!expected.isNull())
+            QCOMPARE(unquote(read(prefix, k.second)), expected.toObject().value(k.first).toString());
+}
+
+void TestReplicaPages::companyFormAndPopup_data()
+{
+    QTest::addColumn<QString>("banNo");
+    QTest::addColumn<QString>("pageQuery"); // parameters of the query page, passed on to the result
+    QTest::addColumn<int>("rows");          // -1: no table t1
+    QTest::newRow("15-rows") << "90000015" << "" << 15;
+    QTest::newRow("11-rows") << "90000011" << "?popDelay=600" << 11;
+    QTest::newRow("no-rows") << "90000000" << "" << 0;
+    QTest::newRow("line-breaks-noeval") << "90000022" << "?csp=noeval&popDelay=300" << 15;
+    QTest::newRow("unknown") << "12345678" << "" << -1;
+}
+
+// The page's own button submits by a real navigation; the result table is complete when it
+// completes; the basic-data popup leaves the table as it was.
+void TestReplicaPages::companyFormAndPopup()
+{
+    QFETCH(QString, banNo);
+    QFETCH(QString, pageQuery);
+    QFETCH(int, rows);
+    QVERIFY(load(QStringLiteral("/fb/web/queryBasicf.do") + pageQuery));
+    eval(QStringLiteral("document.getElementById('q_BanNo').value=%1;").arg(jsLiteral(banNo)));
+    QVERIFY(navigateBy(QStringLiteral("document.getElementById('btnQuery').click()")));
+    const QUrlQuery q(m_view->url());
+    QCOMPARE(q.queryItemValue(QStringLiteral("q_BanNo")), banNo);
+    for (const auto &item : QUrlQuery(pageQuery.mid(1)).queryItems())
+        QCOMPARE(q.queryItemValue(item.first), item.second);
+
+    const QString count = json(QStringLiteral("document.getElementById('t1').getElementsByTagName('tbody')[0]."
+                                              "getElementsByTagName('tr').length;"));
+    QCOMPARE(count, rows < 0 ? QStringLiteral("null") : QString::number(rows));
+    if (rows < 0) {
+        QVERIFY(eval(QStringLiteral("document.getElementById('noData').textContent")).toString().contains(QStringLiteral("查無資料")));
+        return;
+    }
+    auto cells = [&] {
+        QStringList out;
+        for (int i = 0; i < rows; ++i)
+            out << json(QStringLiteral("document.getElementById('t1').querySelector('tbody').rows[%1].cells[1].innerText;").arg(i));
+        return out;
+    };
+    const QStringList before = cells();
+    eval(QStringLiteral("window.tableBefore=document.getElementById('t1');"));
+    eval(QStringLiteral("kdbase_showPopBasic(%1)").arg(jsLiteral(banNo)));
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('popBasic').getAttribute('data-state')==='shown'")));
+    QCOMPARE(eval(QStringLiteral("document.getElementById('t1')===window.tableBefore")).toBool(), true);
+    QCOMPARE(json(QStringLiteral("document.getElementById('t1').getElementsByTagName('tr').length")),
+             QString::number(rows + 1));
+    QCOMPARE(cells(), before);
+
+    const QJsonObject s = findSample(samples(QStringLiteral("company")).value(QStringLiteral("samples")).toArray(),
+                                     QStringLiteral("banNo"), banNo);
+    const QJsonArray documented = s.value(QStringLiteral("rows")).toArray();
+    QCOMPARE(documented.size(), rows);
+    for (int i = 0; i < rows; ++i)
+        QCOMPARE(unquote(before.at(i)), documented.at(i).toObject().value(QStringLiteral("readBack")).toString());
+    if (rows) {
+        const QJsonObject expected = s.value(QStringLiteral("expected")).toObject();
+        QCOMPARE(unquote(before.at(3)).trimmed(), expected.value(QStringLiteral("CName")).toString());
+        QCOMPARE(rows > 14 ? unquote(before.at(14)).trimmed() : QString(), expected.value(QStringLiteral("EMail")).toString());
+    }
+}
+
+// Under csp=noeval the page may not use eval; the lookup works all the same, and the page it
+// leads to is under the same policy.
+void TestReplicaPages::pagesWorkWithoutEval()
+{
+    const QString evalState = QStringLiteral("(function(){try{eval('1');return 'allowed';}catch(e){return 'blocked';}})()");
+    QVERIFY(load(QStringLiteral("/DBQ/manifest")));
+    QCOMPARE(eval(evalState).toString(), QStringLiteral("allowed"));
+    QVERIFY(load(QStringLiteral("/DBQ/manifest?csp=noeval&turnDelay=200")));
+    QCOMPARE(eval(evalState).toString(), QStringLiteral("blocked"));
+    QVERIFY(navigateBy(kManifestLink));
+    QCOMPARE(QUrlQuery(m_view->url()).queryItemValue(QStringLiteral("csp")), QStringLiteral("noeval"));
+    QCOMPARE(eval(evalState).toString(), QStringLiteral("blocked"));
+    eval(QStringLiteral("document.getElementById('myform1_tab1_vslRegNo').value='KHH2401';"
+                        "document.querySelector('input[name=\"tab1.mftNo\"]').value='M0011';doQuery1();"));
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('queryResult1').getAttribute('data-state')==='ready'")));
+    json(kContainerNext);
+    QVERIFY(waitFor(kGridPage + QStringLiteral("==='2'")));
+    QVERIFY(json(containerRow(1)).startsWith(QStringLiteral("\"11\\t")));
+
+    QVERIFY(load(QStringLiteral("/DBQ/vesselRegister?csp=noeval")));
+    QCOMPARE(eval(evalState).toString(), QStringLiteral("blocked"));
+    eval(QStringLiteral("document.getElementById('qvslRegNo').value='KHH2401';doQuery();"));
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('queryResult').getAttribute('data-state')==='ready'")));
+    QCOMPARE(json(QStringLiteral("document.getElementById('transTypeCd').innerText")), QStringLiteral("\"海\""));
 }
 
 QTEST_MAIN(TestReplicaPages)

@@ -1,6 +1,9 @@
 /* Shared script of the replica pages (Tovrin offline demo).
  *
- * - Replica.params: the page's own query parameters (turnDelay, queryDelay, turnFail, queryFail).
+ * - Replica.params: the page's own query parameters (turnDelay, queryDelay, turnFail, queryFail, ...).
+ * - Replica.carryParams(names): same-origin links and forms of the page pass those parameters on
+ *   to the page they lead to; `csp` is always passed on, so that a page served under a policy
+ *   leads to pages under the same policy.
  * - Replica.instrumentFields(ids): every script assignment to .value / .checked of those elements
  *   is recorded, raw and in order, in window.replicaFieldLog ({id, prop, value}) before the
  *   browser applies it (an <input> drops line breaks; the log keeps them).
@@ -8,7 +11,10 @@
  *   counts queries in its data-query-count attribute and appends them to window.replicaQueries.
  * - Replica.StatusGrid: the Kendo-like result grid of the status pages (pager text
  *   "1 - 50 共 51 筆" in span.k-pager-info.k-label, rows in tbody[role="rowgroup"], next-page
- *   control titled "下一頁"), fed page by page from /api/status.
+ *   control titled "下一頁"), fed page by page from /api/status. Options make the manifest's
+ *   container grid of it (other endpoint, 10 rows a page, ids on the grid, pager and rows).
+ *
+ * Nothing here may use eval, new Function or string timers: pages must work under csp=noeval.
  */
 (function () {
   'use strict';
@@ -43,6 +49,31 @@
             d.set.call(this, v);
           }
         });
+      });
+    });
+  }
+
+  // Adds the parameters this page was given to its same-origin links and to its forms (as hidden
+  // fields), unless they name the parameter already.
+  function carryParams(names) {
+    var carried = names.filter(function (n) { return params.has(n); });
+    if (!carried.length) return;
+    Array.prototype.forEach.call(document.querySelectorAll('a[href]'), function (a) {
+      var href = a.getAttribute('href');
+      if (!href || href.charAt(0) === '#' || /^javascript:/i.test(href)) return;
+      var u = new URL(href, window.location.href);
+      if (u.origin !== window.location.origin) return;
+      carried.forEach(function (n) { if (!u.searchParams.has(n)) u.searchParams.set(n, params.get(n)); });
+      a.setAttribute('href', u.pathname + u.search + u.hash);
+    });
+    Array.prototype.forEach.call(document.forms, function (f) {
+      carried.forEach(function (n) {
+        if (f.querySelector('[name="' + n + '"]')) return;
+        var input = document.createElement('input');
+        input.type = 'hidden';
+        input.name = n;
+        input.value = params.get(n);
+        f.appendChild(input);
       });
     });
   }
@@ -87,10 +118,19 @@
 
   // ---- the status grid ------------------------------------------------------------------
 
-  function StatusGrid(container, gb) {
+  // options: endpoint (default /api/status), pageSize (50), unit of the pager text ('筆'),
+  // id (grid id; the pager gets ID_pager, its controls first_/prev_/next_/last_ID_pager and its
+  // text ID_pager_right), rowIds (rows carry ids 1, 2, ... on every page), noRecordsText.
+  function StatusGrid(container, gb, options) {
+    options = options || {};
     this.container = container;
     this.gb = gb;
-    this.pageSize = 50;
+    this.endpoint = options.endpoint || '/api/status';
+    this.pageSize = options.pageSize || 50;
+    this.unit = options.unit || '筆';
+    this.gridId = options.id || null;
+    this.rowIds = !!options.rowIds;
+    this.noRecordsText = options.noRecordsText || '查無資料';
     this.loadSeq = 0;
     this.query = null;
     this.total = 0;
@@ -116,11 +156,23 @@
     this.load(1, true);
   };
 
+  // Shows a first page that came with another answer (the manifest brings its first containers).
+  StatusGrid.prototype.show = function (query, data) {
+    this.query = query;
+    this.total = 0;
+    this.page = 0;
+    this.requestedPage = 1;
+    this.grid = null;
+    this.loadSeq++;
+    this.container.textContent = '';
+    this.render(data);
+  };
+
   StatusGrid.prototype.load = function (page, first) {
     var self = this;
     var seq = ++this.loadSeq;
     var qs = new URLSearchParams();
-    qs.set('gb', this.gb);
+    if (this.gb) qs.set('gb', this.gb);
     Object.keys(this.query).forEach(function (k) { qs.set(k, self.query[k]); });
     qs.set('page', String(page));
     qs.set('pageSize', String(this.pageSize));
@@ -130,7 +182,7 @@
     if (fail) qs.set('fail', fail);
     this.setState('loading');
     if (this.grid) this.grid.classList.add('k-state-loading');
-    fetch('/api/status?' + qs.toString(), { cache: 'no-store' })
+    fetch(this.endpoint + '?' + qs.toString(), { cache: 'no-store' })
       .then(function (r) {
         if (!r.ok) throw new Error('HTTP ' + r.status);
         return r.json();
@@ -162,7 +214,9 @@
 
   StatusGrid.prototype.build = function (columns) {
     var self = this;
+    var id = this.gridId;
     var grid = el('div', { 'class': 'k-grid k-widget', 'data-role': 'grid' });
+    if (id) grid.id = id;
     var content = el('div', { 'class': 'k-grid-content' });
     var table = el('table', { role: 'grid' });
     var thead = el('thead', { role: 'rowgroup', 'class': 'k-grid-header' });
@@ -175,12 +229,14 @@
     table.appendChild(el('tbody', { role: 'rowgroup' }));
     content.appendChild(table);
     grid.appendChild(content);
-    grid.appendChild(el('div', { 'class': 'k-grid-norecords', hidden: '' }, '查無資料'));
+    grid.appendChild(el('div', { 'class': 'k-grid-norecords', hidden: '' }, this.noRecordsText));
 
     var pager = el('div', { 'class': 'k-pager-wrap k-grid-pager k-widget', 'data-role': 'pager' });
-    function nav(title, cls, symbol, target) {
+    if (id) pager.id = id + '_pager';
+    function nav(title, cls, symbol, target, name) {
       var a = el('a', { href: '#', title: title, 'aria-label': title, role: 'button',
         'class': 'k-link k-pager-nav ' + cls });
+      if (id) a.id = name + '_' + id + '_pager';
       a.appendChild(el('span', { 'class': 'k-icon', 'aria-hidden': 'true' }, symbol));
       a.addEventListener('click', function (ev) {
         ev.preventDefault();
@@ -189,13 +245,15 @@
       });
       return a;
     }
-    pager.appendChild(nav('回到第一頁', 'k-pager-first', '\u00ab', function () { return 1; }));
-    pager.appendChild(nav('上一頁', 'k-pager-prev', '\u2039', function () { return self.requestedPage - 1; }));
+    pager.appendChild(nav('回到第一頁', 'k-pager-first', '\u00ab', function () { return 1; }, 'first'));
+    pager.appendChild(nav('上一頁', 'k-pager-prev', '\u2039', function () { return self.requestedPage - 1; }, 'prev'));
     pager.appendChild(el('ul', { 'class': 'k-pager-numbers k-reset' }));
-    pager.appendChild(nav('下一頁', 'k-pager-next', '\u203a', function () { return self.requestedPage + 1; }));
-    pager.appendChild(nav('到最後一頁', 'k-pager-last', '\u00bb', function () { return self.pageCount(); }));
+    pager.appendChild(nav('下一頁', 'k-pager-next', '\u203a', function () { return self.requestedPage + 1; }, 'next'));
+    pager.appendChild(nav('到最後一頁', 'k-pager-last', '\u00bb', function () { return self.pageCount(); }, 'last'));
     pager.appendChild(el('span', { 'class': 'k-pager-note' }));
-    pager.appendChild(el('span', { 'class': 'k-pager-info k-label' }));
+    var info = el('span', { 'class': 'k-pager-info k-label' });
+    if (id) info.id = id + '_pager_right';
+    pager.appendChild(info);
     grid.appendChild(pager);
     grid.appendChild(el('div', { 'class': 'k-loading-mask' }, '載入中…'));
 
@@ -223,8 +281,10 @@
     if (!data.total) this.requestedPage = 0;
     var tbody = this.grid.querySelector('tbody[role="rowgroup"]');
     var frag = document.createDocumentFragment();
+    var rowIds = this.rowIds;
     data.rows.forEach(function (cells, i) {
       var tr = el('tr', { role: 'row', 'class': i % 2 ? 'k-alt' : '' });
+      if (rowIds) tr.id = String(i + 1);
       cells.forEach(function (c) { tr.appendChild(el('td', { role: 'gridcell' }, c)); });
       frag.appendChild(tr);
     });
@@ -236,7 +296,7 @@
     var from = data.total ? (data.page - 1) * this.pageSize + 1 : 0;
     var to = data.total ? from + data.rows.length - 1 : 0;
     this.grid.querySelector('span[class="k-pager-info k-label"]').textContent =
-      from + ' - ' + to + ' 共 ' + data.total + ' 筆';
+      from + ' - ' + to + ' 共 ' + data.total + ' ' + this.unit;
     this.grid.setAttribute('data-page', String(this.page));
     this.grid.setAttribute('data-total', String(this.total));
     this.updatePager();
@@ -276,8 +336,11 @@
     }
   };
 
+  carryParams(['csp']);
+
   window.Replica = {
     params: params,
+    carryParams: carryParams,
     instrumentFields: instrumentFields,
     recordQuery: recordQuery,
     showMessage: showMessage,

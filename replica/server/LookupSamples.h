@@ -1,0 +1,77 @@
+#pragma once
+// Sample data of the sea-freight database pages (manifest with its containers, vessel
+// registration) and of the trade bureau's company basic-data page. Every sample carries the
+// texts its page shows; replica/README.md tabulates them and `--samples-json` prints them with
+// the values a dialog reads back.
+
+#include "JsonText.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace replica {
+
+// An element id (or a label) and the text the page shows in it.
+using Field = std::pair<std::string, std::string>;
+using Row = std::vector<std::string>;
+
+// ---- manifest (/DBQ/manifest/import2) ----
+
+struct ManifestSample {
+    std::string vslRegNo; // as the page shows it
+    std::string mftNo;    // as the page shows it
+    std::string summary;
+    // Result cells in page order: mawb, hawb, importDate, vslSign, packUnit, packDesc, shipName,
+    // voyagNo, imoNo, mawbStorWareCd. A sample without a house bill has no "hawb".
+    std::vector<Field> fields;
+    std::vector<Row> containers; // [running number, container, type/size, seal, load]
+};
+
+const std::vector<ManifestSample> &manifestSamples();
+// Compared without case, blanks and hyphens; nullptr when unknown.
+const ManifestSample *findManifest(const std::string &vslRegNo, const std::string &mftNo);
+std::vector<std::string> containerColumns();
+std::string manifestFieldLabel(const std::string &id);
+constexpr int kContainerPageSize = 10;
+
+// ---- vessel registration (/DBQ/vesselRegister) ----
+
+struct VesselSample {
+    std::string regKey;      // registration code it answers to (by code), "" for none
+    std::string shipNameKey; // ship name and voyage it answers to (by name), "" for none
+    std::string voyageKey;
+    std::string summary;
+    // transTypeCd, shipCoCd, shipName, voyageNo, voyageFlightNo, vslSign, wharfCd, imoNo, vslRegNo
+    std::vector<Field> fields;
+    // What the unprefixed block still shows after a search by name: an earlier call of the ship.
+    std::vector<Field> stale;
+};
+
+const std::vector<VesselSample> &vesselSamples();
+const VesselSample *findVesselByCode(const std::string &code);
+const VesselSample *findVesselByShip(const std::string &shipName, const std::string &voyage);
+std::string vesselFieldLabel(const std::string &id);
+
+// ---- company basic data (/fb/web/queryBasicf.do) ----
+
+struct CompanySample {
+    std::string banNo;
+    std::string summary;
+    std::vector<Field> rows;  // label, value: the rows of table t1, in order (may be none)
+    std::vector<Field> extra; // more data the basic-data popup shows
+};
+
+const std::vector<CompanySample> &companySamples();
+const CompanySample *findCompany(const std::string &banNo);
+
+// The result section of the company page (HTML), for a number that was asked for.
+std::string companyResultHtml(const std::string &banNo);
+
+// Every sample of every lookup, the status samples included, with what a dialog reads back
+// (`--samples-json`, /api/lookupSamples).
+Json allSamplesJson();
+// The README's tables of these lookups (`--samples-markdown`).
+std::string lookupSamplesMarkdown();
+
+} // namespace replica
