@@ -2,6 +2,7 @@
 
 #include "dialogs/AirWaybillFlowDialog.h"
 #include "dialogs/ClearanceStatusDialog.h"
+#include "dialogs/CompanyDialog.h"
 #include "dialogs/LookupContext.h"
 
 namespace app {
@@ -20,7 +21,7 @@ const DispatchEntry kTable[] = {
     {"TovrinStatus", make<dialogs::ClearanceStatusDialog>},
     {"TovrinVesReg", {}},
     {"TovrinGB319", make<dialogs::AirWaybillFlowDialog>},
-    {"TovrinTWCO", {}},
+    {"TovrinTWCO", make<dialogs::CompanyDialog>},
 };
 
 } // namespace
