@@ -28,17 +28,21 @@ const QString kBasicDataShown = QStringLiteral(
     "(function(){var p=document.getElementById('popBasic');"
     "return !!p&&/^(shown|empty|error)$/.test(p.getAttribute('data-state')||'');})()");
 
-// Result list positions of the written fields, in the order they are written.
+// Result list positions (the table's rows) of the written fields, in the order they are written.
 struct Field {
     const char *key;
     int position;
     QString CompanyDialog::*member;
 };
 const Field kFields[] = {
-    {"CName", 3, &CompanyDialog::CName},     {"EName", 4, &CompanyDialog::EName},
-    {"Boss", 7, &CompanyDialog::Boss},       {"CAddress", 5, &CompanyDialog::CAddress},
-    {"EAddress", 6, &CompanyDialog::EAddress}, {"TelNo1", 8, &CompanyDialog::TelNo1},
-    {"TelNo2", 9, &CompanyDialog::TelNo2},   {"FaxNo", 10, &CompanyDialog::FaxNo},
+    {"CName", 3, &CompanyDialog::CName},
+    {"EName", 4, &CompanyDialog::EName},
+    {"Boss", 7, &CompanyDialog::Boss},
+    {"CAddress", 5, &CompanyDialog::CAddress},
+    {"EAddress", 6, &CompanyDialog::EAddress},
+    {"TelNo1", 8, &CompanyDialog::TelNo1},
+    {"TelNo2", 9, &CompanyDialog::TelNo2},
+    {"FaxNo", 10, &CompanyDialog::FaxNo},
     {"EMail", 14, &CompanyDialog::EMail},
 };
 
