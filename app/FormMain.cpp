@@ -9,13 +9,15 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 
 namespace app {
 
-TFormMain::TFormMain(std::shared_ptr<automation::Messages> messages, QWidget *parent)
-    : QWidget(parent), m_messages(std::move(messages))
+TFormMain::TFormMain(RunFiles files, std::shared_ptr<automation::Messages> messages, QWidget *parent)
+    : QWidget(parent), m_files(std::move(files)), m_messages(std::move(messages))
 {
     setObjectName(QStringLiteral("FormMain"));
     resize(104, 205);
@@ -33,11 +35,18 @@ void TFormMain::FormActivate()
 
 void TFormMain::dispatch()
 {
-    const QString dir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     dialogs::LookupContext context;
     context.messages = m_messages;
-    context.settings = exchange::Settings::load(dir + QStringLiteral("settings.ini"));
-    context.exchange = exchange::ExchangeFile(dir + QStringLiteral("Tovrin.ini"), context.settings.encoding);
+    context.settings = m_files.settingsFile.isEmpty() ? exchange::Settings::defaults()
+                                                      : exchange::Settings::load(m_files.settingsFile);
+    context.exchange = exchange::ExchangeFile(m_files.exchangeFile, context.settings.encoding);
+    exchange::removeStaleTemporaries(context.exchange.path()); // what a killed earlier run left beside it
+    if (!context.settings.traceFile.isEmpty()) {
+        // A relative trace path lies beside the settings file that names it.
+        const QDir settingsDir = QFileInfo(m_files.settingsFile).absoluteDir();
+        context.trace = std::make_shared<automation::Trace>(settingsDir.absoluteFilePath(context.settings.traceFile));
+        m_messages->setListener([trace = context.trace](const QString &text) { trace->write(QStringLiteral("box"), text); });
+    }
 
     const QStringList values = context.exchange.readValues(QStringLiteral("System"), QStringLiteral("Section|DelayTime"));
     const QString section = exchange::valueOf(values, QStringLiteral("Section"));

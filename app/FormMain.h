@@ -1,5 +1,7 @@
 #pragma once
 // The invisible main window: on its first activation it dispatches the one lookup of this run.
+#include "app/CommandLine.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -13,14 +15,16 @@ namespace app {
 class TFormMain : public QWidget {
     Q_OBJECT
 public:
-    // messages: the run's message boxes, shared with the application's error report.
-    explicit TFormMain(std::shared_ptr<automation::Messages> messages, QWidget *parent = nullptr);
+    // files: where this run's exchange file and settings file lie; messages: the run's message
+    // boxes, shared with the application's error report.
+    TFormMain(RunFiles files, std::shared_ptr<automation::Messages> messages, QWidget *parent = nullptr);
 
     // The whole dispatch; runs once, however often the window is activated.
     void FormActivate();
 
 private:
     void dispatch();
+    const RunFiles m_files;
     std::shared_ptr<automation::Messages> m_messages;
     bool m_dispatched = false;
 };

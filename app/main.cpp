@@ -1,11 +1,17 @@
 // Started by the brokerage application without arguments; answers one lookup through the exchange
-// file and always exits with code 0.
+// file and always exits with code 0. Only a bad command line (never given by that application)
+// ends it with code 2, before any file is touched.
 
+#include "app/CommandLine.h"
 #include "app/FormMain.h"
 #include "automation/Messages.h"
 #include "automation/Platform.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <cstdio>
@@ -45,6 +51,23 @@ constexpr int kDialogModules = 5; // ReadDXStatus, GetTWCO, GetMFT, DXVesReg, DX
 
 int main(int argc, char *argv[])
 {
+    // Before the application object: help, version and errors need no display and touch no file.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    const app::CommandLine commandLine = app::parseCommandLine(arguments, QDir::currentPath());
+    switch (commandLine.action) {
+    case app::CommandLine::Action::ShowHelp:
+    case app::CommandLine::Action::ShowVersion:
+        std::fputs(commandLine.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case app::CommandLine::Action::Fail:
+        std::fputs(commandLine.text.toLocal8Bit().constData(), stderr);
+        return app::kUsageErrorExitCode;
+    case app::CommandLine::Action::Run:
+        break;
+    }
+
     for (int i = 0; i < kDialogModules; ++i)
         automation::platform::oleInitialize();
 
@@ -53,12 +76,24 @@ int main(int argc, char *argv[])
                    "show no page unless QTWEBENGINE_DISABLE_SANDBOX=1 is set.\n",
                    stderr);
 
+    // Stderr is for our own messages: the web engine's start-up dump of its graphics set-up and
+    // command line comes as info of this category at every run. QT_LOGGING_RULES still wins.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+
     // The embedded browser shares its graphics context with the widgets; this must precede the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     {
+        // Qt sees no arguments: every one has been accepted above, and none is Qt's.
+        int qtArgc = argc > 0 ? 1 : 0;
         const auto messages = std::make_shared<automation::Messages>();
-        TovrinApplication application(argc, argv, *messages);
-        app::TFormMain formMain(messages);
+        TovrinApplication application(qtArgc, argv, *messages);
+        const app::RunFiles files =
+            app::runFiles(commandLine, QCoreApplication::applicationDirPath(),
+                          qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("HOME"));
+        if (!commandLine.settingsFile.isEmpty() && !QFileInfo::exists(commandLine.settingsFile))
+            std::fprintf(stderr, "tovrin-lookup: settings file '%s' not found; using the built-in defaults.\n",
+                         QFile::encodeName(commandLine.settingsFile).constData());
+        app::TFormMain formMain(files, messages);
         // The main window stays out of sight; its activation is the start of the dispatch.
         QTimer::singleShot(0, &formMain, &app::TFormMain::FormActivate);
         application.exec(); // the exit code is always 0, whatever the loop returns

@@ -31,15 +31,18 @@ public:
     virtual bool executeScript(const QString &script) = 0;
 
     // Runs the script now, after the scripts already issued, and waits for its value (JSON text as
-    // above) up to timeoutMs: nothing when it did not answer in time or the browser is not ready.
-    // Meant for a handler that must know the page's state before it goes on (a grid page that has
-    // turned). While it waits no user input is handled and the browser's own events are held back,
-    // so no handler runs inside another; it never completes through scriptCompleted.
+    // above) up to timeoutMs: nothing when it did not answer in time, the browser is not ready or
+    // its renderer is gone (a late answer is dropped). Meant for a handler that must know the
+    // page's state before it goes on (a grid page that has turned). While it waits no user input
+    // is handled and the browser's own events are held back until the calling handler has
+    // returned, so no handler runs inside another; it never completes through scriptCompleted
+    // and leaves the completions of executeScript as they are.
     virtual std::optional<QString> evaluateBlocking(const QString &script, int timeoutMs) = 0;
 
-    // A main-frame navigation (the page's own ones included) that has not completed within ms
-    // counts as failed: the load is stopped and navigationCompleted(false) follows once.
-    // 0 means no deadline.
+    // A main-frame navigation (the page's own ones included) that has not completed within ms of
+    // its start (a navigation asked for before the browser is ready starts when it is) counts as
+    // failed: the load is stopped and navigationCompleted(false) follows once, never a second
+    // completion for that load. 0 means no deadline.
     virtual void setNavigationDeadline(int ms) { m_navigationDeadline = ms; }
     int navigationDeadline() const { return m_navigationDeadline; }
 

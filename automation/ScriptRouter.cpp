@@ -31,14 +31,36 @@ bool ScriptRouter::run(const QString &script, Note note)
     // A dropped script never completes, so it must not take a place among the notes.
     if (!m_browser.executeScript(script))
         return false;
+    ++m_issued;
+    if (m_listener)
+        m_listener(QStringLiteral("script"), describe(note.purpose, note.purpose == ScriptPurpose::Step ? note.step : note.kind),
+                   script);
     m_notes.append(std::move(note));
     return true;
+}
+
+QString ScriptRouter::describe(ScriptPurpose purpose, int stepOrKind)
+{
+    switch (purpose) {
+    case ScriptPurpose::Step:
+        return QStringLiteral("step %1").arg(stepOrKind);
+    case ScriptPurpose::Read:
+        return QStringLiteral("read %1").arg(stepOrKind);
+    case ScriptPurpose::Click:
+        return QStringLiteral("click");
+    case ScriptPurpose::Poll:
+        return QStringLiteral("poll");
+    }
+    return {};
 }
 
 std::optional<Completion> ScriptRouter::take(const QString &json)
 {
     // A completion nobody asked for (none should come) counts as an ignored click.
     Note note = m_notes.isEmpty() ? Note{ScriptPurpose::Click} : m_notes.takeFirst();
+    if (m_listener)
+        m_listener(QStringLiteral("completion"),
+                   describe(note.purpose, note.purpose == ScriptPurpose::Step ? note.step : note.kind), json);
     if (note.purpose == ScriptPurpose::Poll) {
         if (note.answer)
             note.answer(json);

@@ -55,6 +55,13 @@ public:
     std::optional<Completion> take(const QString &json);
 
     int outstanding() const { return int(m_notes.size()); }
+    // Scripts accepted so far.
+    quint64 issued() const { return m_issued; }
+    // Called with every script accepted ("script") and every completion taken ("completion"):
+    // what the script is for, and the script's text or the completion's JSON.
+    using Listener = std::function<void(const QString &event, const QString &purpose, const QString &text)>;
+    void setListener(Listener listener) { m_listener = std::move(listener); }
+    static QString describe(ScriptPurpose purpose, int stepOrKind);
     // Outstanding scripts of one purpose (and, for reads, of one kind; -1: any kind).
     int outstanding(ScriptPurpose purpose, int kind = -1) const;
 
@@ -71,6 +78,8 @@ private:
     Browser &m_browser;
     QList<Note> m_notes;
     quint64 m_round = 0;
+    quint64 m_issued = 0;
+    Listener m_listener;
 };
 
 } // namespace automation

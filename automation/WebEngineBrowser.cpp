@@ -1,9 +1,9 @@
 #include "automation/WebEngineBrowser.h"
 
-#include "automation/Scripts.h"
 #include "automation/WebEngineScriptQueue.h"
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -15,10 +15,13 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Pages are outside code: their console output is kept for debugging only, off by default.
 Q_LOGGING_CATEGORY(lcPageConsole, "tovrin.page.console", QtWarningMsg)
@@ -71,16 +74,130 @@ QString randomToken()
     return token;
 }
 
-// The script text runs as global code of the top document (an indirect eval, so `var` makes a
-// global), and its completion value becomes JSON inside the page: the engine hands values back
-// as QVariant, which would lose what JSON.stringify shows (12 vs 12.0, text vs number). Undefined,
-// a thrown error and values JSON cannot encode all give null.
-QString wrapScript(const QString &script)
+// The script runs as the embedder's own script, which no Content-Security-Policy of the page
+// can refuse (an eval in the page would be). The block keeps let/const to the one run, as the
+// eval used to, while var and functions still become globals; the try keeps a thrown error
+// from the page's own error handlers; the script's completion value stays the block's.
+QString scriptSource(const QString &script)
 {
-    return QStringLiteral("(function(){try{var v=(0,eval)(%1);if(v===undefined)return 'null';"
-                          "var j=JSON.stringify(v);return typeof j==='string'?j:'null';}"
-                          "catch(e){return 'null';}})()")
-        .arg(scripts::jsString(script));
+    return QStringLiteral("try{\n") + script + QStringLiteral("\n}catch(e){}");
+}
+
+void appendJsonString(QString &out, const QString &text)
+{
+    out += QLatin1Char('"');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        switch (c.unicode()) {
+        case '"': out += QLatin1String("\\\""); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\b': out += QLatin1String("\\b"); break;
+        case '\f': out += QLatin1String("\\f"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default: {
+            const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+            if (pair) {
+                out += c;
+                out += text.at(++i);
+            } else if (c.unicode() < 0x20 || c.isSurrogate()) {
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            } else {
+                out += c;
+            }
+        }
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+// A number as JavaScript writes it: the shortest digits that give the value back, plain up to
+// 21 digits and down to 1e-6, an exponent beyond.
+QString jsNumber(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("null");
+    if (value == 0)
+        return QStringLiteral("0"); // -0 too
+    const QString sign = value < 0 ? QStringLiteral("-") : QString();
+    const QString e = QString::number(std::fabs(value), 'e', QLocale::FloatingPointShortest);
+    const qsizetype mark = e.indexOf(QLatin1Char('e'));
+    QString digits = e.left(mark);
+    digits.remove(QLatin1Char('.'));
+    const int k = int(digits.size());
+    const int n = e.mid(mark + 1).toInt() + 1; // the value is 0.digits × 10^n
+    if (k <= n && n <= 21)
+        return sign + digits + QString(n - k, QLatin1Char('0'));
+    if (0 < n && n <= 21)
+        return sign + digits.left(n) + QLatin1Char('.') + digits.mid(n);
+    if (-6 < n && n <= 0)
+        return sign + QStringLiteral("0.") + QString(-n, QLatin1Char('0')) + digits;
+    const QString mantissa = k == 1 ? digits : digits.left(1) + QLatin1Char('.') + digits.mid(1);
+    return sign + mantissa + QLatin1Char('e') + (n - 1 < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+           + QString::number(std::abs(n - 1));
+}
+
+// The engine hands a script's value over as a QVariant built the way JSON.stringify walks a
+// value: undefined, functions and non-finite numbers are gone (null in an array, left out of an
+// object), a node is an object without properties. Written here as JSON.stringify would write
+// it; what the hand-over cannot keep stays lost: an object's keys come sorted, a Date arrives as
+// seconds, toJSON is not asked.
+void appendJson(QString &out, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        out += value.toBool() ? QLatin1String("true") : QLatin1String("false");
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        out += value.toString();
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        out += jsNumber(value.toDouble());
+        return;
+    case QMetaType::QString:
+        appendJsonString(out, value.toString());
+        return;
+    case QMetaType::QVariantList: {
+        out += QLatin1Char('[');
+        bool first = true;
+        for (const QVariant &item : value.toList()) {
+            if (!first)
+                out += QLatin1Char(',');
+            first = false;
+            appendJson(out, item);
+        }
+        out += QLatin1Char(']');
+        return;
+    }
+    case QMetaType::QVariantMap: {
+        out += QLatin1Char('{');
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (it != map.cbegin())
+                out += QLatin1Char(',');
+            appendJsonString(out, it.key());
+            out += QLatin1Char(':');
+            appendJson(out, it.value());
+        }
+        out += QLatin1Char('}');
+        return;
+    }
+    default:
+        out += QLatin1String("null"); // undefined, null, a thrown error, what JSON has no form for
+        return;
+    }
+}
+
+QString toJson(const QVariant &value)
+{
+    QString out;
+    appendJson(out, value);
+    return out;
 }
 
 // Chromium drops a load of an address it cannot parse without any event, so such an address
@@ -117,6 +234,28 @@ struct WebEngineBrowser::Impl {
     std::deque<std::function<void()>> outbox;
     bool deliveryPosted = false;
     bool delivering = false;
+    // Blocking evaluations under way (they may nest): events wait in the outbox until the last
+    // one is over.
+    struct Wait {
+        quint64 request = 0;
+        bool over = false;
+        std::optional<QString> json;
+        QEventLoop *loop = nullptr;
+        void finish(std::optional<QString> value = std::nullopt)
+        {
+            over = true;
+            json = std::move(value);
+            if (loop)
+                loop->quit();
+        }
+    };
+    std::vector<Wait *> waits;
+    // The main frame's load under way: the engine reports one end for each start, and a load
+    // asked for while one is under way joins it (no start of its own). A load past the deadline
+    // has been reported failed already; its end, when it comes, is not reported again.
+    QTimer deadline;
+    bool loadOpen = false;
+    bool loadTimedOut = false;
     // Engine callbacks can come after this object is gone (the page outlives it in a dialog, and
     // a page being destroyed answers its open scripts); they hold this weakly.
     std::shared_ptr<char> life = std::make_shared<char>();
@@ -127,7 +266,11 @@ struct WebEngineBrowser::Impl {
     void run(const QString &source, quint64 request);
     void probe();
     void post(std::function<void()> event);
+    void scheduleDelivery();
     void deliver();
+    void answer(quint64 request, const QVariant &value);
+    void startClock();
+    void onDeadline();
     void collectCompletions();
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
     void onConsoleMessage(const QString &message);
@@ -182,17 +325,33 @@ void WebEngineBrowser::Impl::startNavigation(const QString &address)
         return;
     }
     page->load(url);
+    if (loadOpen)
+        startClock(); // it joins the load under way, whose start has been reported already
 }
 
 void WebEngineBrowser::Impl::run(const QString &source, quint64 request)
 {
     std::weak_ptr<char> alive = life;
     page->runJavaScript(source, QWebEngineScript::MainWorld, [this, alive, request](const QVariant &value) {
-        if (alive.expired())
-            return;
-        queue.answer(request, value.typeId() == QMetaType::QString ? value.toString() : QStringLiteral("null"));
-        collectCompletions();
+        if (!alive.expired())
+            answer(request, value);
     });
+}
+
+void WebEngineBrowser::Impl::answer(quint64 request, const QVariant &value)
+{
+    const QString json = toJson(value);
+    queue.answer(request, json);
+    // Like a script's, a blocking evaluation's request is lost once a later one is answered.
+    for (Wait *wait : waits) {
+        if (wait->over || wait->request > request)
+            continue;
+        if (wait->request == request)
+            wait->finish(json);
+        else
+            wait->finish();
+    }
+    collectCompletions();
 }
 
 // Scripts sent to a document that has since been replaced may never be answered: after a new
@@ -209,7 +368,12 @@ void WebEngineBrowser::Impl::probe()
 void WebEngineBrowser::Impl::post(std::function<void()> event)
 {
     outbox.push_back(std::move(event));
-    if (deliveryPosted)
+    scheduleDelivery();
+}
+
+void WebEngineBrowser::Impl::scheduleDelivery()
+{
+    if (deliveryPosted || outbox.empty())
         return;
     deliveryPosted = true;
     QMetaObject::invokeMethod(
@@ -224,6 +388,8 @@ void WebEngineBrowser::Impl::deliver()
 {
     if (delivering || !life)
         return; // the running delivery takes what came meanwhile
+    if (!waits.empty())
+        return; // the blocking evaluation schedules it again when it is over
     delivering = true;
     // A handler may issue scripts, pause, open a dialog or delete the browser.
     QPointer<WebEngineBrowser> self(q);
@@ -250,20 +416,43 @@ void WebEngineBrowser::Impl::collectCompletions()
 // superseded. Same-document navigations (fragment, pushState) complete nothing.
 void WebEngineBrowser::Impl::onLoadingChanged(const QWebEngineLoadingInfo &info)
 {
-    switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         rendererGone = false; // a new load brings up a renderer again
-        return;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-        probe();
-        post([this] { emit q->navigationCompleted(true); });
-        return;
-    case QWebEngineLoadingInfo::LoadFailedStatus:
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
-        probe();
-        post([this] { emit q->navigationCompleted(false); });
+        loadOpen = true;
+        loadTimedOut = false;
+        startClock();
         return;
     }
+    loadOpen = false;
+    deadline.stop();
+    probe();
+    if (loadTimedOut) {
+        loadTimedOut = false; // reported when its time ran out
+        return;
+    }
+    const bool success = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+    post([this, success] { emit q->navigationCompleted(success); });
+}
+
+// The clock runs from the load's reported start (or from the request that joined it), so a
+// load asked for before the browser was ready is timed from when it really starts.
+void WebEngineBrowser::Impl::startClock()
+{
+    if (q->navigationDeadline() > 0 && !loadTimedOut)
+        deadline.start(q->navigationDeadline());
+    else
+        deadline.stop();
+}
+
+// The engine reports the stop later (never before a following load starts); that end is the
+// timed-out load's and is not reported again.
+void WebEngineBrowser::Impl::onDeadline()
+{
+    if (!loadOpen || loadTimedOut || !page)
+        return;
+    loadTimedOut = true;
+    page->triggerAction(QWebEnginePage::Stop);
+    post([this] { emit q->navigationCompleted(false); });
 }
 
 void WebEngineBrowser::Impl::onConsoleMessage(const QString &message)
@@ -284,6 +473,8 @@ void WebEngineBrowser::Impl::onRendererGone()
 {
     rendererGone = true;
     queue.abandonAll();
+    for (Wait *wait : waits)
+        wait->finish();
     collectCompletions();
 }
 
@@ -303,10 +494,15 @@ WebEngineBrowser::WebEngineBrowser(QObject *parent)
         d->life.reset();
         d->ready = false;
         d->pendingNavigation.reset();
+        d->deadline.stop();
+        for (Impl::Wait *wait : d->waits)
+            wait->finish();
     };
     connect(d->page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) { d->onLoadingChanged(info); });
     connect(d->page, &QWebEnginePage::renderProcessTerminated, this, [this] { d->onRendererGone(); });
+    d->deadline.setSingleShot(true);
+    connect(&d->deadline, &QTimer::timeout, this, [this] { d->onDeadline(); });
 
     // Ready once the view has been shown: like WebView2's creation, it completes later, never
     // within the call that shows the view.
@@ -323,6 +519,8 @@ WebEngineBrowser::WebEngineBrowser(QObject *parent)
 WebEngineBrowser::~WebEngineBrowser()
 {
     d->life.reset();
+    for (Impl::Wait *wait : d->waits)
+        wait->finish(); // a handler run during a blocking evaluation deleted us
     if (d->page) {
         d->page->onConsoleMessage = nullptr;
         d->page->onDestroying = nullptr;
@@ -358,13 +556,46 @@ bool WebEngineBrowser::executeScript(const QString &script)
         d->collectCompletions();
         return true;
     }
-    d->run(wrapScript(script), d->queue.issue());
+    d->run(scriptSource(script), d->queue.issue());
     return true;
 }
 
-std::optional<QString> WebEngineBrowser::evaluateBlocking(const QString &, int)
+// The script goes out in the same sequence as executeScript's, so the renderer answers the
+// scripts issued before it first; their completions, and every other event, wait in the outbox.
+// The wait runs the engine's work on this thread, as a pause does, with user input held back.
+std::optional<QString> WebEngineBrowser::evaluateBlocking(const QString &script, int timeoutMs)
 {
-    return std::nullopt; // not yet: the page state cannot be asked for synchronously
+    if (!d->ready || !d->page || d->rendererGone || timeoutMs <= 0)
+        return std::nullopt;
+    Impl::Wait wait;
+    wait.request = d->queue.aside();
+    d->waits.push_back(&wait);
+    d->run(scriptSource(script), wait.request);
+
+    QPointer<WebEngineBrowser> self(this);
+    if (!wait.over) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(timeoutMs);
+        wait.loop = &loop;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        wait.loop = nullptr;
+    }
+    if (self) {
+        d->waits.erase(std::remove(d->waits.begin(), d->waits.end(), &wait), d->waits.end());
+        if (d->waits.empty())
+            d->scheduleDelivery(); // from the event loop, once the caller's handler is over
+    }
+    return wait.json;
+}
+
+void WebEngineBrowser::setNavigationDeadline(int ms)
+{
+    Browser::setNavigationDeadline(ms);
+    if (d->loadOpen)
+        d->startClock();
 }
 
 } // namespace automation

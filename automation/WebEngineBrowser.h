@@ -17,6 +17,7 @@ public:
     void navigate(const QString &address) override;
     bool executeScript(const QString &script) override;
     std::optional<QString> evaluateBlocking(const QString &script, int timeoutMs) override;
+    void setNavigationDeadline(int ms) override;
 
     // Ready once the view has been shown and the page can take scripts.
     bool isReady() const;

@@ -22,6 +22,11 @@ std::optional<quint64> WebEngineScriptQueue::probe()
 {
     if (waiting() == 0)
         return std::nullopt;
+    return aside();
+}
+
+quint64 WebEngineScriptQueue::aside()
+{
     return m_next++;
 }
 

@@ -4,8 +4,9 @@
 // that grows with each call. The page's renderer answers its requests in the order it received
 // them, so an answer to request r proves that every older request still unanswered was lost with
 // its document (it went to a renderer that was swapped out or died): such scripts complete with
-// null at once. A late answer to one of them is ignored. A probe is a request of our own that
-// no script waits for; its answer flushes the older ones when no later script would.
+// null at once. A late answer to one of them is ignored. A request of our own (a probe, a blocking
+// evaluation) is numbered in the same sequence but no script waits for it; its answer flushes the
+// older ones like any other.
 
 #include <QString>
 #include <QtGlobal>
@@ -24,6 +25,8 @@ public:
     void issueCompleted(const QString &json = QStringLiteral("null"));
     // A request number for a probe, or nothing when no script waits for an answer.
     std::optional<quint64> probe();
+    // A request number for a call of our own whose answer completes no script.
+    quint64 aside();
 
     // The page's answer to request; json is the completion value.
     void answer(quint64 request, const QString &json);

@@ -17,6 +17,15 @@ const QString kPagerElement =
     QStringLiteral("document.getElementById('queryResult').querySelector('span[class=\"k-pager-info k-label\"]')");
 const QString kRowGroup = QStringLiteral("document.getElementById('queryResult').querySelector('tbody[role=\"rowgroup\"]')");
 
+// Ready waits: the pager that was there before the query is marked; the answer is a pager without
+// the mark that shows a count, on a grid that is not loading.
+const QString kMarkOldPager =
+    QStringLiteral("(function(){var p=%1;if(p)p.setAttribute('data-tovrin-before','1');return null;})()").arg(kPagerElement);
+const QString kPagerReady = QStringLiteral(
+    "(function(){var p=%1;return !!p&&!p.hasAttribute('data-tovrin-before')&&/共\\s*\\d/.test(p.innerText)"
+    "&&!document.querySelector('#queryResult .k-state-loading');})()")
+                                .arg(kPagerElement);
+
 automation::PagedHarvest::Grid statusGrid()
 {
     automation::PagedHarvest::Grid grid;
@@ -76,8 +85,12 @@ ClearanceStatusDialog::ClearanceStatusDialog(automation::Browser *browser, const
 void ClearanceStatusDialog::formCreate()
 {
     sizeWindow();
+    const QStringList values = readParams(QLatin1String(status::kKeyList));
+    // Known before the numbers are converted, so that even a damaged number's box closes by itself.
+    if (exchange::valueOf(values, QStringLiteral("VCode")) == QLatin1String("Auto"))
+        runUnattended([this] { ExitBtnClick(); });
     // A bad number stops here with its message; that field and the later ones keep their start values.
-    status::readParams(readParams(QLatin1String(status::kKeyList)), m_params);
+    status::readParams(values, m_params);
 }
 
 void ClearanceStatusDialog::formShow() { m_okBtn->setVisible(m_params.ShowOKBtn); }
@@ -137,7 +150,10 @@ void ClearanceStatusDialog::TimerLoadTimer()
         break;
     case 1:
         m_timerLoad->setEnabled(false);
+        if (readyWaits())
+            scripts().runClick(kMarkOldPager); // so that a pager shown before this query is not taken for its answer
         m_timerExtract->setEnabled(true);
+        tickWhenReady(m_timerExtract, kPagerReady);
         scripts().runStep(m_search);
         break;
     default:
@@ -168,6 +184,19 @@ void ClearanceStatusDialog::TimerExtractTimer()
     m_timerExtract->setEnabled(false);
 }
 
+bool ClearanceStatusDialog::readPagerAgain()
+{
+    // A query that answers later than the extract tick would otherwise read as "nothing found".
+    const int retries = scaled(context().settings.timing.pagerRetry * 1000) / m_timerExtract->interval();
+    if (m_pagerRetries >= retries)
+        return false;
+    ++m_pagerRetries;
+    trace(QStringLiteral("retry"), QStringLiteral("pager read %1 of %2").arg(m_pagerRetries).arg(retries));
+    m_timerExtract->setEnabled(true);
+    tickWhenReady(m_timerExtract, kPagerReady);
+    return true;
+}
+
 void ClearanceStatusDialog::scriptCompleted(const automation::Completion &completion)
 {
     // Filling steps only move the counter (the router did); page turns give nothing to keep.
@@ -181,6 +210,9 @@ void ClearanceStatusDialog::scriptCompleted(const automation::Completion &comple
 
 void ClearanceStatusDialog::takePager(const QString &json)
 {
+    // No pager yet, or one without a count: read again for a while. A count, 0 included, is an answer.
+    if (!json.contains(QStringLiteral("共")) && readPagerAgain())
+        return;
     // Only this one completion is the pager; a row that happens to hold "共" is a row.
     const int count = status::pagerCount(json).value_or(0);
     if (count == 0) {

@@ -28,6 +28,7 @@ private:
     void TimerLoadTimer();
     void fillStep(bool tickRadio);
     void TimerExtractTimer();
+    bool readPagerAgain();
     void takePager(const QString &json);
     void ContainerScript();
     void endHarvest();
@@ -56,6 +57,7 @@ private:
     // Harvest
     automation::PagedHarvest m_harvest;
     bool m_harvested = false;
+    int m_pagerRetries = 0;
     QStringList m_accessTime;
     QStringList m_accessStrs;
 };

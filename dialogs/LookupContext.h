@@ -4,6 +4,7 @@
 
 #include "automation/Messages.h"
 #include "automation/Platform.h"
+#include "automation/Trace.h"
 #include "exchange/IniTools.h"
 #include "exchange/Settings.h"
 
@@ -23,6 +24,8 @@ struct LookupContext {
     std::shared_ptr<automation::Messages> messages = std::make_shared<automation::Messages>();
     // A blocking pause of the user-interface thread.
     std::function<void(int ms)> pause = automation::platform::sleepMs;
+    // The support trace, when settings.ini asks for one.
+    std::shared_ptr<automation::Trace> trace;
 };
 
 } // namespace dialogs

@@ -18,6 +18,8 @@ namespace dialogs {
 namespace {
 // Ready waits ask the page no more often than this.
 constexpr int kReadyPollMs = 50;
+// A box in an unattended run closes by itself after this.
+constexpr int kAutoCloseMs = 5000;
 } // namespace
 
 LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &context, const Design &design,
@@ -36,16 +38,23 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
                                                       m_context.delayFactor);
     m_browser->setNavigationDeadline(std::max(deadlineMs, 60000));
 
+    if (m_context.trace)
+        m_scripts.setListener([this](const QString &event, const QString &purpose, const QString &text) {
+            trace(event, purpose + QLatin1Char(' ') + text);
+        });
     connect(m_browser, &automation::Browser::scriptCompleted, this, &LookupDialog::onScriptCompleted);
     connect(m_browser, &automation::Browser::navigationCompleted, this, [this](bool success) {
+        trace(QStringLiteral("navigated"), success ? QStringLiteral("ok") : QStringLiteral("failed"));
         if (!m_closed)
             messages().guarded([&] { navigationCompleted(success); });
     });
     connect(m_browser, &automation::Browser::contentLoading, this, [this] {
+        trace(QStringLiteral("content"));
         if (!m_closed)
             messages().guarded([&] { contentLoading(); });
     });
     connect(m_browser, &automation::Browser::webMessageReceived, this, [this](const QString &text) {
+        trace(QStringLiteral("posted"), text);
         if (!m_closed)
             messages().guarded([&] { webMessage(text); });
     });
@@ -82,14 +91,37 @@ void LookupDialog::navigateTo(const QString &pageRole)
 {
     m_lastAddress = m_context.settings.page(pageRole);
     m_lastRole = pageRole;
+    trace(QStringLiteral("navigate"), m_lastAddress);
     m_browser->navigate(m_lastAddress);
 }
 
-QString LookupDialog::navigationFailure(const QString &designedText) const
+void LookupDialog::trace(const QString &kind, const QString &text) const { automation::trace(m_context.trace, kind, text); }
+
+void LookupDialog::traceIfActed(QObject *source, const Snapshot &before) const
 {
-    if (!m_lastAddress.trimmed().isEmpty())
-        return designedText;
-    return designedText + QStringLiteral("\n（settings.ini 的 [Pages] 尚未設定 %1 的網址）").arg(m_lastRole);
+    // Only ticks that did something: a filling timer ticks every millisecond and mostly does nothing.
+    if (!m_context.trace || !qobject_cast<automation::StepTimer *>(source))
+        return;
+    const Snapshot after = snapshot();
+    if (after.issued != before.issued || after.counter != before.counter || after.closed != before.closed)
+        trace(QStringLiteral("tick"), QStringLiteral("%1 at step %2").arg(source->objectName()).arg(before.counter));
+}
+
+void LookupDialog::runUnattended(std::function<void()> onDeadline)
+{
+    m_unattended = true;
+    m_context.messages->setAutoClose(kAutoCloseMs);
+    // Never sooner than five minutes, however small the delay factor (0 included).
+    const int deadlineMs = std::max(scaled(m_context.settings.timing.runDeadline * 1000), 300000);
+    trace(QStringLiteral("unattended"), QStringLiteral("deadline %1 ms").arg(deadlineMs));
+    automation::StepTimer *deadline = addTimer(QStringLiteral("RunDeadline"), deadlineMs);
+    connect(deadline, &automation::StepTimer::timeout, this, [this, onDeadline = std::move(onDeadline)] {
+        if (m_closed)
+            return;
+        trace(QStringLiteral("deadline"));
+        messages().guarded(onDeadline);
+    });
+    deadline->setEnabled(true);
 }
 
 // ---- Exchange file ---------------------------------------------------------------------------
@@ -99,10 +131,15 @@ QStringList LookupDialog::readParams(const QString &keyList) const
     return m_context.exchange.readValues(m_design.section, keyList);
 }
 
-void LookupDialog::writeBack(const exchange::PairList &pairs) const { m_context.exchange.writeValues(m_design.section, pairs); }
+void LookupDialog::writeBack(const exchange::PairList &pairs) const
+{
+    trace(QStringLiteral("write"), m_design.section + QStringLiteral(": ") + exchange::pairListText(pairs));
+    m_context.exchange.writeValues(m_design.section, pairs);
+}
 
 void LookupDialog::writeBackValue(const QString &key, const QString &value) const
 {
+    trace(QStringLiteral("write"), m_design.section + QStringLiteral(": ") + key + QLatin1Char('=') + value);
     m_context.exchange.writeValue(m_design.section, key, value);
 }
 
@@ -144,9 +181,10 @@ automation::StepTimer *LookupDialog::addTimer(const QString &name, int designedI
 
 void LookupDialog::onAltKey(QChar letter, std::function<bool()> action)
 {
-    m_altKeys->on(letter, [this, action = std::move(action)] {
+    m_altKeys->on(letter, [this, letter, action = std::move(action)] {
         bool taken = true; // a key whose action failed was still meant for it
         messages().guarded([&] { taken = action(); });
+        trace(QStringLiteral("key"), QStringLiteral("Alt+%1 %2").arg(letter.toUpper(), taken ? QStringLiteral("taken") : QStringLiteral("left")));
         return taken;
     });
 }
@@ -224,6 +262,7 @@ void LookupDialog::done(int code)
 {
     if (!m_closed) {
         m_closed = true;
+        trace(QStringLiteral("close"), QString::number(code));
         // Nothing may act on the page once the dialog is closing.
         for (automation::StepTimer *timer : std::as_const(m_timers))
             timer->setEnabled(false);

@@ -102,11 +102,21 @@ protected:
     void connectGuarded(Sender *sender, Signal signal, void (Owner::*handler)())
     {
         auto *owner = static_cast<Owner *>(this);
-        QObject::connect(sender, signal, this, [this, owner, handler] {
-            if (!m_closed)
-                messages().guarded([&] { (owner->*handler)(); });
+        QObject *source = sender;
+        QObject::connect(sender, signal, this, [this, owner, handler, source] {
+            if (m_closed)
+                return;
+            const Snapshot before = snapshot();
+            messages().guarded([&] { (owner->*handler)(); });
+            traceIfActed(source, before);
         });
     }
+
+    // Nobody watches this run: message boxes close by themselves (their text also goes to stderr),
+    // and once the run deadline has passed onDeadline ends the dialog.
+    void runUnattended(std::function<void()> onDeadline);
+    bool isUnattended() const { return m_unattended; }
+    void trace(const QString &kind, const QString &text = QString()) const;
 
     // ---- Waits --------------------------------------------------------------------------------
     int scaled(int designedMs) const;
@@ -125,6 +135,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    struct Snapshot {
+        quint64 issued;
+        int counter;
+        bool closed;
+    };
+    Snapshot snapshot() const { return {m_scripts.issued(), m_scripts.counter(), m_closed}; }
+    void traceIfActed(QObject *source, const Snapshot &before) const;
     void onScriptCompleted(const QString &json);
     void pollReadyWaits();
 
@@ -141,6 +158,7 @@ private:
     bool m_shown = false;
     bool m_activated = false;
     bool m_closed = false;
+    bool m_unattended = false;
 
     struct ReadyWait {
         QPointer<automation::StepTimer> timer;

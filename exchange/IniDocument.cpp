@@ -7,6 +7,10 @@ namespace exchange::detail {
 IniDocument::IniDocument(QByteArray data, const QByteArray &ansiName)
     : m_data(std::move(data)), m_codec(TextCodec::forContents(m_data, ansiName))
 {
+    if ((m_data.size() - m_codec.bomLength()) % m_codec.layout().size != 0) {
+        m_strayByte = m_data.right(1);
+        m_data.chop(1);
+    }
 }
 
 QList<RawLine> IniDocument::lines() const
@@ -69,12 +73,8 @@ QString IniDocument::unrepresentable(const QString &what, const QString &text) c
 
 void IniDocument::terminateLastLine(const RawLine &last, const QByteArray &eol)
 {
-    if (last.eolLength != 0)
-        return;
-    // A UTF-16 file cut in the middle of a code unit: complete the unit so that what follows stays aligned.
-    if ((m_data.size() - m_codec.bomLength()) % m_codec.layout().size != 0)
-        m_data.append('\0');
-    m_data.append(eol);
+    if (last.eolLength == 0)
+        m_data.append(eol);
 }
 
 QString IniDocument::setValue(const QString &section, const QString &key, const QString &value)

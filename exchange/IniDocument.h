@@ -22,7 +22,8 @@ public:
     // a file without byte-order mark (empty: the locale's).
     IniDocument(QByteArray data, const QByteArray &ansiName);
 
-    const QByteArray &bytes() const { return m_data; }
+    // The whole file as it now is.
+    QByteArray bytes() const { return m_data + m_strayByte; }
     const TextCodec &codec() const { return m_codec; }
 
     // The entries of the first section with that name, in file order (duplicates included).
@@ -46,8 +47,11 @@ private:
     // Gives the file's last line a line end before something is added after it.
     void terminateLastLine(const RawLine &last, const QByteArray &eol);
 
-    QByteArray m_data;
+    QByteArray m_data; // the file but for a stray last byte
     TextCodec m_codec;
+    // A UTF-16 file of odd length ends in half a code unit. It belongs to no line and stays the
+    // file's last byte whatever a write adds before it.
+    QByteArray m_strayByte;
 };
 
 } // namespace exchange::detail

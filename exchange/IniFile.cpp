@@ -11,17 +11,23 @@ namespace exchange::detail {
 
 namespace {
 
-// Reads the whole file; nothing when it is missing or unreadable.
-std::optional<QByteArray> readAllBytes(const QString &path)
+// Reads the whole file; nothing when it is missing or unreadable (*why, where given, then says why).
+std::optional<QByteArray> readAllBytes(const QString &path, QString *why = nullptr)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (why)
+            *why = file.errorString();
         return std::nullopt;
+    }
     QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError) {
+        if (why)
+            *why = file.errorString();
         return std::nullopt;
+    }
     return data;
 }
 
@@ -55,15 +61,17 @@ void writePairs(const QString &path, const QString &section, const PairList &pai
     if (pairs.isEmpty())
         return;
     const QString refused = refusal(path);
+    const auto refuse = [&refused](const QString &why) { return WriteError(refused + QStringLiteral(": ") + why); };
     if (path.isEmpty())
-        throw WriteError(refused);
+        throw refuse(whyNotWritable(path));
     QByteArray data;
     if (QFileInfo::exists(path)) {
-        if (!mayReplace(path))
-            throw WriteError(refused);
-        std::optional<QByteArray> existing = readAllBytes(path);
+        if (const QString why = whyNotWritable(path); !why.isEmpty())
+            throw refuse(why);
+        QString why;
+        std::optional<QByteArray> existing = readAllBytes(path, &why);
         if (!existing)
-            throw WriteError(refused);
+            throw refuse(why.isEmpty() ? QStringLiteral("the file cannot be read") : why);
         data = std::move(*existing);
     }
 
@@ -73,15 +81,17 @@ void writePairs(const QString &path, const QString &section, const PairList &pai
     for (const auto &pair : pairs) {
         const QString why = document.setValue(section, pair.first, pair.second);
         if (!why.isEmpty()) {
-            pairProblem = refused + QStringLiteral(": ") + why;
+            pairProblem = why;
             break;
         }
         ++written;
     }
-    if (written > 0 && !replaceAtomically(path, document.bytes()))
-        throw WriteError(refused);
+    if (written > 0) {
+        if (const QString why = writeContents(path, document.bytes()); !why.isEmpty())
+            throw refuse(why);
+    }
     if (!pairProblem.isEmpty())
-        throw WriteError(pairProblem);
+        throw refuse(pairProblem);
 }
 
 } // namespace exchange::detail

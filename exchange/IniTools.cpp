@@ -1,5 +1,6 @@
 #include "exchange/IniTools.h"
 
+#include "exchange/AtomicFile.h"
 #include "exchange/IniFile.h"
 #include "exchange/TextCodec.h"
 
@@ -44,6 +45,11 @@ void writeValue(const QString &path, const QString &section, const QString &key,
                 const QByteArray &ansiEncoding)
 {
     writeValues(path, section, {{key, value}}, ansiEncoding);
+}
+
+void removeStaleTemporaries(const QString &exchangePath)
+{
+    detail::removeStaleTemporaries(exchangePath);
 }
 
 QString pairListText(const PairList &pairs)

@@ -30,11 +30,17 @@ bool isEncodingSupported(const QByteArray &name);
 // One "name=value" item per key of keyList ("A|B|C"), in key-list order, names spelled as given.
 QStringList readValues(const QString &path, const QString &section, const QString &keyList,
                        const QByteArray &ansiEncoding = {});
-// Each pair in order (no transaction), then flushed. Throws WriteError.
+// Each pair in order (no transaction), then flushed. Throws WriteError ("Unable to write to <full
+// path>: <reason>").
 void writeValues(const QString &path, const QString &section, const PairList &pairs,
                  const QByteArray &ansiEncoding = {});
 void writeValue(const QString &path, const QString &section, const QString &key, const QString &value,
                 const QByteArray &ansiEncoding = {});
+
+// Removes what writes to the exchange file at path left behind when they were killed: our own
+// temporary files beside it (".Tovrin.ini.<pid>-<random>.tovrin-tmp") whose writer is gone. Nothing
+// else is touched, the caller's files least of all. Call once at start-up, before reading the file.
+void removeStaleTemporaries(const QString &exchangePath);
 
 // The value after the first '=' of the first item whose name matches (case-insensitive); empty if none.
 QString valueOf(const QStringList &values, const QString &name);

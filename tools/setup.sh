@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need (only those missing),
-# then configures and builds into build/. Safe to run again.
+# Installs the Debian packages the build, the tests, the demo and `cpack -G DEB` need (only those
+# missing), then configures and builds into build/. Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
   cmake g++ make pkg-config
+  dpkg-dev file # cpack -G DEB: dpkg-shlibdeps, and file to find the binaries it scans
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-declarative-dev libqt6webenginecore6-bin libgl-dev
   libcpp-httplib-dev nlohmann-json3-dev
   fonts-noto-cjk

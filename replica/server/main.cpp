@@ -24,6 +24,22 @@
 
 namespace {
 
+// Installed, the pages lie at a fixed place relative to the executable; from the build tree the
+// compiled-in source directory serves.
+std::string defaultRoot()
+{
+#ifdef TOVRIN_REPLICA_INSTALLED_ROOT
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path installed = exe.parent_path() / TOVRIN_REPLICA_INSTALLED_ROOT;
+        if (std::filesystem::is_directory(installed, ec))
+            return installed.lexically_normal().string();
+    }
+#endif
+    return TOVRIN_REPLICA_DEFAULT_ROOT;
+}
+
 void usage(const char *argv0)
 {
     std::fprintf(stderr,
@@ -33,7 +49,7 @@ void usage(const char *argv0)
                  "  --stdin-lifetime    exit when standard input reaches EOF\n"
                  "  --samples-markdown  print the sample tables as Markdown and exit\n"
                  "  --samples-json      print every sample with the values a dialog reads back, as JSON, and exit\n",
-                 argv0, TOVRIN_REPLICA_DEFAULT_ROOT);
+                 argv0, defaultRoot().c_str());
 }
 
 } // namespace
@@ -41,7 +57,7 @@ void usage(const char *argv0)
 int main(int argc, char **argv)
 {
     int port = 0;
-    std::string root = TOVRIN_REPLICA_DEFAULT_ROOT;
+    std::string root = defaultRoot();
     bool stdinLifetime = false;
 
     for (int i = 1; i < argc; ++i) {

@@ -88,6 +88,21 @@ QString busyScript(int ms)
     return QStringLiteral("var t0=Date.now();while(Date.now()<t0+%1);'busy'").arg(ms);
 }
 
+// Accepts connections and never answers: a navigation to it stays open.
+class SilentServer {
+public:
+    SilentServer() { m_server.listen(QHostAddress::LocalHost, 0); }
+    QString address(const QString &path = QStringLiteral("/")) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+    // The connections stay in the pending queue, open and unread.
+    bool reached() const { return m_server.hasPendingConnections(); }
+
+private:
+    QTcpServer m_server;
+};
+
 quint16 refusedPort()
 {
     QTcpServer server;
@@ -146,7 +161,7 @@ private slots:
 
     // The ordering rules of the completion queue, without a page. Operations: i issue (requests
     // are numbered from 1 in call order, probes included), c issue completed, p probe,
-    // aN:json answer request N, x abandon all. Expected: the completions taken afterwards.
+    // s aside, aN:json answer request N, x abandon all. Expected: the completions taken afterwards.
     void scriptQueue_data()
     {
         QTest::addColumn<QString>("operations");
@@ -161,6 +176,8 @@ private slots:
         QTest::newRow("late answers after a probe are ignored")
             << "i p i a2:0 a1:9 a3:4" << QStringList{"null", "4"};
         QTest::newRow("abandon all") << "i i x a1:3 i a3:8" << QStringList{"null", "null", "8"};
+        QTest::newRow("an aside answer flushes older ones") << "i s i a2:0 a3:5" << QStringList{"null", "5"};
+        QTest::newRow("an aside answer completes nothing") << "s i a1:0 a2:5" << QStringList{"5"};
     }
 
     void scriptQueue()
@@ -175,6 +192,8 @@ private slots:
                 queue.issueCompleted();
             } else if (op == QLatin1String("p")) {
                 queue.probe();
+            } else if (op == QLatin1String("s")) {
+                queue.aside();
             } else if (op == QLatin1String("x")) {
                 queue.abandonAll();
             } else {
@@ -188,6 +207,286 @@ private slots:
         QCOMPARE(taken, expected);
     }
 
+    // Scripts run alike on a page whose policy forbids eval: the same JSON text for every kind
+    // of value, each as the page's own JSON.stringify writes it. Each script runs twice, as a
+    // dialog's polling reruns its scripts in one document.
+    void valuesWithAndWithoutEval_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("evalProbe");
+        QTest::newRow("eval allowed") << "form.html" << "\"allowed\"";
+        QTest::newRow("policy forbids eval") << "noeval.html" << "\"EvalError\"";
+    }
+
+    void valuesWithAndWithoutEval()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, evalProbe);
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        Recorder recorder(*browser);
+        QVERIFY(load(*browser, recorder, this->page(page)));
+
+        struct Case {
+            const char *name;
+            QString script;
+            QString json;
+            bool expression; // JSON.stringify of it is the page's own answer to compare with
+        };
+        const QList<Case> cases = {
+            {"text", "'a\\tb \"q\" c:\\\\d 中文\\nx'", "\"a\\tb \\\"q\\\" c:\\\\d 中文\\nx\"", true},
+            {"control characters, separators, accents", "'\\u0001\\u001f\\b\\f\\r\\u2028é'",
+             QStringLiteral("\"\\u0001\\u001f\\b\\f\\r") + QChar(0x2028) + QStringLiteral("é\""), true},
+            {"text of the page", "document.getElementById('row').innerText", "\"a\\tb\"", true},
+            {"field round trip",
+             "document.getElementById('hidden').value='1\\t\"2\"\\\\3\\n四'; document.getElementById('hidden').value",
+             "\"1\\t\\\"2\\\"\\\\3\\n四\"", false},
+            {"integer", "12", "12", true},
+            {"fraction", "12.5", "12.5", true},
+            {"integral quotient", "6/2", "3", true},
+            {"numbers beyond int",
+             "[2**31, -1.5, 0.1 + 0.2, 1e21, 1.5e-7, 0.000001, -0, 2**70, 1/3, -1e-7, 123456789012345680000]",
+             "[2147483648,-1.5,0.30000000000000004,1e+21,1.5e-7,0.000001,0,1.1805916207174113e+21,"
+             "0.3333333333333333,-1e-7,123456789012345680000]", true},
+            {"true", "true", "true", true},
+            {"false", "1 > 2", "false", true},
+            {"null", "null", "null", true},
+            {"undefined", "undefined", "null", true},
+            {"not a number", "NaN", "null", true},
+            {"function", "(function () { return 1; })", "null", true},
+            {"thrown error", "throw new Error('boom')", "null", false},
+            {"syntax error", "1 +", "null", false},
+            {"missing element", scripts::innerTextById("missing"), "null", false},
+            {"click on a missing element", scripts::clickById("missing"), "null", false},
+            {"array", "[1, 'x', null, undefined, [true]]", "[1,\"x\",null,null,[true]]", true},
+            {"object", "({a: 1, b: {c: 'd'}, e: null, u: undefined})", "{\"a\":1,\"b\":{\"c\":\"d\"},\"e\":null}", true},
+            {"element", "document.body", "{}", true},
+            {"var makes a global", "var valuesGlobal = 41; window.valuesGlobal + 1", "42", false},
+            {"var alone", "var valuesOnly = 1;", "null", false},
+            {"busy loop", busyScript(1), "\"busy\"", false},
+            {"let stays in its run", "let valuesLocal = 'l'; valuesLocal", "\"l\"", false},
+            {"function declaration is global", "function valuesFn() { return 7; } window.valuesFn()", "7", false},
+            {"last value, not the last statement", "'first'; var valuesLater = 2;", "\"first\"", false},
+            {"if statement", "if (window.valuesGlobal) { 'then' } else { 'else' }", "\"then\"", false},
+            {"trailing comment", "'x' // to the end", "\"x\"", false},
+        };
+        QStringList names;
+        QStringList expected;
+        QList<bool> pageWrites; // the completion is a JSON string holding the page's own JSON text
+        auto issue = [&](const QString &script, const QString &name, const QString &json, bool ownText) {
+            QVERIFY(browser->executeScript(script));
+            names << name;
+            expected << json;
+            pageWrites << ownText;
+        };
+        for (const Case &c : cases) {
+            for (int run = 0; run < 2; ++run)
+                issue(c.script, QString::fromUtf8(c.name), c.json, false);
+        }
+        issue(QStringLiteral("(function () { try { (0, eval)('1'); return 'allowed'; } catch (e) { return e.name; } })()"),
+              QStringLiteral("eval probe"), evalProbe, false);
+        for (const Case &c : cases) {
+            if (c.expression)
+                issue(QStringLiteral("(function () { var j = JSON.stringify((%1)); return j === undefined ? 'null' : j; })()")
+                          .arg(c.script),
+                      QStringLiteral("JSON.stringify of ") + QString::fromUtf8(c.name), c.json, true);
+        }
+
+        QVERIFY(waitCompletions(recorder, expected.size()));
+        for (int i = 0; i < expected.size(); ++i) {
+            const QString got = pageWrites.at(i) ? jsonText(recorder.completions.at(i)) : recorder.completions.at(i);
+            QVERIFY2(got == expected.at(i), qPrintable(QStringLiteral("%1: got %2, expected %3")
+                                                           .arg(names.at(i), got, expected.at(i))));
+        }
+    }
+
+    // A navigation to a server that never answers fails once its deadline has passed, whoever
+    // started it; the stop the engine reports afterwards completes nothing more (the next
+    // navigation's completion comes next), and the browser goes on as before.
+    void navigationDeadline_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("host navigation") << "navigate";
+        QTest::newRow("asked for before ready") << "before ready";
+        QTest::newRow("page's own link") << "location.href=%1";
+        QTest::newRow("form submit by the page")
+            << "document.getElementById('form').action=%1;document.getElementById('form').submit()";
+    }
+
+    void navigationDeadline()
+    {
+        QFETCH(QString, how);
+        SilentServer silent;
+        const QString hanging = silent.address(QStringLiteral("/never"));
+        std::unique_ptr<WebEngineBrowser> browser;
+        QList<bool> expected;
+        if (how == QLatin1String("before ready")) {
+            browser = std::make_unique<WebEngineBrowser>();
+            browser->setNavigationDeadline(1000);
+            browser->navigate(hanging);
+            browser->view()->resize(800, 600);
+            browser->view()->show();
+        } else {
+            browser = shownBrowser();
+            QVERIFY(browser);
+            browser->setNavigationDeadline(1000);
+        }
+        Recorder recorder(*browser);
+        if (how == QLatin1String("navigate")) {
+            browser->navigate(hanging);
+        } else if (how != QLatin1String("before ready")) {
+            QVERIFY(load(*browser, recorder, page("form.html")));
+            expected << true;
+            QVERIFY(browser->executeScript(how.arg(scripts::jsString(hanging))));
+        }
+        expected << false;
+        QVERIFY(waitFor([&] { return recorder.navigations.size() >= expected.size(); }));
+        QCOMPARE(recorder.navigations, expected);
+        QVERIFY(silent.reached()); // it did wait for the server, and failed for its silence
+
+        QVERIFY(load(*browser, recorder, page("listener.html")));
+        expected << true;
+        QCOMPARE(recorder.navigations, expected);
+        const int before = recorder.completions.size();
+        QVERIFY(browser->executeScript(QStringLiteral("location.pathname")));
+        QVERIFY(waitCompletions(recorder, before + 1));
+        QCOMPARE(recorder.completions.last(), QStringLiteral("\"/automation/listener.html\""));
+    }
+
+    // Loads that finish in time are left alone: no failure follows once their deadline would
+    // have passed, and a load asked for before the browser is ready is timed from its start.
+    void navigationDeadlineSpares_data()
+    {
+        QTest::addColumn<bool>("beforeReady");
+        QTest::newRow("page") << false;
+        QTest::newRow("asked for before ready, ready after the deadline") << true;
+    }
+
+    void navigationDeadlineSpares()
+    {
+        QFETCH(bool, beforeReady);
+        constexpr int deadline = 2000;
+        std::unique_ptr<WebEngineBrowser> browser;
+        if (beforeReady) {
+            browser = std::make_unique<WebEngineBrowser>();
+            browser->setNavigationDeadline(deadline);
+            browser->navigate(page("form.html"));
+            waitFor([] { return false; }, deadline + 500);
+            browser->view()->resize(800, 600);
+            browser->view()->show();
+        } else {
+            browser = shownBrowser();
+            QVERIFY(browser);
+            browser->setNavigationDeadline(deadline);
+            browser->navigate(page("form.html"));
+        }
+        Recorder recorder(*browser);
+        QVERIFY(waitFor([&] { return !recorder.navigations.isEmpty(); }));
+        waitFor([] { return false; }, deadline + 500);
+        QCOMPARE(recorder.navigations, QList<bool>{true});
+    }
+
+    // evaluateBlocking answers after the scripts issued before it have run, on a page that
+    // forbids eval too; those scripts still complete afterwards, in order, and nothing else.
+    void blockingEvaluation_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("eval allowed") << "form.html";
+        QTest::newRow("policy forbids eval") << "noeval.html";
+    }
+
+    void blockingEvaluation()
+    {
+        QFETCH(QString, page);
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        Recorder recorder(*browser);
+        QVERIFY(load(*browser, recorder, this->page(page)));
+
+        QVERIFY(browser->executeScript(QStringLiteral("1")));
+        QVERIFY(browser->executeScript(scripts::setValueById(QStringLiteral("field"), QStringLiteral("中文\t\"x\""))));
+        QVERIFY(browser->executeScript(QStringLiteral("3")));
+        const auto value = browser->evaluateBlocking(QStringLiteral("document.getElementById('field').value"), kWaitMs);
+        QVERIFY(value);
+        QCOMPARE(*value, QStringLiteral("\"中文\\t\\\"x\\\"\""));
+        QVERIFY(recorder.completions.isEmpty()); // none delivered while it waited
+
+        QVERIFY(browser->executeScript(QStringLiteral("4")));
+        QVERIFY(waitCompletions(recorder, 4));
+        QCOMPARE(recorder.completions, (QStringList{"1", "\"中文\\t\\\"x\\\"\"", "3", "4"}));
+        QCOMPARE(browser->evaluateBlocking(QStringLiteral("[document.title, 5]"), kWaitMs),
+                 QStringLiteral("[%1,5]").arg(page == QLatin1String("form.html") ? "\"Form\"" : "\"No eval\""));
+    }
+
+    // Called where the dialogs call it: in a completion handler while later completions wait,
+    // and from a timer inside a pause taken in such a handler. It sees the click issued just
+    // before it, and no completion or other event reaches a handler until the handler is over.
+    void blockingEvaluationInHandler_data()
+    {
+        QTest::addColumn<bool>("inPause");
+        QTest::newRow("completion handler") << false;
+        QTest::newRow("pause in a completion handler") << true;
+    }
+
+    void blockingEvaluationInHandler()
+    {
+        QFETCH(bool, inPause);
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        Recorder recorder(*browser);
+        QVERIFY(load(*browser, recorder, page("listener.html")));
+
+        std::optional<QString> seen;
+        int completionsInHandler = -1;
+        int navigationsInHandler = -1;
+        bool handled = false;
+        connect(browser.get(), &WebEngineBrowser::scriptCompleted, this, [&] {
+            if (handled)
+                return;
+            handled = true;
+            browser->executeScript(scripts::clickById(QStringLiteral("query")));
+            auto evaluate = [&] {
+                seen = browser->evaluateBlocking(scripts::innerTextById(QStringLiteral("heading")), kWaitMs);
+                browser->navigate(page("form.html")); // its events wait for the handler too
+            };
+            if (inPause) {
+                QTimer::singleShot(0, browser.get(), evaluate);
+                automation::platform::sleepMs(1500);
+            } else {
+                evaluate();
+            }
+            completionsInHandler = recorder.completions.size();
+            navigationsInHandler = recorder.navigations.size();
+        });
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(browser->executeScript(QString::number(i)));
+
+        QVERIFY(waitFor([&] { return recorder.navigations.size() >= 2; }));
+        QCOMPARE(seen, std::optional<QString>(QStringLiteral("\"Queried\"")));
+        QCOMPARE(completionsInHandler, 1);
+        QCOMPARE(navigationsInHandler, 1);
+        QVERIFY(waitCompletions(recorder, 4));
+        QCOMPARE(recorder.completions, (QStringList{"1", "2", "3", "null"}));
+    }
+
+    // A page too busy to answer in time gives nothing; its late answer neither completes a
+    // script nor answers a later evaluation.
+    void blockingEvaluationTimeout()
+    {
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        Recorder recorder(*browser);
+        QVERIFY(load(*browser, recorder, page("form.html")));
+
+        QVERIFY(browser->executeScript(busyScript(1500)));
+        QCOMPARE(browser->evaluateBlocking(QStringLiteral("'late'"), 200), std::nullopt);
+        QVERIFY(browser->executeScript(QStringLiteral("2")));
+        QCOMPARE(browser->evaluateBlocking(QStringLiteral("'next'"), kWaitMs), QStringLiteral("\"next\""));
+        QVERIFY(browser->executeScript(QStringLiteral("3")));
+        QVERIFY(waitCompletions(recorder, 3));
+        QCOMPARE(recorder.completions, (QStringList{"\"busy\"", "2", "3"}));
+    }
+
     void navigateBeforeReady()
     {
         WebEngineBrowser browser;
@@ -196,6 +495,7 @@ private slots:
         browser.navigate(page("form.html"));
         QVERIFY(!browser.isReady());
         QVERIFY(!browser.executeScript(QStringLiteral("'dropped'")));
+        QVERIFY(!browser.evaluateBlocking(QStringLiteral("1"), 100));
 
         browser.view()->show();
         QVERIFY(!browser.isReady()); // readiness comes later, like the engine's creation
@@ -477,6 +777,7 @@ private slots:
         QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
         QVERIFY(waitCompletions(recorder, 2));
         QCOMPARE(recorder.completions, (QStringList{"null", "null"}));
+        QVERIFY(!browser->evaluateBlocking(QStringLiteral("1"), kWaitMs));
 
         QVERIFY(browser->executeScript(QStringLiteral("2")));
         QCOMPARE(recorder.completions.size(), 2); // never within the call
@@ -491,29 +792,43 @@ private slots:
 
     // The dialogs turn a grid page, pause, and read: the page must have turned, also when its
     // turn needs the server, and also when the pause is taken in a completion handler (where the
-    // dialogs take it).
+    // dialogs take it). Or they poll with blocking evaluations until the grid shows the page.
     void pauseKeepsPageWorking_data()
     {
         QTest::addColumn<QString>("turn");
         QTest::addColumn<bool>("inHandler");
-        QTest::newRow("page timer") << "timer" << false;
-        QTest::newRow("server request") << "server" << false;
-        QTest::newRow("page timer, in a completion handler") << "timer" << true;
-        QTest::newRow("server request, in a completion handler") << "server" << true;
+        QTest::addColumn<bool>("poll");
+        QTest::newRow("page timer") << "timer" << false << false;
+        QTest::newRow("server request") << "server" << false << false;
+        QTest::newRow("page timer, in a completion handler") << "timer" << true << false;
+        QTest::newRow("server request, in a completion handler") << "server" << true << false;
+        QTest::newRow("page timer, polled") << "timer" << false << true;
+        QTest::newRow("server request, polled in a completion handler") << "server" << true << true;
     }
 
     void pauseKeepsPageWorking()
     {
         QFETCH(QString, turn);
         QFETCH(bool, inHandler);
+        QFETCH(bool, poll);
         auto browser = shownBrowser();
         QVERIFY(browser);
         Recorder recorder(*browser);
         QVERIFY(load(*browser, recorder, page("grid.html?turn=" + turn)));
 
+        bool sawTurn = false;
         auto turnPauseRead = [&] {
             browser->executeScript(scripts::clickByTitle(QStringLiteral("下一頁")));
-            automation::platform::sleepMs(1000);
+            if (poll) {
+                const QString firstCell = QStringLiteral("document.querySelector('#grid tbody').rows[0].cells[0].innerText");
+                for (int i = 0; i < 100 && !sawTurn; ++i) {
+                    sawTurn = browser->evaluateBlocking(firstCell, 200) == QStringLiteral("\"page 2\"");
+                    if (!sawTurn)
+                        automation::platform::sleepMs(50);
+                }
+            } else {
+                automation::platform::sleepMs(1000);
+            }
             browser->executeScript(QStringLiteral("document.querySelector('#grid tbody').rows[0].innerText;"));
         };
         bool handled = false;
@@ -533,6 +848,7 @@ private slots:
         const int count = inHandler ? 3 : 2;
         QVERIFY(waitCompletions(recorder, count));
         QCOMPARE(recorder.completions.at(count - 1), QStringLiteral("\"page 2\\trow 0\""));
+        QCOMPARE(sawTurn, poll);
         if (inHandler)
             QCOMPARE(completionsInHandler, 1); // nothing overlapped the handler, pause or not
     }

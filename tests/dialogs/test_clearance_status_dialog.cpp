@@ -486,12 +486,11 @@ private slots:
         QVERIFY(!m_browser->scripts.contains(kPager));
     }
 
-    // Pager texts without a usable count end the harvest with no rows; in the unattended mode
-    // the dialog then writes code 0 and closes by itself.
+    // Pager texts that show a count the dialog cannot use end the harvest at once with no rows; in
+    // the unattended mode the dialog then writes code 0 and closes by itself.
     void pagerWithoutCount_data()
     {
         QTest::addColumn<QString>("json");
-        QTest::newRow("null") << "null";
         QTest::newRow("zero") << "\"0 - 0 共 0 筆\"";
         QTest::newRow("letters") << "\"1 - 50 共 abc 筆\"";
         QTest::newRow("no 筆") << "\"共 12\"";
@@ -509,6 +508,80 @@ private slots:
         QCOMPARE(written("ModalResult"), QStringLiteral("0"));
         QCOMPARE(dlg->result(), 2);
         QVERIFY(m_fx->messages.isEmpty());
+    }
+
+    // No pager yet (a slow query), or one without a count: the pager is read again at the extract
+    // timer's pace, for the retry time scaled by the delay factor, before nothing counts as found.
+    void slowQueryIsReadAgain_data()
+    {
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<int>("answerAt"); // the read that shows the pager; 0: never
+        QTest::addColumn<int>("reads");
+        QTest::newRow("third read") << 1 << 3 << 3;
+        QTest::newRow("never") << 1 << 0 << 11;
+        QTest::newRow("never, factor 2") << 2 << 0 << 21;
+    }
+    void slowQueryIsReadAgain()
+    {
+        QFETCH(int, factor);
+        QFETCH(int, answerAt);
+        QFETCH(int, reads);
+        m_fx->context.delayFactor = factor;
+        auto dlg = open({"IEType=I", "AppNo=N1", "VCode=Auto", "ShowOKBtn=N"});
+        startHarvest(*dlg);
+        for (int read = 1; read <= 30 && !m_browser->pending().isEmpty(); ++read) {
+            QCOMPARE(m_browser->pending(), QStringList{kPager});
+            answerPager(read == answerAt ? pager(1) : read % 2 ? QStringLiteral("null") : QStringLiteral("\"1 - 50\""));
+            if (read == answerAt)
+                break;
+            if (timerExtract(dlg.get())->isEnabled())
+                tickExtract(dlg.get());
+        }
+        QCOMPARE(int(m_browser->scripts.count(kPager)), reads);
+        if (answerAt) {
+            QCOMPARE(rowReadsIssued(), 1);
+            QCOMPARE(written("ModalResult"), QString());
+        } else {
+            QCOMPARE(written("ModalResult"), QStringLiteral("0"));
+            QCOMPARE(dlg->result(), 2);
+        }
+    }
+
+    // Run mode "Auto" is a run nobody watches: its boxes close by themselves (even one about a
+    // damaged number, raised before the run mode is known to the dialog), and after the run
+    // deadline (five minutes at least, whatever the delay factor) it ends as the exit does.
+    void unattendedRunEnds_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<int>("deadline");
+        QTest::newRow("factor 1") << QStringList{"IEType=I", "AppNo=N1"} << 1 << 300000;
+        QTest::newRow("factor 0") << QStringList{"IEType=I", "AppNo=N1"} << 0 << 300000;
+        QTest::newRow("factor 3") << QStringList{"IEType=I", "AppNo=N1"} << 3 << 900000;
+        QTest::newRow("damaged number") << QStringList{"SeaOrAir=x1", "IEType=I"} << 1 << 300000;
+    }
+    void unattendedRunEnds()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(int, factor);
+        QFETCH(int, deadline);
+        m_fx->context.delayFactor = factor;
+        auto dlg = open(lines + QStringList{"VCode=Auto", "ShowOKBtn=N"});
+        QCOMPARE(m_fx->context.messages->autoClose() > 0, true);
+        automation::StepTimer *runDeadline = DialogFixture::timer(dlg.get(), QStringLiteral("RunDeadline"));
+        QVERIFY(runDeadline->isTicking());
+        QCOMPARE(runDeadline->interval(), deadline);
+        QCOMPARE(written("ModalResult"), QString());
+        runDeadline->fire();
+        QCOMPARE(written("ModalResult"), QStringLiteral("2"));
+        QCOMPARE(dlg->result(), 2);
+    }
+
+    void attendedRunHasNoDeadline()
+    {
+        auto dlg = open({"IEType=I", "AppNo=N1", "VCode=Manual"});
+        QVERIFY(!dlg->findChild<automation::StepTimer *>(QStringLiteral("RunDeadline")));
+        QCOMPARE(m_fx->context.messages->autoClose(), 0);
     }
 
     // ---- End of the harvest: button rule and automatic confirmation -------------------------
@@ -622,6 +695,39 @@ private slots:
         const QByteArray after = exchangeBytes();
         answerRows([](int) { return row({"1", "2024/06/01 10:00:00", "RL 放行 免審免驗", "R"}); });
         QCOMPARE(exchangeBytes(), after);
+    }
+
+    // A grid that never turns to its next page: the rows of the page before are never read again as
+    // the next page's. Attended, the user is told and the dialog stays usable; unattended, the run
+    // ends as the exit does, with no result claimed.
+    void pageNeverTurns_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("modalResult");
+        QTest::newRow("attended") << "Manual" << "";
+        QTest::newRow("unattended") << "Auto" << "2";
+    }
+    void pageNeverTurns()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, modalResult);
+        auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=" + mode});
+        startHarvest(*dlg);
+        m_fx->complete(pager(100));
+        // (answerPager would make the grid turn; this one stays on its first page.)
+        QCOMPARE(rowReadsIssued(), 50);
+        QVERIFY(m_browser->scripts.contains(kNextPage));
+        QCOMPARE(written("ModalResult"), modalResult);
+        QCOMPARE(written("AppWay"), QString());
+        if (mode == QLatin1String("Manual")) {
+            QCOMPARE(m_fx->messages.size(), 1);
+            QVERIFY(m_fx->messages.first().startsWith(QStringLiteral("E:")));
+            QVERIFY(dlg->isVisible());
+            answerRows([](int n) { return row({QString::number(n + 1), "2024/05/02 10:00:00", "RL 放行", "R"}); });
+            QVERIFY(!button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get())); // never a finished harvest
+            QVERIFY(DialogFixture::altKey(dlg.get(), QLatin1Char('X')));
+            QCOMPARE(written("ModalResult"), QStringLiteral("2"));
+        }
     }
 
     // Left while a page turns: no read of a later page is issued.

@@ -14,34 +14,22 @@
 // A byte array from a string literal that may hold NUL bytes.
 #define TESTFILES_RAW(literal) QByteArray(literal, sizeof(literal) - 1)
 
-// The file the exchange tests work on, and its no-BOM character set, as the test set them.
-namespace testexchange {
-inline QString IniFileName;
-inline QByteArray g_ansi;
-inline void setAnsiEncoding(const QByteArray &name) { g_ansi = name; }
-inline QByteArray ansiEncoding() { return g_ansi; }
-inline exchange::ExchangeFile file() { return exchange::ExchangeFile(IniFileName, g_ansi); }
-inline QStringList IniReadValues(const QString &section, const QString &keys) { return file().readValues(section, keys); }
-inline void IniWriteValues(const QString &section, const exchange::PairList &pairs) { file().writeValues(section, pairs); }
-inline void IniWriteValue(const QString &section, const QString &key, const QString &value)
-{
-    file().writeValue(section, key, value);
-}
-} // namespace testexchange
-
 namespace testfiles {
 
-// Each test starts without an exchange file (named Tovrin.ini in dir), files without byte-order
-// mark read as UTF-8. A file a test made read-only is made writable first, so it can go.
-inline bool startWithoutExchangeFile(const QTemporaryDir &dir)
+// The exchange file a test starts with: Tovrin.ini in dir, not there yet, files without byte-order
+// mark read as UTF-8. A file an earlier test made read-only is made writable first, so it can go.
+inline exchange::ExchangeFile freshExchangeFile(const QTemporaryDir &dir)
 {
-    if (!dir.isValid())
-        return false;
-    testexchange::IniFileName = dir.filePath(QStringLiteral("Tovrin.ini"));
-    QFile::setPermissions(testexchange::IniFileName, QFile::ReadOwner | QFile::WriteOwner);
-    QFile::remove(testexchange::IniFileName);
-    testexchange::setAnsiEncoding("UTF-8");
-    return true;
+    const QString path = dir.filePath(QStringLiteral("Tovrin.ini"));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(path);
+    return exchange::ExchangeFile(path, "UTF-8");
+}
+
+// The same file read and written with another no-BOM character set.
+inline exchange::ExchangeFile withEncoding(const exchange::ExchangeFile &file, const QByteArray &charset)
+{
+    return exchange::ExchangeFile(file.path(), charset);
 }
 
 inline QByteArray readBytes(const QString &path)

@@ -8,16 +8,20 @@
 #include <QTest>
 
 using namespace exchange;
-using namespace testexchange;
 
 class EncodingsTest : public QObject {
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
+    exchange::ExchangeFile m_file; // this test's exchange file and its no-BOM character set
 
 private slots:
-    void init() { QVERIFY(testfiles::startWithoutExchangeFile(m_dir)); }
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_file = testfiles::freshExchangeFile(m_dir);
+    }
 
     void supportedEncodings_data()
     {
@@ -52,41 +56,41 @@ private slots:
     void big5RoundTrip()
     {
         QFETCH(QByteArray, charset);
-        setAnsiEncoding(charset);
+        m_file = testfiles::withEncoding(m_file, charset);
         // 也 ends in the byte ']' and 久 in '[': names and values must be found by characters, not bytes.
         const QString text = QString::fromUtf8("[資料也]\r\nBAN=12345678\r\n名稱=台灣也\r\n備註=久\r\n");
         const QByteArray file = testfiles::encoded(charset.constData(), text);
         QVERIFY(file.contains("\xa4\x5d\x5d\r\n")); // 也 then the closing bracket
-        QVERIFY(testfiles::writeBytes(IniFileName, file));
+        QVERIFY(testfiles::writeBytes(m_file.path(), file));
 
         const QString section = QString::fromUtf8("資料也");
-        QCOMPARE(IniReadValues(section, QString::fromUtf8("ban|名稱|備註")),
+        QCOMPARE(m_file.readValues(section, QString::fromUtf8("ban|名稱|備註")),
                  (QStringList{"ban=12345678", QString::fromUtf8("名稱=台灣也"), QString::fromUtf8("備註=久")}));
 
         const QString value = QString::fromUtf8("報單通關流程查詢也");
-        IniWriteValues(section, {{"CName", value}, {QString::fromUtf8("備註"), QString::fromUtf8("已放行")}});
+        m_file.writeValues(section, {{"CName", value}, {QString::fromUtf8("備註"), QString::fromUtf8("已放行")}});
         const QString expected = QString::fromUtf8("[資料也]\r\nBAN=12345678\r\n名稱=台灣也\r\n備註=已放行\r\nCName=")
             + value + QStringLiteral("\r\n");
-        const QByteArray bytes = testfiles::readBytes(IniFileName);
+        const QByteArray bytes = testfiles::readBytes(m_file.path());
         QCOMPARE(bytes, testfiles::encoded(charset.constData(), expected));
         QVERIFY(bytes.contains("CName=\xb3\xf8\xb3\xe6")); // 報單 in Big5
-        QCOMPARE(valueOf(IniReadValues(section, QStringLiteral("CName")), QStringLiteral("CName")), value);
+        QCOMPARE(valueOf(m_file.readValues(section, QStringLiteral("CName")), QStringLiteral("CName")), value);
     }
 
     void big5NewFile()
     {
-        setAnsiEncoding("Big5");
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("Name"), QString::fromUtf8("中文"));
-        QCOMPARE(testfiles::readBytes(IniFileName), QByteArray("[S]\r\nName=\xa4\xa4\xa4\xe5\r\n"));
+        m_file = testfiles::withEncoding(m_file, "Big5");
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("Name"), QString::fromUtf8("中文"));
+        QCOMPARE(testfiles::readBytes(m_file.path()), QByteArray("[S]\r\nName=\xa4\xa4\xa4\xe5\r\n"));
     }
 
     void big5InvalidBytesSurvive()
     {
-        setAnsiEncoding("CP950");
+        m_file = testfiles::withEncoding(m_file, "CP950");
         const QByteArray junk("Junk=\xff\xff\x80\xa4\r\n\xa4\r\n");
-        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\n" + junk + "A=1\r\n"));
-        IniWriteValues(QStringLiteral("S"), {{"A", QString::fromUtf8("中")}, {"B", "2"}});
-        QCOMPARE(testfiles::readBytes(IniFileName), "[S]\r\n" + junk + "A=\xa4\xa4\r\nB=2\r\n");
+        QVERIFY(testfiles::writeBytes(m_file.path(), "[S]\r\n" + junk + "A=1\r\n"));
+        m_file.writeValues(QStringLiteral("S"), {{"A", QString::fromUtf8("中")}, {"B", "2"}});
+        QCOMPARE(testfiles::readBytes(m_file.path()), "[S]\r\n" + junk + "A=\xa4\xa4\r\nB=2\r\n");
     }
 
     void latin1RoundTrip_data()
@@ -103,31 +107,31 @@ private slots:
         QFETCH(QByteArray, charset);
         QFETCH(QString, value);
         QFETCH(QByteArray, bytes);
-        setAnsiEncoding(charset);
-        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\nOld=" + bytes + "\n"));
-        QCOMPARE(IniReadValues(QStringLiteral("S"), QStringLiteral("Old")), QStringList{"Old=" + value});
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("New"), value);
-        QCOMPARE(testfiles::readBytes(IniFileName), "[S]\nOld=" + bytes + "\nNew=" + bytes + "\n");
+        m_file = testfiles::withEncoding(m_file, charset);
+        QVERIFY(testfiles::writeBytes(m_file.path(), "[S]\nOld=" + bytes + "\n"));
+        QCOMPARE(m_file.readValues(QStringLiteral("S"), QStringLiteral("Old")), QStringList{"Old=" + value});
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("New"), value);
+        QCOMPARE(testfiles::readBytes(m_file.path()), "[S]\nOld=" + bytes + "\nNew=" + bytes + "\n");
     }
 
     void emptyNameMeansTheLocaleCharset()
     {
-        setAnsiEncoding(QByteArray());
-        QCOMPARE(ansiEncoding(), QByteArray());
+        m_file = testfiles::withEncoding(m_file, QByteArray());
+        QCOMPARE(m_file.ansiEncoding(), QByteArray());
         const QByteArray locale = detail::localeCharset();
         QVERIFY(isEncodingSupported(locale));
         if (locale != "UTF-8")
             QSKIP("the locale's character set is not UTF-8 here");
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("Name"), QString::fromUtf8("中文"));
-        QCOMPARE(testfiles::readBytes(IniFileName), QByteArray("[S]\r\nName=\xe4\xb8\xad\xe6\x96\x87\r\n"));
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("Name"), QString::fromUtf8("中文"));
+        QCOMPARE(testfiles::readBytes(m_file.path()), QByteArray("[S]\r\nName=\xe4\xb8\xad\xe6\x96\x87\r\n"));
     }
 
     void utf16leReadsChinese()
     {
-        setAnsiEncoding("Big5");
-        QVERIFY(testfiles::writeBytes(IniFileName,
+        m_file = testfiles::withEncoding(m_file, "Big5");
+        QVERIFY(testfiles::writeBytes(m_file.path(),
                                       testfiles::utf16le(QString::fromUtf8("[TovrinVesReg]\r\nShipName=長榮海運😀\r\n"))));
-        QCOMPARE(IniReadValues(QStringLiteral("TovrinVesReg"), QStringLiteral("shipname")),
+        QCOMPARE(m_file.readValues(QStringLiteral("TovrinVesReg"), QStringLiteral("shipname")),
                  QStringList{QString::fromUtf8("shipname=長榮海運😀")});
     }
 };

@@ -8,16 +8,20 @@
 #include <QTest>
 
 using namespace exchange;
-using namespace testexchange;
 
 class IniReadTest : public QObject {
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
+    exchange::ExchangeFile m_file; // this test's exchange file and its no-BOM character set
 
 private slots:
-    void init() { QVERIFY(testfiles::startWithoutExchangeFile(m_dir)); }
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_file = testfiles::freshExchangeFile(m_dir);
+    }
 
     void readsKeyList_data()
     {
@@ -82,9 +86,9 @@ private slots:
         QFETCH(QString, section);
         QFETCH(QString, keyList);
         QFETCH(QStringList, expected);
-        QVERIFY(testfiles::writeBytes(IniFileName, file));
-        QCOMPARE(IniReadValues(section, keyList), expected);
-        QCOMPARE(testfiles::readBytes(IniFileName), file); // reading changes nothing
+        QVERIFY(testfiles::writeBytes(m_file.path(), file));
+        QCOMPARE(m_file.readValues(section, keyList), expected);
+        QCOMPARE(testfiles::readBytes(m_file.path()), file); // reading changes nothing
     }
 
     void cutsValuesAt2047_data()
@@ -108,27 +112,27 @@ private slots:
     {
         QFETCH(QByteArray, stored);
         QFETCH(QString, expected);
-        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\nLong=" + stored + "\r\nNext=1\r\n"));
-        const QStringList values = IniReadValues(QStringLiteral("S"), QStringLiteral("Long|Next"));
+        QVERIFY(testfiles::writeBytes(m_file.path(), "[S]\r\nLong=" + stored + "\r\nNext=1\r\n"));
+        const QStringList values = m_file.readValues(QStringLiteral("S"), QStringLiteral("Long|Next"));
         QCOMPARE(exchange::valueOf(values, QStringLiteral("Long")), expected);
         QCOMPARE(exchange::valueOf(values, QStringLiteral("Next")), QStringLiteral("1"));
     }
 
     void missingFileIsNotCreated()
     {
-        QVERIFY(!QFileInfo::exists(IniFileName));
-        QCOMPARE(IniReadValues(QStringLiteral("System"), QStringLiteral("Section|DelayTime")),
+        QVERIFY(!QFileInfo::exists(m_file.path()));
+        QCOMPARE(m_file.readValues(QStringLiteral("System"), QStringLiteral("Section|DelayTime")),
                  (QStringList{"Section=", "DelayTime="}));
-        QVERIFY(!QFileInfo::exists(IniFileName));
+        QVERIFY(!QFileInfo::exists(m_file.path()));
         QCOMPARE(testfiles::entriesOf(m_dir.path()), QStringList());
     }
 
     void missingSectionLeavesFileAlone()
     {
         const QByteArray file("[Other]\r\nA=1\r\n");
-        QVERIFY(testfiles::writeBytes(IniFileName, file));
-        QCOMPARE(IniReadValues(QStringLiteral("System"), QStringLiteral("Section")), QStringList{"Section="});
-        QCOMPARE(testfiles::readBytes(IniFileName), file);
+        QVERIFY(testfiles::writeBytes(m_file.path(), file));
+        QCOMPARE(m_file.readValues(QStringLiteral("System"), QStringLiteral("Section")), QStringList{"Section="});
+        QCOMPARE(testfiles::readBytes(m_file.path()), file);
     }
 
     void pathThatIsADirectoryReadsEmpty()
@@ -138,8 +142,8 @@ private slots:
 
     void emptyKeyListGivesEmptyList()
     {
-        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\nK=1\r\n"));
-        QCOMPARE(IniReadValues(QStringLiteral("S"), QString()), QStringList());
+        QVERIFY(testfiles::writeBytes(m_file.path(), "[S]\r\nK=1\r\n"));
+        QCOMPARE(m_file.readValues(QStringLiteral("S"), QString()), QStringList());
     }
 
     void looksUpNames_data()

@@ -7,27 +7,31 @@
 #include <QTest>
 
 using namespace exchange;
-using namespace testexchange;
 
 class RobustnessTest : public QObject {
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
+    exchange::ExchangeFile m_file; // this test's exchange file and its no-BOM character set
 
 private slots:
-    void init() { QVERIFY(testfiles::startWithoutExchangeFile(m_dir)); }
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_file = testfiles::freshExchangeFile(m_dir);
+    }
 
     void nulBytes()
     {
         const QByteArray file = TESTFILES_RAW("[S]\r\nA=x\0y\r\n\0\0\0\r\nB\0=1\r\n[\0T]\r\nC=2\r\n");
-        QVERIFY(testfiles::writeBytes(IniFileName, file));
-        const QStringList values = IniReadValues(QStringLiteral("S"), QStringLiteral("A|B|C"));
+        QVERIFY(testfiles::writeBytes(m_file.path(), file));
+        const QStringList values = m_file.readValues(QStringLiteral("S"), QStringLiteral("A|B|C"));
         QCOMPARE(valueOf(values, QStringLiteral("A")), QStringLiteral("x") + QChar(0) + QStringLiteral("y"));
         QCOMPARE(valueOf(values, QStringLiteral("B")), QString()); // the key is "B\0", not "B"
         QCOMPARE(valueOf(values, QStringLiteral("C")), QString()); // "[\0T]" is a header: C is not in S
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("9"));
-        QCOMPARE(testfiles::readBytes(IniFileName),
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("9"));
+        QCOMPARE(testfiles::readBytes(m_file.path()),
                  TESTFILES_RAW("[S]\r\nA=x\0y\r\n\0\0\0\r\nB\0=1\r\nB=9\r\n[\0T]\r\nC=2\r\n"));
     }
 
@@ -38,11 +42,11 @@ private slots:
             file += "[Sec" + QByteArray::number(i) + "]\r\nKey=" + QByteArray::number(i) + "\r\n";
         file += "[TovrinMFT]\r\nManifest=found\r\n";
         QVERIFY(file.size() > 4 * 1024 * 1024);
-        QVERIFY(testfiles::writeBytes(IniFileName, file));
-        QCOMPARE(IniReadValues(QStringLiteral("TovrinMFT"), QStringLiteral("Manifest")), QStringList{"Manifest=found"});
-        QCOMPARE(IniReadValues(QStringLiteral("Sec123456"), QStringLiteral("key")), QStringList{"key=123456"});
-        IniWriteValues(QStringLiteral("Sec7"), {{"Key", "seven"}, {"ModalResult", "1"}});
-        const QByteArray after = testfiles::readBytes(IniFileName);
+        QVERIFY(testfiles::writeBytes(m_file.path(), file));
+        QCOMPARE(m_file.readValues(QStringLiteral("TovrinMFT"), QStringLiteral("Manifest")), QStringList{"Manifest=found"});
+        QCOMPARE(m_file.readValues(QStringLiteral("Sec123456"), QStringLiteral("key")), QStringList{"key=123456"});
+        m_file.writeValues(QStringLiteral("Sec7"), {{"Key", "seven"}, {"ModalResult", "1"}});
+        const QByteArray after = testfiles::readBytes(m_file.path());
         QCOMPARE(after.size(), file.size() + 4 + 15);
         QVERIFY(after.startsWith(file.left(file.indexOf("[Sec7]"))));
         QVERIFY(after.endsWith(file.mid(file.indexOf("[Sec8]"))));
@@ -52,10 +56,10 @@ private slots:
     void oneHugeLineWithoutNewline()
     {
         const QByteArray huge(6 * 1024 * 1024, 'x');
-        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\nK=" + huge));
-        QCOMPARE(IniReadValues(QStringLiteral("S"), QStringLiteral("K")), QStringList{"K=" + QString(2047, u'x')});
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("J"), QStringLiteral("1"));
-        QCOMPARE(testfiles::readBytes(IniFileName), "[S]\r\nK=" + huge + "\r\nJ=1\r\n");
+        QVERIFY(testfiles::writeBytes(m_file.path(), "[S]\r\nK=" + huge));
+        QCOMPARE(m_file.readValues(QStringLiteral("S"), QStringLiteral("K")), QStringList{"K=" + QString(2047, u'x')});
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("J"), QStringLiteral("1"));
+        QCOMPARE(testfiles::readBytes(m_file.path()), "[S]\r\nK=" + huge + "\r\nJ=1\r\n");
     }
 
     void randomBytes_data()
@@ -75,7 +79,7 @@ private slots:
     {
         QFETCH(QByteArray, charset);
         QFETCH(QByteArray, prefix);
-        setAnsiEncoding(charset);
+        m_file = testfiles::withEncoding(m_file, charset);
         QRandomGenerator random(20240601);
         QByteArray file = prefix;
         for (int i = 0; i < 1024 * 1024 + 1; ++i) {
@@ -83,12 +87,15 @@ private slots:
             const quint32 r = random.bounded(256);
             file += char(r < 8 ? "\n\r[]=;\0 "[r] : r);
         }
-        QVERIFY(testfiles::writeBytes(IniFileName, file));
-        IniReadValues(QStringLiteral("S"), QStringLiteral("A|B|C")); // must simply not crash
-        IniWriteValues(QStringLiteral("ZzNewSection"), {{"K", "v"}});
-        const QByteArray after = testfiles::readBytes(IniFileName);
-        QVERIFY(after.startsWith(file));
-        QCOMPARE(IniReadValues(QStringLiteral("ZzNewSection"), QStringLiteral("K")), QStringList{"K=v"});
+        QVERIFY(testfiles::writeBytes(m_file.path(), file));
+        m_file.readValues(QStringLiteral("S"), QStringLiteral("A|B|C")); // must simply not crash
+        m_file.writeValues(QStringLiteral("ZzNewSection"), {{"K", "v"}});
+        const QByteArray after = testfiles::readBytes(m_file.path());
+        // An odd-length UTF-16 file's stray last byte stays last; everything before it stays in front.
+        const qsizetype stray = prefix.size() == 2 ? (file.size() - 2) % 2 : 0;
+        QVERIFY(after.startsWith(file.chopped(stray)));
+        QVERIFY(after.endsWith(file.right(stray)));
+        QCOMPARE(m_file.readValues(QStringLiteral("ZzNewSection"), QStringLiteral("K")), QStringList{"K=v"});
     }
 };
 

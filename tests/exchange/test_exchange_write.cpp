@@ -8,7 +8,6 @@
 #include <QTest>
 
 using namespace exchange;
-using namespace testexchange;
 
 Q_DECLARE_METATYPE(exchange::PairList)
 
@@ -21,9 +20,14 @@ class IniWriteTest : public QObject {
 
 private:
     QTemporaryDir m_dir;
+    exchange::ExchangeFile m_file; // this test's exchange file and its no-BOM character set
 
 private slots:
-    void init() { QVERIFY(testfiles::startWithoutExchangeFile(m_dir)); }
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_file = testfiles::freshExchangeFile(m_dir);
+    }
 
     void writesPairs_data()
     {
@@ -107,31 +111,31 @@ private slots:
         QFETCH(PairList, items);
         QFETCH(QByteArray, after);
         if (!before.isNull())
-            QVERIFY(testfiles::writeBytes(IniFileName, before));
-        IniWriteValues(section, items);
-        QCOMPARE(testfiles::readBytes(IniFileName), after);
+            QVERIFY(testfiles::writeBytes(m_file.path(), before));
+        m_file.writeValues(section, items);
+        QCOMPARE(testfiles::readBytes(m_file.path()), after);
         QCOMPARE(testfiles::entriesOf(m_dir.path()), QStringList{"Tovrin.ini"}); // no temporary file left
     }
 
     void writtenValuesReadBack()
     {
         const PairList items = pairs({{"Boss", "A=B"}, {"Remark", "x|y"}, {"Name", QString::fromUtf8("國貿局")}});
-        IniWriteValues(QStringLiteral("TovrinTWCO"), items);
-        const QStringList values = IniReadValues(QStringLiteral("tovrintwco"), QStringLiteral("Boss|Remark|Name"));
+        m_file.writeValues(QStringLiteral("TovrinTWCO"), items);
+        const QStringList values = m_file.readValues(QStringLiteral("tovrintwco"), QStringLiteral("Boss|Remark|Name"));
         QCOMPARE(values, (QStringList{"Boss=A=B", "Remark=x|y", QString::fromUtf8("Name=國貿局")}));
     }
 
     void writeValueWritesOneKey()
     {
-        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\nModalResult=6\r\n"));
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("ModalResult"), QStringLiteral("2"));
-        QCOMPARE(testfiles::readBytes(IniFileName), QByteArray("[S]\r\nModalResult=2\r\n"));
+        QVERIFY(testfiles::writeBytes(m_file.path(), "[S]\r\nModalResult=6\r\n"));
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("ModalResult"), QStringLiteral("2"));
+        QCOMPARE(testfiles::readBytes(m_file.path()), QByteArray("[S]\r\nModalResult=2\r\n"));
     }
 
     void emptyPairListWritesNothing()
     {
-        IniWriteValues(QStringLiteral("S"), PairList());
-        QVERIFY(!QFileInfo::exists(IniFileName));
+        m_file.writeValues(QStringLiteral("S"), PairList());
+        QVERIFY(!QFileInfo::exists(m_file.path()));
     }
 
     void pairListIsShownJoined()
@@ -161,11 +165,11 @@ private slots:
         QFETCH(QString, section);
         QFETCH(PairList, items);
         QFETCH(QString, after);
-        setAnsiEncoding("Big5"); // irrelevant for a file with byte-order mark
-        QVERIFY(testfiles::writeBytes(IniFileName, testfiles::utf16le(before)));
-        IniWriteValues(section, items);
-        QCOMPARE(testfiles::readBytes(IniFileName), testfiles::utf16le(after));
-        QCOMPARE(valueOf(IniReadValues(section, items.first().first), items.first().first), items.first().second);
+        m_file = testfiles::withEncoding(m_file, "Big5"); // irrelevant for a file with byte-order mark
+        QVERIFY(testfiles::writeBytes(m_file.path(), testfiles::utf16le(before)));
+        m_file.writeValues(section, items);
+        QCOMPARE(testfiles::readBytes(m_file.path()), testfiles::utf16le(after));
+        QCOMPARE(valueOf(m_file.readValues(section, items.first().first), items.first().first), items.first().second);
     }
 
     void invalidUtf16SurvivesOnUntouchedLines()
@@ -173,38 +177,84 @@ private slots:
         // A lone surrogate and a half-written line before the section; the file ends in half a unit.
         const QByteArray broken = testfiles::utf16le(QStringLiteral("[X]\r\nBad=")) + QByteArray("\x00\xD8", 2)
             + testfiles::encoded("UTF-16LE", QStringLiteral("\r\n[S]\r\nA=1\r\nTail=x"));
-        QVERIFY(testfiles::writeBytes(IniFileName, broken + "\x41"));
-        IniWriteValues(QStringLiteral("S"), pairs({{"A", "2"}}));
+        QVERIFY(testfiles::writeBytes(m_file.path(), broken + "\x41"));
+        m_file.writeValues(QStringLiteral("S"), pairs({{"A", "2"}}));
         const QByteArray expectedA = testfiles::utf16le(QStringLiteral("[X]\r\nBad=")) + QByteArray("\x00\xD8", 2)
-            + testfiles::encoded("UTF-16LE", QStringLiteral("\r\n[S]\r\nA=2\r\nTail=x")) + "\x41";
-        QCOMPARE(testfiles::readBytes(IniFileName), expectedA);
-        // Appending after the half unit completes it, so that the new text stays aligned.
-        IniWriteValues(QStringLiteral("T"), pairs({{"K", "v"}}));
-        QCOMPARE(testfiles::readBytes(IniFileName),
-                 expectedA + QByteArray("\x00", 1) + testfiles::encoded("UTF-16LE", QStringLiteral("\r\n\r\n[T]\r\nK=v\r\n")));
-        QCOMPARE(IniReadValues(QStringLiteral("T"), QStringLiteral("K")), QStringList{"K=v"});
-        QCOMPARE(IniReadValues(QStringLiteral("S"), QStringLiteral("A")), QStringList{"A=2"});
+            + testfiles::encoded("UTF-16LE", QStringLiteral("\r\n[S]\r\nA=2\r\nTail=x"));
+        QCOMPARE(testfiles::readBytes(m_file.path()), expectedA + "\x41");
+        // What is appended goes before the half unit, which stays the file's last byte.
+        m_file.writeValues(QStringLiteral("T"), pairs({{"K", "v"}}));
+        QCOMPARE(testfiles::readBytes(m_file.path()),
+                 expectedA + testfiles::encoded("UTF-16LE", QStringLiteral("\r\n\r\n[T]\r\nK=v\r\n")) + "\x41");
+        QCOMPARE(m_file.readValues(QStringLiteral("T"), QStringLiteral("K")), QStringList{"K=v"});
+        QCOMPARE(m_file.readValues(QStringLiteral("S"), QStringLiteral("A|Tail")), (QStringList{"A=2", "Tail=x"}));
+    }
+
+    void oddLengthUtf16KeepsItsStrayByteLast_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // text of the file, then one stray byte
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<PairList>("items");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("xBefore"); // [S] X as read before the write
+        const auto le = [](const char *text) { return testfiles::utf16le(QString::fromUtf8(text)) + "\xD8"; };
+        QTest::newRow("no line end, written section: key appended") << le("[S]\r\nX=y") << "S"
+            << pairs({{"Z", "1"}}) << le("[S]\r\nX=y\r\nZ=1\r\n") << "y";
+        QTest::newRow("no line end, written section: last line replaced in place") << le("[S]\r\nX=y") << "S"
+            << pairs({{"X", "new"}}) << le("[S]\r\nX=new") << "y";
+        QTest::newRow("no line end, another section: new section after it") << le("[S]\r\nX=y") << "T"
+            << pairs({{"K", "v"}}) << le("[S]\r\nX=y\r\n\r\n[T]\r\nK=v\r\n") << "y";
+        QTest::newRow("no line end, an earlier section written") << le("[T]\r\nK=1\r\n[S]\r\nX=y") << "T"
+            << pairs({{"K", "2"}, {"L", "3"}}) << le("[T]\r\nK=2\r\nL=3\r\n[S]\r\nX=y") << "y";
+        QTest::newRow("after a line end, written section: key appended") << le("[S]\r\nX=y\r\n") << "S"
+            << pairs({{"Z", "1"}}) << le("[S]\r\nX=y\r\nZ=1\r\n") << "y";
+        QTest::newRow("after a line end, written section: last line replaced in place") << le("[S]\r\nX=y\r\n")
+            << "S" << pairs({{"X", "新"}}) << le("[S]\r\nX=新\r\n") << "y";
+        QTest::newRow("after a line end, another section: new section") << le("[S]\r\nX=y\r\n") << "T"
+            << pairs({{"K", "v"}}) << le("[S]\r\nX=y\r\n\r\n[T]\r\nK=v\r\n") << "y";
+        QTest::newRow("byte-order mark and the stray byte alone") << QByteArray("\xFF\xFE\xD8") << "S"
+            << pairs({{"X", "y"}}) << le("[S]\r\nX=y\r\n") << "";
+        const auto be = [](const char *text) {
+            return "\xFE\xFF" + testfiles::encoded("UTF-16BE", QString::fromUtf8(text)) + "\xD8";
+        };
+        QTest::newRow("UTF-16BE, no line end, written section: key appended") << be("[S]\r\nX=y") << "S"
+            << pairs({{"Z", "1"}}) << be("[S]\r\nX=y\r\nZ=1\r\n") << "y";
+    }
+
+    void oddLengthUtf16KeepsItsStrayByteLast()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, section);
+        QFETCH(PairList, items);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, xBefore);
+        QVERIFY(testfiles::writeBytes(m_file.path(), before));
+        // The half unit is no part of the last line's text.
+        QCOMPARE(m_file.readValues(QStringLiteral("S"), QStringLiteral("X")), QStringList{"X=" + xBefore});
+        m_file.writeValues(section, items);
+        QCOMPARE(testfiles::readBytes(m_file.path()), after);
+        QCOMPARE(valueOf(m_file.readValues(section, items.first().first), items.first().first), items.first().second);
     }
 
     void utf8BomFileKeepsItsBom()
     {
-        setAnsiEncoding("Big5");
-        QVERIFY(testfiles::writeBytes(IniFileName, "\xEF\xBB\xBF[S]\r\nA=1\r\n"));
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("B"), QString::fromUtf8("中"));
-        QCOMPARE(testfiles::readBytes(IniFileName), QByteArray("\xEF\xBB\xBF[S]\r\nA=1\r\nB=\xE4\xB8\xAD\r\n"));
-        QCOMPARE(IniReadValues(QStringLiteral("S"), QStringLiteral("A|B")),
+        m_file = testfiles::withEncoding(m_file, "Big5");
+        QVERIFY(testfiles::writeBytes(m_file.path(), "\xEF\xBB\xBF[S]\r\nA=1\r\n"));
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("B"), QString::fromUtf8("中"));
+        QCOMPARE(testfiles::readBytes(m_file.path()), QByteArray("\xEF\xBB\xBF[S]\r\nA=1\r\nB=\xE4\xB8\xAD\r\n"));
+        QCOMPARE(m_file.readValues(QStringLiteral("S"), QStringLiteral("A|B")),
                  (QStringList{"A=1", QString::fromUtf8("B=中")}));
     }
 
     void replacesTheFileAtomically()
     {
-        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\nA=1\r\n"));
-        QFile old(IniFileName);
+        QVERIFY(testfiles::writeBytes(m_file.path(), "[S]\r\nA=1\r\n"));
+        QFile old(m_file.path());
         QVERIFY(old.open(QIODevice::ReadOnly)); // a reader holding the old file
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
         // The new contents arrived by rename: the open handle still sees the complete old file.
         QCOMPARE(old.readAll(), QByteArray("[S]\r\nA=1\r\n"));
-        QCOMPARE(testfiles::readBytes(IniFileName), QByteArray("[S]\r\nA=2\r\n"));
+        QCOMPARE(testfiles::readBytes(m_file.path()), QByteArray("[S]\r\nA=2\r\n"));
         QCOMPARE(testfiles::entriesOf(m_dir.path()), QStringList{"Tovrin.ini"});
     }
 };

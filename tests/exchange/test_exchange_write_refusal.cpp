@@ -4,7 +4,8 @@
 // owner's write permission is still refused, because the module treats that bit like the read-only
 // attribute on Windows, which stops administrators too; so "chmod a-w" makes a real refusal for
 // root and for everybody else. A missing directory or a directory in place of the file are
-// refused by the system itself.
+// refused by the system itself; a full or read-only disk is a small tmpfs of the test's own.
+#include "PrivateMount.h"
 #include "TestFiles.h"
 #include "exchange/IniTools.h"
 
@@ -12,11 +13,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace exchange;
-using namespace testexchange;
 
 namespace {
 
@@ -28,6 +30,12 @@ QString messageOf(const std::function<void()> &write)
         return error.message();
     }
     return QStringLiteral("<no error>");
+}
+
+// The system's own words for an error, as the refusal carries them.
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 mode_t modeOf(const QString &path)
@@ -44,51 +52,98 @@ class WriteRefusalTest : public QObject {
 
 private:
     QTemporaryDir m_dir;
+    exchange::ExchangeFile m_file; // this test's exchange file and its no-BOM character set
 
 private slots:
-    void init() { QVERIFY(testfiles::startWithoutExchangeFile(m_dir)); }
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_file = testfiles::freshExchangeFile(m_dir);
+    }
 
     void readOnlyFileIsRefused()
     {
-        QVERIFY(testfiles::writeBytes(IniFileName, "[TovrinStatus]\r\nAppNo=1\r\n"));
-        IniWriteValues(QStringLiteral("TovrinStatus"), {{"AppWay", "2"}}); // an earlier, allowed write
-        QVERIFY(::chmod(QFile::encodeName(IniFileName).constData(), 0444) == 0);
-        const QByteArray before = testfiles::readBytes(IniFileName);
+        QVERIFY(testfiles::writeBytes(m_file.path(), "[TovrinStatus]\r\nAppNo=1\r\n"));
+        m_file.writeValues(QStringLiteral("TovrinStatus"), {{"AppWay", "2"}}); // an earlier, allowed write
+        QVERIFY(::chmod(QFile::encodeName(m_file.path()).constData(), 0444) == 0);
+        const QByteArray before = testfiles::readBytes(m_file.path());
 
-        const QString message = messageOf([] {
-            IniWriteValues(QStringLiteral("TovrinStatus"), {{"RLDate", "1130105"}, {"ModalResult", "1"}});
+        const QString message = messageOf([this] {
+            m_file.writeValues(QStringLiteral("TovrinStatus"), {{"RLDate", "1130105"}, {"ModalResult", "1"}});
         });
-        QCOMPARE(message, QStringLiteral("Unable to write to ") + IniFileName);
-        QCOMPARE(testfiles::readBytes(IniFileName), before); // earlier write stays, later ones absent
+        QCOMPARE(message, QStringLiteral("Unable to write to ") + m_file.path() + QStringLiteral(": ") + systemText(EACCES));
+        QCOMPARE(testfiles::readBytes(m_file.path()), before); // earlier write stays, later ones absent
         QCOMPARE(before, QByteArray("[TovrinStatus]\r\nAppNo=1\r\nAppWay=2\r\n"));
-        QCOMPARE(modeOf(IniFileName), mode_t(0444));
+        QCOMPARE(modeOf(m_file.path()), mode_t(0444));
         QCOMPARE(testfiles::entriesOf(m_dir.path()), QStringList{"Tovrin.ini"});
 
-        QCOMPARE(messageOf([] { IniWriteValue(QStringLiteral("New"), QStringLiteral("K"), QStringLiteral("v")); }),
-                 QStringLiteral("Unable to write to ") + IniFileName);
-        QCOMPARE(testfiles::readBytes(IniFileName), before);
+        QCOMPARE(messageOf([this] { m_file.writeValue(QStringLiteral("New"), QStringLiteral("K"), QStringLiteral("v")); }),
+                 QStringLiteral("Unable to write to ") + m_file.path() + QStringLiteral(": ") + systemText(EACCES));
+        QCOMPARE(testfiles::readBytes(m_file.path()), before);
     }
 
     void unwritablePathIsRefused_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("fullPath");
+        QTest::addColumn<int>("error");
         const QString missingDir = m_dir.filePath(QStringLiteral("no-such-dir/Tovrin.ini"));
-        QTest::newRow("missing directory") << missingDir << missingDir;
-        QTest::newRow("a directory in place of the file") << m_dir.path() << m_dir.path();
+        QTest::newRow("missing directory") << missingDir << missingDir << ENOENT;
+        QTest::newRow("a directory in place of the file") << m_dir.path() << m_dir.path() << EISDIR;
         QTest::newRow("relative path: message has the full path") << QStringLiteral("no-such-dir-here/Tovrin.ini")
-            << QDir::current().absoluteFilePath(QStringLiteral("no-such-dir-here/Tovrin.ini"));
-        QTest::newRow("no file name set") << QString() << QString();
+            << QDir::current().absoluteFilePath(QStringLiteral("no-such-dir-here/Tovrin.ini")) << ENOENT;
+        QTest::newRow("no file name set") << QString() << QString() << ENOENT;
     }
 
     void unwritablePathIsRefused()
     {
         QFETCH(QString, path);
         QFETCH(QString, fullPath);
-        IniFileName = path;
-        QCOMPARE(messageOf([] { IniWriteValues(QStringLiteral("S"), {{"K", "v"}}); }),
-                 QStringLiteral("Unable to write to ") + fullPath);
+        QFETCH(int, error);
+        m_file = ExchangeFile(path, "UTF-8");
+        QCOMPARE(messageOf([this] { m_file.writeValues(QStringLiteral("S"), {{"K", "v"}}); }),
+                 QStringLiteral("Unable to write to ") + fullPath + QStringLiteral(": ") + systemText(error));
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("no-such-dir"))));
+    }
+
+    // A disk that is full or read-only: the refusal says so, and the file and folder stay as they were.
+    void refusedByTheDisk_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // null: no file yet
+        QTest::addColumn<int>("fillerKiB");     // taken up by another file on the 64 KiB disk
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<int>("error");
+        const QByteArray big = "[S]\r\nA=1\r\nPad=" + QByteArray(40 * 1024, 'p') + "\r\n";
+        QTest::newRow("no space for the new contents beside the old") << big << 0 << false << ENOSPC;
+        QTest::newRow("no space for a new file") << QByteArray() << 64 << false << ENOSPC;
+        QTest::newRow("read-only file system") << QByteArray("[S]\r\nA=1\r\n") << 0 << true << EROFS;
+        QTest::newRow("read-only file system, no file yet") << QByteArray() << 0 << true << EROFS;
+    }
+
+    void refusedByTheDisk()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(int, fillerKiB);
+        QFETCH(bool, readOnly);
+        QFETCH(int, error);
+        const QString mountPoint = m_dir.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        testfiles::SmallDisk disk(mountPoint, 64);
+        if (!disk.problem().isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs of our own here: ") + disk.problem()));
+        const ExchangeFile file(mountPoint + QStringLiteral("/Tovrin.ini"), "UTF-8");
+        if (!before.isNull())
+            QVERIFY(testfiles::writeBytes(file.path(), before));
+        if (fillerKiB > 0) // fills the disk up to its last byte, or as far as it goes
+            testfiles::writeBytes(mountPoint + QStringLiteral("/filler"), QByteArray(fillerKiB * 1024, 'f'));
+        if (readOnly)
+            QVERIFY(disk.makeReadOnly());
+        const QStringList entries = testfiles::entriesOf(mountPoint);
+
+        QCOMPARE(messageOf([&file] { file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2")); }),
+                 QStringLiteral("Unable to write to ") + file.path() + QStringLiteral(": ") + systemText(error));
+        QCOMPARE(testfiles::readBytes(file.path()), before.isNull() ? QByteArray() : before);
+        QCOMPARE(testfiles::entriesOf(mountPoint), entries); // no temporary file left
     }
 
     void pairThatCannotBeStoredIsRefused_data()
@@ -128,18 +183,18 @@ private slots:
         QFETCH(QByteArray, before);
         QFETCH(QString, value);
         QFETCH(QString, reason);
-        setAnsiEncoding(charset);
+        m_file = testfiles::withEncoding(m_file, charset);
         if (!before.isNull())
-            QVERIFY(testfiles::writeBytes(IniFileName, before));
+            QVERIFY(testfiles::writeBytes(m_file.path(), before));
 
         const QString message = messageOf([&] {
-            IniWriteValues(QStringLiteral("S"), {{"First", "1"}, {"Remark", value}, {"Last", "3"}});
+            m_file.writeValues(QStringLiteral("S"), {{"First", "1"}, {"Remark", value}, {"Last", "3"}});
         });
-        const QString expectedStart = QStringLiteral("Unable to write to %1: the value of \"Remark\" ").arg(IniFileName);
+        const QString expectedStart = QStringLiteral("Unable to write to %1: the value of \"Remark\" ").arg(m_file.path());
         QVERIFY2(message.startsWith(expectedStart), qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
         // The pair before the refused one is written; the refused one and those after it are not.
-        QCOMPARE(IniReadValues(QStringLiteral("S"), QStringLiteral("First|Remark|Last")),
+        QCOMPARE(m_file.readValues(QStringLiteral("S"), QStringLiteral("First|Remark|Last")),
                  (QStringList{"First=1", "Remark=", "Last="}));
     }
 
@@ -164,27 +219,27 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, reason);
         const QByteArray before("[S]\r\nA=1\r\n");
-        QVERIFY(testfiles::writeBytes(IniFileName, before));
-        const QString message = messageOf([&] { IniWriteValue(section, key, QStringLiteral("v")); });
-        QVERIFY2(message.startsWith(QStringLiteral("Unable to write to ") + IniFileName + QStringLiteral(": ")),
+        QVERIFY(testfiles::writeBytes(m_file.path(), before));
+        const QString message = messageOf([&] { m_file.writeValue(section, key, QStringLiteral("v")); });
+        QVERIFY2(message.startsWith(QStringLiteral("Unable to write to ") + m_file.path() + QStringLiteral(": ")),
                  qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
-        QCOMPARE(testfiles::readBytes(IniFileName), before);
+        QCOMPARE(testfiles::readBytes(m_file.path()), before);
     }
 
     void unknownCharsetReadsButRefusesWrites()
     {
-        setAnsiEncoding("x-no-such-charset");
+        m_file = testfiles::withEncoding(m_file, "x-no-such-charset");
         QVERIFY(!isEncodingSupported("x-no-such-charset"));
-        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\nA=1\r\n"));
-        QCOMPARE(IniReadValues(QStringLiteral("S"), QStringLiteral("A")), QStringList{"A=1"});
-        const QString message = messageOf([] { IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2")); });
+        QVERIFY(testfiles::writeBytes(m_file.path(), "[S]\r\nA=1\r\n"));
+        QCOMPARE(m_file.readValues(QStringLiteral("S"), QStringLiteral("A")), QStringList{"A=1"});
+        const QString message = messageOf([this] { m_file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2")); });
         QVERIFY2(message.contains(QStringLiteral("\"x-no-such-charset\" is not available")), qPrintable(message));
-        QCOMPARE(testfiles::readBytes(IniFileName), QByteArray("[S]\r\nA=1\r\n"));
+        QCOMPARE(testfiles::readBytes(m_file.path()), QByteArray("[S]\r\nA=1\r\n"));
         // A file with a byte-order mark does not depend on that set.
-        QVERIFY(testfiles::writeBytes(IniFileName, testfiles::utf16le("[S]\r\nA=1\r\n")));
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
-        QCOMPARE(testfiles::readBytes(IniFileName), testfiles::utf16le("[S]\r\nA=2\r\n"));
+        QVERIFY(testfiles::writeBytes(m_file.path(), testfiles::utf16le("[S]\r\nA=1\r\n")));
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+        QCOMPARE(testfiles::readBytes(m_file.path()), testfiles::utf16le("[S]\r\nA=2\r\n"));
     }
 
     void permissionsAreKept_data()
@@ -201,22 +256,22 @@ private slots:
     void permissionsAreKept()
     {
         QFETCH(uint, mode);
-        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\nA=1\r\n"));
-        QVERIFY(::chmod(QFile::encodeName(IniFileName).constData(), mode_t(mode)) == 0);
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
-        QCOMPARE(uint(modeOf(IniFileName)), mode);
-        QCOMPARE(testfiles::readBytes(IniFileName), QByteArray("[S]\r\nA=2\r\n"));
+        QVERIFY(testfiles::writeBytes(m_file.path(), "[S]\r\nA=1\r\n"));
+        QVERIFY(::chmod(QFile::encodeName(m_file.path()).constData(), mode_t(mode)) == 0);
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+        QCOMPARE(uint(modeOf(m_file.path())), mode);
+        QCOMPARE(testfiles::readBytes(m_file.path()), QByteArray("[S]\r\nA=2\r\n"));
     }
 
     void ownerIsKeptWhenRoot()
     {
         if (::geteuid() != 0)
             QSKIP("only root may give a file to another user");
-        QVERIFY(testfiles::writeBytes(IniFileName, "[S]\r\nA=1\r\n"));
-        QVERIFY(::chown(QFile::encodeName(IniFileName).constData(), 65534, 65534) == 0);
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+        QVERIFY(testfiles::writeBytes(m_file.path(), "[S]\r\nA=1\r\n"));
+        QVERIFY(::chown(QFile::encodeName(m_file.path()).constData(), 65534, 65534) == 0);
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
         struct stat st {};
-        QVERIFY(::stat(QFile::encodeName(IniFileName).constData(), &st) == 0);
+        QVERIFY(::stat(QFile::encodeName(m_file.path()).constData(), &st) == 0);
         QCOMPARE(uint(st.st_uid), 65534u);
         QCOMPARE(uint(st.st_gid), 65534u);
     }
@@ -224,9 +279,9 @@ private slots:
     void newFileFollowsTheUmask()
     {
         const mode_t old = ::umask(027);
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("1"));
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("1"));
         ::umask(old);
-        QCOMPARE(modeOf(IniFileName), mode_t(0640));
+        QCOMPARE(modeOf(m_file.path()), mode_t(0640));
     }
 
     void writesThroughASymbolicLink()
@@ -234,14 +289,21 @@ private slots:
         QTemporaryDir other;
         const QString target = other.filePath(QStringLiteral("real.ini"));
         QVERIFY(testfiles::writeBytes(target, "[S]\r\nA=1\r\n"));
-        QVERIFY(QFile::link(target, IniFileName));
-        IniWriteValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
-        QVERIFY(QFileInfo(IniFileName).isSymLink());
+        QVERIFY(QFile::link(target, m_file.path()));
+        m_file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+        QVERIFY(QFileInfo(m_file.path()).isSymLink());
         QCOMPARE(testfiles::readBytes(target), QByteArray("[S]\r\nA=2\r\n"));
         QCOMPARE(testfiles::entriesOf(other.path()), QStringList{"real.ini"});
     }
 };
 
-QTEST_GUILESS_MAIN(WriteRefusalTest)
+int main(int argc, char **argv)
+{
+    testfiles::enterPrivateMountNamespace(); // while this is the only thread; tests skip if it failed
+    QCoreApplication app(argc, argv);
+    WriteRefusalTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "test_exchange_write_refusal.moc"

@@ -8,7 +8,6 @@
 #include <QTest>
 
 using namespace exchange;
-using namespace testexchange;
 
 class SettingsTest : public QObject {
     Q_OBJECT
@@ -23,7 +22,6 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("settings.ini"));
         QFile::remove(m_path);
-        setAnsiEncoding("UTF-8");
     }
 
     void defaults_data()
@@ -59,7 +57,6 @@ private slots:
 
     void fileOverridesDefaults()
     {
-        setAnsiEncoding("Big5"); // the settings file is UTF-8 whatever the exchange file uses
         QVERIFY(testfiles::writeBytes(m_path,
             "; page addresses\r\n"
             "[pages]\r\n"

@@ -50,7 +50,8 @@ public:
             env.insert(key, extra.value(key));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QDir::tempPath()); // the working directory must play no part
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The tool's stderr is kept for the test to read, and shown when the test is run by hand.
+        process.setProcessChannelMode(captureStderr ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
         process.start(path(QStringLiteral("tovrin-lookup")), {});
     }
 
@@ -116,6 +117,9 @@ public:
         }
         return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
+
+    // Set before start(): stderr is kept (readAllStandardError) instead of passed through.
+    bool captureStderr = false;
 
     QTemporaryDir dir;
     QProcess process;

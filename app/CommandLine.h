@@ -1,0 +1,44 @@
+#pragma once
+// The command line and where a run's files lie. The calling application starts the tool without
+// arguments: then the exchange file is Tovrin.ini beside the executable, whatever the working
+// directory. The options name other files, for an installed tool.
+#include <QString>
+#include <QStringList>
+
+namespace app {
+
+struct CommandLine {
+    enum class Action { Run, ShowHelp, ShowVersion, Fail };
+    Action action = Action::Run;
+    // Absolute, cleaned paths from --exchange-file and --settings; empty when not given.
+    QString exchangeFile;
+    QString settingsFile;
+    // Help or version text for stdout, or what was wrong, for stderr; ends with a line break.
+    QString text;
+};
+
+// The exit code of a start with a bad command line; no file has been touched by then.
+constexpr int kUsageErrorExitCode = 2;
+
+// arguments start with the program name. Relative paths are resolved against workingDirectory.
+// Reads no file.
+CommandLine parseCommandLine(const QStringList &arguments, const QString &workingDirectory);
+
+// The two files of a run. An empty settingsFile means the built-in defaults.
+struct RunFiles {
+    QString exchangeFile;
+    QString settingsFile;
+};
+
+// $XDG_CONFIG_HOME when it is an absolute path (the XDG rule ignores any other value), else
+// $HOME/.config; empty when neither is known.
+QString configHome(const QString &xdgConfigHome, const QString &home);
+
+// The exchange file: the option's, else Tovrin.ini in executableDir.
+// The settings file: the option's (even when missing: its absence then means the defaults); else
+// settings.ini in executableDir when present; else settings.ini in configHome()/tovrin-lookup
+// when present; else none.
+RunFiles runFiles(const CommandLine &commandLine, const QString &executableDir, const QString &xdgConfigHome,
+                  const QString &home);
+
+} // namespace app

@@ -1,0 +1,195 @@
+// The command line and where a run's exchange file and settings file lie.
+#include "app/CommandLine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using app::CommandLine;
+
+Q_DECLARE_METATYPE(CommandLine::Action)
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+    static constexpr const char *kWorkingDir = "/work/dir";
+
+private slots:
+    // Paths come back absolute: relative ones against the working directory given.
+    void parse_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<CommandLine::Action>("action");
+        QTest::addColumn<QString>("exchangeFile");
+        QTest::addColumn<QString>("settingsFile");
+        QTest::addColumn<QString>("message"); // part of the text for stdout or stderr
+
+        const auto run = CommandLine::Action::Run;
+        const auto fail = CommandLine::Action::Fail;
+        QTest::newRow("none") << QStringList{} << run << "" << "" << "";
+        QTest::newRow("exchange file") << QStringList{"--exchange-file", "/x/Tovrin.ini"} << run << "/x/Tovrin.ini"
+                                       << "" << "";
+        QTest::newRow("exchange file with =") << QStringList{"--exchange-file=/x/T.ini"} << run << "/x/T.ini" << ""
+                                              << "";
+        QTest::newRow("settings") << QStringList{"--settings", "/etc/s.ini"} << run << "" << "/etc/s.ini" << "";
+        QTest::newRow("both") << QStringList{"--settings", "/s/settings.ini", "--exchange-file", "/e/Tovrin.ini"}
+                              << run << "/e/Tovrin.ini" << "/s/settings.ini" << "";
+        QTest::newRow("relative") << QStringList{"--exchange-file", "x/Tovrin.ini", "--settings", "settings.ini"}
+                                  << run << "/work/dir/x/Tovrin.ini" << "/work/dir/settings.ini" << "";
+        QTest::newRow("relative upwards") << QStringList{"--exchange-file", "../y/./Tovrin.ini"} << run
+                                          << "/work/y/Tovrin.ini" << "" << "";
+        QTest::newRow("name starting with a dash, spelled out")
+            << QStringList{"--exchange-file", "./-odd.ini"} << run << "/work/dir/-odd.ini" << "" << "";
+        QTest::newRow("blank in the name") << QStringList{"--settings", "my settings.ini"} << run << ""
+                                           << "/work/dir/my settings.ini" << "";
+
+        QTest::newRow("--help") << QStringList{"--help"} << CommandLine::Action::ShowHelp << "" << ""
+                                << "--exchange-file <path>";
+        QTest::newRow("-h") << QStringList{"-h"} << CommandLine::Action::ShowHelp << "" << "" << "--settings <path>";
+        QTest::newRow("--version") << QStringList{"--version"} << CommandLine::Action::ShowVersion << "" << ""
+                                   << "tovrin-lookup ";
+        QTest::newRow("-v") << QStringList{"-v"} << CommandLine::Action::ShowVersion << "" << "" << "tovrin-lookup ";
+
+        QTest::newRow("unknown option") << QStringList{"--exchange", "/x"} << fail << "" << "" << "'exchange'";
+        QTest::newRow("unknown short option") << QStringList{"-x"} << fail << "" << "" << "'x'";
+        QTest::newRow("Qt's own option") << QStringList{"-platform", "offscreen"} << fail << "" << "" << "Unknown";
+        QTest::newRow("exchange file without path") << QStringList{"--exchange-file"} << fail << "" << ""
+                                                    << "--exchange-file";
+        QTest::newRow("settings without path") << QStringList{"--exchange-file", "/x", "--settings"} << fail << ""
+                                               << "" << "--settings";
+        QTest::newRow("empty path") << QStringList{"--settings="} << fail << "" << "" << "missing its path";
+        QTest::newRow("option in place of the path")
+            << QStringList{"--exchange-file", "--settings", "/s.ini"} << fail << "" << "" << "missing its path";
+        QTest::newRow("given twice") << QStringList{"--settings", "/a", "--settings", "/b"} << fail << "" << ""
+                                     << "more than once";
+        QTest::newRow("stray argument") << QStringList{"Tovrin.ini"} << fail << "" << "" << "'Tovrin.ini'";
+        QTest::newRow("stray after options") << QStringList{"--exchange-file", "/x", "extra"} << fail << "" << ""
+                                             << "'extra'";
+        QTest::newRow("stray after --") << QStringList{"--", "--help"} << fail << "" << "" << "'--help'";
+        QTest::newRow("error wins over help") << QStringList{"--help", "--bogus"} << fail << "" << "" << "bogus";
+    }
+    void parse()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(CommandLine::Action, action);
+        QFETCH(QString, exchangeFile);
+        QFETCH(QString, settingsFile);
+        QFETCH(QString, message);
+
+        const CommandLine parsed =
+            app::parseCommandLine(QStringList{"/usr/bin/tovrin-lookup"} + arguments, QString::fromLatin1(kWorkingDir));
+        QCOMPARE(parsed.action, action);
+        if (action == CommandLine::Action::Run) {
+            QCOMPARE(parsed.exchangeFile, exchangeFile);
+            QCOMPARE(parsed.settingsFile, settingsFile);
+            QVERIFY(parsed.text.isEmpty());
+        } else {
+            QVERIFY2(parsed.text.contains(message), qPrintable(parsed.text));
+            QVERIFY(parsed.text.endsWith(QLatin1Char('\n')));
+        }
+        if (action == CommandLine::Action::Fail)
+            QVERIFY2(parsed.text.startsWith(QStringLiteral("tovrin-lookup: ")), qPrintable(parsed.text));
+    }
+
+    void versionIsTheProjectVersion()
+    {
+        const CommandLine parsed = app::parseCommandLine({"tovrin-lookup", "--version"}, QDir::rootPath());
+        QVERIFY2(QRegularExpression(QStringLiteral("^tovrin-lookup \\d+\\.\\d+\\.\\d+\\n$")).match(parsed.text).hasMatch(),
+                 qPrintable(parsed.text));
+    }
+
+    void helpNamesEveryOptionAndNoneOfQts()
+    {
+        const QString text = app::parseCommandLine({"tovrin-lookup", "--help"}, QDir::rootPath()).text;
+        QVERIFY(text.startsWith(QStringLiteral("Usage: tovrin-lookup [options]\n")));
+        for (const char *option : {"--help", "--version", "--exchange-file", "--settings", "XDG_CONFIG_HOME"})
+            QVERIFY2(text.contains(QLatin1String(option)), option);
+        QVERIFY(!text.contains(QStringLiteral("--help-all")));
+        QVERIFY(!text.contains(QStringLiteral("<executable_name>")));
+    }
+
+    void configHome_data()
+    {
+        QTest::addColumn<QString>("xdg");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("XDG_CONFIG_HOME") << "/cfg" << "/home/u" << "/cfg";
+        QTest::newRow("XDG_CONFIG_HOME with trailing slash") << "/cfg/" << "/home/u" << "/cfg";
+        QTest::newRow("unset") << "" << "/home/u" << "/home/u/.config";
+        QTest::newRow("relative is ignored") << "cfg" << "/home/u" << "/home/u/.config";
+        QTest::newRow("no home") << "" << "" << "";
+    }
+    void configHome()
+    {
+        QFETCH(QString, xdg);
+        QFETCH(QString, home);
+        QFETCH(QString, expected);
+        QCOMPARE(app::configHome(xdg, home), expected);
+    }
+
+    // Which settings file a run reads; a tree of real files under a temporary directory:
+    // exe/ (the executable's directory), home/.config, xdg/.
+    void settingsResolution_data()
+    {
+        QTest::addColumn<QStringList>("present");   // files that exist, relative to the tree
+        QTest::addColumn<QString>("option");        // --settings, relative to the tree; "" = none
+        QTest::addColumn<bool>("xdgSet");           // XDG_CONFIG_HOME = <tree>/xdg, else unset
+        QTest::addColumn<QString>("expected");      // relative to the tree; "" = built-in defaults
+
+        const QString beside = QStringLiteral("exe/settings.ini");
+        const QString xdg = QStringLiteral("xdg/tovrin-lookup/settings.ini");
+        const QString homeConfig = QStringLiteral("home/.config/tovrin-lookup/settings.ini");
+        QTest::newRow("nothing anywhere") << QStringList{} << "" << true << "";
+        QTest::newRow("beside the executable") << QStringList{beside} << "" << true << beside;
+        QTest::newRow("beside wins over XDG") << QStringList{beside, xdg} << "" << true << beside;
+        QTest::newRow("XDG_CONFIG_HOME") << QStringList{xdg} << "" << true << xdg;
+        QTest::newRow("~/.config when XDG_CONFIG_HOME is unset") << QStringList{homeConfig} << "" << false
+                                                                 << homeConfig;
+        QTest::newRow("~/.config is not looked at when XDG_CONFIG_HOME is set")
+            << QStringList{homeConfig} << "" << true << "";
+        QTest::newRow("a directory is no settings file") << QStringList{beside + "/inner", xdg} << "" << true << xdg;
+        QTest::newRow("option wins over both") << QStringList{beside, xdg, "mine.ini"} << "mine.ini" << true
+                                               << "mine.ini";
+        QTest::newRow("option naming a missing file") << QStringList{beside} << "missing.ini" << true
+                                                      << "missing.ini";
+    }
+    void settingsResolution()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, option);
+        QFETCH(bool, xdgSet);
+        QFETCH(QString, expected);
+
+        QTemporaryDir tree;
+        QVERIFY(tree.isValid());
+        const QDir root(tree.path());
+        QVERIFY(root.mkpath(QStringLiteral("exe")));
+        for (const QString &name : present) {
+            QVERIFY(root.mkpath(QFileInfo(root.filePath(name)).path()));
+            QFile file(root.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        CommandLine commandLine;
+        if (!option.isEmpty())
+            commandLine.settingsFile = root.filePath(option);
+
+        const app::RunFiles files =
+            app::runFiles(commandLine, root.filePath(QStringLiteral("exe")),
+                          xdgSet ? root.filePath(QStringLiteral("xdg")) : QString(), root.filePath(QStringLiteral("home")));
+        QCOMPARE(files.settingsFile, expected.isEmpty() ? QString() : root.filePath(expected));
+        QCOMPARE(files.exchangeFile, root.filePath(QStringLiteral("exe/Tovrin.ini")));
+    }
+
+    void exchangeFileFromTheOption()
+    {
+        CommandLine commandLine;
+        commandLine.exchangeFile = QStringLiteral("/data/run/Tovrin.ini");
+        QCOMPARE(app::runFiles(commandLine, QStringLiteral("/usr/bin"), QString(), QString()).exchangeFile,
+                 commandLine.exchangeFile);
+    }
+};
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "test_command_line.moc"

@@ -1,0 +1,151 @@
+// Unattended clearance status runs (run mode "Auto") against pages that misbehave: each run ends
+// by itself with the truth — the right result, or ModalResult 2 / 0 where there is none — and the
+// exchange file keeps every other byte.
+
+#include "tests/support/ExchangeBytes.h"
+#include "tests/support/ReplicaProcess.h"
+#include "tests/support/ToolRun.h"
+
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+QByteArray fixture(const QByteArray &appNo)
+{
+    return "; the caller's exchange file\r\n[System]\r\nSection=TovrinStatus\r\nDelayTime=1\r\n\r\n[TovrinStatus]\r\n"
+           "SeaOrAir=1\r\nVCode=Auto\r\nOPMode=0\r\nShowOKBtn=N\r\nFromWhat=0\r\nIEType=I\r\nAppNo="
+        + appNo + "\r\n\r\n[Other]\r\nModalResult=5\r\n";
+}
+
+const QList<QByteArray> kWritten{"AppWay", "RLDate", "ModalResult"};
+
+} // namespace
+
+class UnattendedEndToEnd : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ReplicaProcess> m_replica;
+
+    struct Run {
+        int exitCode = -1;
+        QByteArray after;
+        QByteArray stderrText;
+        QByteArray trace;
+        QString value(const char *key) const
+        {
+            return exchangebytes::value(after, QStringLiteral("TovrinStatus"), QLatin1String(key));
+        }
+    };
+
+    // One unattended lookup of appNo with GB301 at the replica address plus pageQuery, and these
+    // extra settings lines.
+    Run run(const QByteArray &appNo, const QString &pageQuery, const QByteArray &settings = {}, int limitMs = 120000)
+    {
+        ToolRun tool;
+        tool.captureStderr = true;
+        tool.writeFile(QStringLiteral("settings.ini"),
+                       "[Pages]\nGB301=" + m_replica->url(QStringLiteral("/APGQ/GB301") + pageQuery).toEncoded() + "\n"
+                           + settings);
+        tool.writeFile(QStringLiteral("Tovrin.ini"), fixture(appNo));
+        Run r;
+        r.exitCode = tool.run(limitMs);
+        r.after = tool.readFile(QStringLiteral("Tovrin.ini"));
+        r.stderrText = tool.process.readAllStandardError();
+        r.trace = tool.readFile(QStringLiteral("trace.log"));
+        QList<QByteArray> before = exchangebytes::otherLines(fixture(appNo), "TovrinStatus", kWritten);
+        if (exchangebytes::otherLines(r.after, "TovrinStatus", kWritten) != before)
+            qWarning("other lines changed:\n%s", r.after.constData());
+        return r;
+    }
+
+    static bool othersKept(const Run &r, const QByteArray &appNo)
+    {
+        return exchangebytes::otherLines(r.after, "TovrinStatus", kWritten)
+            == exchangebytes::otherLines(fixture(appNo), "TovrinStatus", kWritten);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_replica = std::make_unique<ReplicaProcess>();
+        QVERIFY2(m_replica->isRunning(), qPrintable(m_replica->errorString()));
+    }
+
+    // Outcomes that depend on the page: its policy, its speed, its page turns.
+    void endsWithTheTruth_data()
+    {
+        QTest::addColumn<QByteArray>("appNo");
+        QTest::addColumn<QString>("pageQuery");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("modalResult");
+        QTest::addColumn<QString>("appWay");
+        QTest::addColumn<QString>("rlDate");
+        // A policy that forbids eval: the scripts still fill, query and read.
+        QTest::newRow("page forbids eval") << QByteArray("AA/14/001/00100") << "?csp=noeval" << QByteArray() << "1" << "C2"
+                                           << "2024/03/10";
+        // A query that answers 2.5 s after it was sent is read again until it shows its count.
+        QTest::newRow("slow query") << QByteArray("AA/14/001/00051") << "?queryDelay=2500" << QByteArray() << "1"
+                                    << "C3" << "2024/03/06";
+        // A page turn slower than the pause, within the grace time: waited for.
+        QTest::newRow("late page turn") << QByteArray("AA/14/001/00100") << "?turnDelay=1800"
+                                        << QByteArray("[Timing]\nPageTurnGrace=3\n") << "1" << "C2" << "2024/03/10";
+        // A page turn that fails, or that never comes in time: no result rather than a wrong one.
+        QTest::newRow("page turn fails") << QByteArray("AA/14/001/00100") << "?turnFail=500" << QByteArray("[Timing]\nPageTurnGrace=1\n")
+                                         << "2" << "" << "";
+        QTest::newRow("page turn too late") << QByteArray("AA/14/001/00100") << "?turnDelay=4000"
+                                            << QByteArray("[Timing]\nPageTurnGrace=1\n") << "2" << "" << "";
+    }
+    void endsWithTheTruth()
+    {
+        QFETCH(QByteArray, appNo);
+        QFETCH(QString, pageQuery);
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, modalResult);
+        QFETCH(QString, appWay);
+        QFETCH(QString, rlDate);
+        const Run r = run(appNo, pageQuery, settings);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(othersKept(r, appNo));
+        QCOMPARE(r.value("ModalResult"), modalResult);
+        QCOMPARE(r.value("AppWay"), appWay);
+        QCOMPARE(r.value("RLDate"), rlDate);
+    }
+
+    // A server that accepts the connection and never answers: the navigation fails at its deadline
+    // (a minute at least) and the run goes on as after any failed navigation, finding nothing.
+    void pageThatNeverAnswers()
+    {
+        const Run r = run("AA/14/001/00051", QStringLiteral("?hang=1"), {}, 150000);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(othersKept(r, "AA/14/001/00051"));
+        QCOMPARE(r.value("ModalResult"), QStringLiteral("0"));
+    }
+
+    // A write the file refuses (its character set is unusable) is reported in a box that closes by
+    // itself, with its text on stderr, and the run still ends; the file is left as it was.
+    void refusedWriteDoesNotWaitForAPerson()
+    {
+        const Run r = run("AA/14/001/00051", QString(), "[Exchange]\nEncoding=bogus\n", 60000);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.after, fixture("AA/14/001/00051"));
+        QVERIFY2(r.stderrText.contains("Unable to write to "), r.stderrText.constData());
+    }
+
+    // The support trace and a quiet stderr: every kind of step leaves a line in the trace, and the
+    // engine's start-up dump stays off stderr.
+    void traceAndQuietStderr()
+    {
+        const Run r = run("AA/14/001/00051", QString(), "[Trace]\nFile=trace.log\n");
+        QCOMPARE(r.value("ModalResult"), QStringLiteral("1"));
+        for (const char *kind : {" start ", " navigate ", " navigated ", " tick ", " script ", " completion ", " unattended ",
+                                 " write ", " close "})
+            QVERIFY2(r.trace.contains(kind), kind);
+        QVERIFY(r.trace.contains("document.getElementById('declNo').value='AA/14/001/00051';"));
+        QVERIFY2(!r.stderrText.contains("Init Parameters"), r.stderrText.constData());
+        QVERIFY2(!r.stderrText.contains("GL Type"), r.stderrText.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(UnattendedEndToEnd)
+#include "test_e2e_unattended.moc"
