@@ -4,6 +4,7 @@
 #include "dialogs/ClearanceStatusDialog.h"
 #include "dialogs/CompanyDialog.h"
 #include "dialogs/LookupContext.h"
+#include "dialogs/VesselRegistrationDialog.h"
 
 namespace app {
 
@@ -19,7 +20,7 @@ QDialog *make(automation::Browser *browser, const dialogs::LookupContext &contex
 const DispatchEntry kTable[] = {
     {"TovrinMFT", {}},
     {"TovrinStatus", make<dialogs::ClearanceStatusDialog>},
-    {"TovrinVesReg", {}},
+    {"TovrinVesReg", make<dialogs::VesselRegistrationDialog>},
     {"TovrinGB319", make<dialogs::AirWaybillFlowDialog>},
     {"TovrinTWCO", make<dialogs::CompanyDialog>},
 };

@@ -66,6 +66,7 @@ void TFormMain::dispatch()
         throw;
     }
     delete dialog.data();
+    automation::trace(context.trace, QStringLiteral("ended"));
 }
 
 } // namespace app

@@ -60,7 +60,12 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
     });
 
     m_altKeys = new automation::AltKeys(this);
+    // The real browser tells when it can take scripts; the trace shows how long that took.
+    if (m_context.trace && m_browser->metaObject()->indexOfSignal("ready()") >= 0)
+        connect(m_browser, SIGNAL(ready()), this, SLOT(traceBrowserReady()));
 }
+
+void LookupDialog::traceBrowserReady() { trace(QStringLiteral("ready")); }
 
 LookupDialog::~LookupDialog()
 {
@@ -74,6 +79,7 @@ void LookupDialog::finishCreation()
         return;
     m_created = true;
     messages().guarded([this] { formCreate(); });
+    trace(QStringLiteral("created"), objectName());
 }
 
 // ---- Page ------------------------------------------------------------------------------------
@@ -93,6 +99,13 @@ void LookupDialog::navigateTo(const QString &pageRole)
     m_lastRole = pageRole;
     trace(QStringLiteral("navigate"), m_lastAddress);
     m_browser->navigate(m_lastAddress);
+}
+
+QString LookupDialog::navigationFailure(const QString &designedText) const
+{
+    if (!m_lastAddress.trimmed().isEmpty())
+        return designedText;
+    return designedText + QStringLiteral("\n（settings.ini 的 [Pages] 尚未設定 %1 的網址）").arg(m_lastRole);
 }
 
 void LookupDialog::trace(const QString &kind, const QString &text) const { automation::trace(m_context.trace, kind, text); }
@@ -217,8 +230,10 @@ void LookupDialog::tickWhenReady(automation::StepTimer *timer, const QString &pr
         m_readyPoll->setInterval(kReadyPollMs);
         connect(m_readyPoll, &QTimer::timeout, this, &LookupDialog::pollReadyWaits);
     }
-    if (!m_readyPoll->isActive())
+    if (!m_readyPoll->isActive()) {
         m_readyPoll->start();
+        pollReadyWaits(); // the first look at once; the next ones at the poll interval
+    }
 }
 
 void LookupDialog::pollReadyWaits()
@@ -278,6 +293,7 @@ void LookupDialog::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
+    trace(QStringLiteral("shown"));
     automation::centreOnScreen(this);
     messages().guarded([this] { formShow(); });
     // Without a window manager the window is never activated; the first activation then comes from here.

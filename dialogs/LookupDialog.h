@@ -134,6 +134,9 @@ protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
+private slots:
+    void traceBrowserReady();
+
 private:
     struct Snapshot {
         quint64 issued;

@@ -1,0 +1,48 @@
+#pragma once
+// The vessel registration lookup: queries a vessel call on the sea-freight clearance database's
+// registration page, by registration code or by ship name and voyage, and on "取得資料(G)" checks
+// the page's transport type, reads the eight result cells and writes them back with 6.
+
+#include "dialogs/LookupDialog.h"
+
+#include <QStringList>
+
+class QCheckBox;
+
+namespace dialogs {
+
+class VesselRegistrationDialog : public LookupDialog {
+    Q_OBJECT
+public:
+    static constexpr int kDesignedInterval = 3900;
+    // How the call is looked up; decided when the dialog is first shown.
+    enum SearchType { NoSearch = 0, ByRegCode = 1, ByShipName = 2 };
+
+    VesselRegistrationDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent = nullptr);
+
+private:
+    enum Read { TransportRead = 1, ResultRead };
+
+    void formCreate() override;
+    void formShow() override;
+    void navigationCompleted(bool success) override;
+    void scriptCompleted(const automation::Completion &completion) override;
+
+    void TimerInputTimer();
+    void GetDataBtnClick();
+    void CloseBtnClick();
+    void checkTransport(const QString &transType);
+    void takeResult(const QString &value);
+
+    automation::StepTimer *m_timerInput;
+    QCheckBox *m_imoNoCBox;
+
+    SearchType m_sType = NoSearch;
+    QString m_prefix; // in front of every result element id: "p" after a ship-name search
+    QString m_regCode;
+    QString m_shipNo;
+    QString m_shipName;
+    QStringList m_responseList; // result values in the order of the reads
+};
+
+} // namespace dialogs

@@ -1,0 +1,136 @@
+// The real executable looks up vessel calls on the replica registration page under an X server:
+// it fills the page by code or by ship name and voyage, the user (xdotool) presses Alt+G once the
+// result shows, and the tool writes the ten keys into section TovrinVesReg and ends; every other
+// byte of the exchange file stays as it was.
+
+#include "tests/support/ExchangeBytes.h"
+#include "tests/support/ReplicaProcess.h"
+#include "tests/support/ToolRun.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+const QList<QByteArray> kWrittenKeys{"RegCode", "VesselNo", "VesselName", "VoyageNo", "ExVoyageNo",
+                                     "VCode",   "IMONo",    "StockCode",  "IMONoCBox", "ModalResult"};
+
+// What the replica says a dialog writes for each vessel sample, by registration code.
+QHash<QString, QJsonObject> vesselSamples()
+{
+    QProcess p;
+    p.start(ReplicaProcess::defaultExecutable(), {QStringLiteral("--samples-json")});
+    p.waitForFinished(10000);
+    QHash<QString, QJsonObject> samples;
+    const QJsonObject all = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    for (const QJsonValue sample : all[QStringLiteral("vessel")][QStringLiteral("samples")].toArray())
+        samples.insert(sample[QStringLiteral("regKey")].toString(), sample[QStringLiteral("expected")].toObject());
+    return samples;
+}
+
+QByteArray exchangeFixture(const QByteArray &entries)
+{
+    return "; exchange file of the brokerage application\r\n"
+           "[System]\r\nSection=TovrinVesReg\r\nDelayTime=1\r\n\r\n"
+           "[TovrinVesReg]\r\n"
+           + entries
+           + "VesselName=from an earlier run\r\n"
+             "ModalResult=9\r\n"
+             "; the caller's own note\r\n"
+             "Extra = kept  \r\n"
+             "\r\n[Other]\r\nVesselNo=keep\r\nRegCode=keep too\r\nNote = a|b=c\r\n"
+             "; \xe5\x91\xbc\xe5\x8f\xab\xe7\xab\xaf\xe5\x82\x99\xe8\xa8\xbb\r\n";
+}
+
+} // namespace
+
+class VesselEndToEnd : public QObject {
+    Q_OBJECT
+
+    ReplicaProcess *m_replica = nullptr;
+    QHash<QString, QJsonObject> m_samples;
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X server: run under xvfb-run");
+        m_replica = new ReplicaProcess;
+        QVERIFY2(m_replica->isRunning(), qPrintable(m_replica->errorString()));
+        m_samples = vesselSamples();
+        QVERIFY(m_samples.contains(QStringLiteral("KEL2403")));
+        QVERIFY(m_samples.contains(QStringLiteral("TXG2405")));
+    }
+    void cleanupTestCase() { delete m_replica; }
+
+    // A search by code (the page shows another code than the one asked for) and one by ship name
+    // and voyage (the result under the "p" ids, an earlier call under the plain ones; values with
+    // quotes, tabs and Chinese). The page answers its query a moment late.
+    void lookUpAndTakeWithAltG_data()
+    {
+        QTest::addColumn<QByteArray>("entries");
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("queryStep"); // the step that starts the page's query
+        QTest::newRow("by code") << QByteArray("RegCode=KEL2403\r\nShipNo=\r\nShipName=\r\nIMONoCBox=Y\r\n")
+                                 << "KEL2403" << "Y" << 1;
+        QTest::newRow("by ship name and voyage")
+            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=y\r\n") << "TXG2405" << "N" << 3;
+    }
+    void lookUpAndTakeWithAltG()
+    {
+        QFETCH(QByteArray, entries);
+        QFETCH(QString, sample);
+        QFETCH(QString, box);
+        QFETCH(int, queryStep);
+        const QJsonObject expected = m_samples.value(sample);
+        QCOMPARE(expected.size(), 8);
+
+        ToolRun tool;
+        const QByteArray before = exchangeFixture(entries);
+        tool.writeFile(QStringLiteral("Tovrin.ini"), before);
+        tool.writeFile(QStringLiteral("settings.ini"),
+                       "[Pages]\nVesselRegister="
+                           + m_replica->url(QStringLiteral("/DBQ/vesselRegister?queryDelay=300")).toEncoded()
+                           + "\n\n[Exchange]\nEncoding=UTF-8\n\n[Trace]\nFile=trace.log\n");
+        const QString window = tool.startOnDisplay();
+        QVERIFY2(!window.isEmpty(), "the dialog window did not appear");
+        // The support trace tells when the query has been started (page load and the designed
+        // waits vary); the page answers 300 ms later.
+        const QByteArray queried = "completion step " + QByteArray::number(queryStep) + ' ';
+        QTRY_VERIFY_WITH_TIMEOUT(tool.readFile(QStringLiteral("trace.log")).contains(queried), 60000);
+        QTest::qWait(1500);
+        QCOMPARE(tool.process.state(), QProcess::Running); // it waits for the user
+
+        tool.pressKeys(QStringLiteral("alt+g"));
+        QVERIFY2(tool.waitForExit(20000), "Alt+G did not end the tool with exit code 0");
+
+        const QByteArray after = tool.readFile(QStringLiteral("Tovrin.ini"));
+        auto written = [&](const QByteArray &key) {
+            return exchangebytes::value(after, QStringLiteral("TovrinVesReg"), QString::fromLatin1(key));
+        };
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            QCOMPARE(written(it.key().toLatin1()), it.value().toString());
+        QCOMPARE(written("IMONoCBox"), box);
+        QCOMPARE(written("ModalResult"), QStringLiteral("6"));
+        QCOMPARE(exchangebytes::otherLines(after, "TovrinVesReg", kWrittenKeys),
+                 exchangebytes::otherLines(before, "TovrinVesReg", kWrittenKeys));
+        // An earlier value is replaced where it stood; the new keys follow in write order, 6 last.
+        QVERIFY(after.contains("\r\nVesselName=" + expected[QStringLiteral("VesselName")].toString().toUtf8()
+                               + "\r\nModalResult=6\r\n; the caller's own note\r\n"));
+        QVERIFY(after.contains("\r\nExtra = kept  \r\nVesselNo="));
+        QVERIFY(after.contains("\r\nIMONoCBox=" + box.toLatin1() + "\r\n"));
+
+        QStringList files = QDir(tool.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        files.sort();
+        QCOMPARE(files, (QStringList{QStringLiteral("Tovrin.ini"), QStringLiteral("settings.ini"),
+                                     QStringLiteral("tovrin-lookup"), QStringLiteral("trace.log")}));
+    }
+};
+
+QTEST_MAIN(VesselEndToEnd)
+#include "test_e2e_vessel_registration.moc"
