@@ -6,8 +6,9 @@
 # CompanyBasic at the replica, and runs it. The dialog fills in the business number; the query is
 # the user's. With a usable display you start the query on the page and confirm with "確 定". Without
 # one it runs under Xvfb and does what a user would: waits for the page, starts the query from the
-# keyboard, waits for the reading, saves a screenshot and clicks "確 定". Either way it then prints
-# what the tool wrote into section TovrinTWCO and checks that no other line changed.
+# keyboard, waits for the reading (the run's support trace, trace.log, says when), saves a
+# screenshot and clicks "確 定". Either way it then prints what the tool wrote into section
+# TovrinTWCO and checks that no other line changed.
 #
 # Environment: TOVRIN_BUILD_DIR (default: build), TOVRIN_DEMO_BAN (business number, default
 # 90000015: all 15 rows; 90000022 holds line breaks and quotes, 90000011 has no e-mail row),
@@ -16,10 +17,15 @@ set -euo pipefail
 me=demo-company
 . "$(dirname "$0")/common.sh"
 
-# pixel_of X Y: the window's (wid) colour there as "R G B".
-pixel_of() {
-  import -window "$wid" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
-    sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+# wait_for_trace TEXT SECONDS: until the support trace of the run (trace.log) holds the text.
+wait_for_trace() {
+  for _ in $(seq 1 $(($2 * 5))); do
+    grep -qF -- "$1" trace.log 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill "$pid" 2>/dev/null || true
+  die "no '$1' in the trace"
 }
 
 # Inside Xvfb (second stage): the display is ours, the run directory and server already exist.
@@ -31,26 +37,15 @@ if [ "${1:-}" = "--under-xvfb" ]; then
   ./tovrin-lookup 2>"$run/tool.err" &
   pid=$!
   wait_for_window "$pid"
-  # As a user waits for the page: its green header at the top of the dialog. The first page shown
-  # can give the dialog a new native window, so it is looked up each time.
-  shown=""
-  for _ in $(seq 1 80); do
-    wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
-    if [ -n "$wid" ]; then
-      read -r r g b <<<"$(pixel_of 20 20)" || true
-      if [ -n "${g:-}" ] && [ "$g" -gt $((r + 30)) ] && [ "$g" -gt "$b" ]; then
-        shown=1
-        break
-      fi
-    fi
-    sleep 0.5
-  done
-  [ -n "$shown" ] || { kill "$pid" 2>/dev/null || true; die "the query page did not show"; }
-  sleep 1
+  # The support trace tells when the number has been filled in (browser start and page load vary).
+  wait_for_trace "completion step 0 " 60
+  # The first page shown can give the dialog a new native window.
+  wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
   # The page's query button: past its two header links and the number field.
   for key in Tab Tab Tab Tab Return; do press_keys "$key"; done
   # Result page, row count, the basic-data view and the reads 600 ms later.
-  sleep 4
+  wait_for_trace "completion step 2 " 30
+  sleep 2
   import -window root "$shot"
   echo "screenshot: $shot"
   # "確 定": the left one of the two buttons at the bottom right.
@@ -70,8 +65,8 @@ start_replica "$run"
 
 printf '[System]\r\nSection=TovrinTWCO\r\nDelayTime=1\r\n\r\n[TovrinTWCO]\r\nTWCOCode=%s\r\n\r\n[Other]\r\nNote=%s\r\n' \
   "$ban" "$(printf '報關行備註' | iconv -f UTF-8 -t CP950)" >"$run/Tovrin.ini"
-printf '[Pages]\nCompanyBasic=http://127.0.0.1:%s/fb/web/queryBasicf.do\n\n[Exchange]\nEncoding=CP950\n' "$port" \
-  >"$run/settings.ini"
+printf '[Pages]\nCompanyBasic=http://127.0.0.1:%s/fb/web/queryBasicf.do\n\n[Exchange]\nEncoding=CP950\n\n[Trace]\nFile=trace.log\n' \
+  "$port" >"$run/settings.ini"
 cp "$run/Tovrin.ini" "$run/Tovrin.ini.before"
 
 echo "run directory: $run"

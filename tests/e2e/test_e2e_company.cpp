@@ -8,13 +8,11 @@
 #include "tests/support/ToolRun.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QColor>
-#include <QHash>
 #include <QRect>
 #include <QTest>
 
@@ -23,17 +21,17 @@ namespace {
 const QList<QByteArray> kWrittenKeys = {"CName", "EName", "Boss", "CAddress", "EAddress", "TelNo1",
                                         "TelNo2", "FaxNo", "EMail", "ModalResult"};
 
-// What the replica says a dialog writes for each sample number (null for a table without rows).
-QJsonObject expectedValues(const QString &banNo)
+// The replica's company sample of that number: its rows and what a dialog writes.
+QJsonObject sample(const QString &banNo)
 {
     QProcess p;
     p.start(ReplicaProcess::defaultExecutable(), {QStringLiteral("--samples-json")});
     p.waitForFinished(10000);
     const QJsonArray samples =
         QJsonDocument::fromJson(p.readAllStandardOutput()).object()[QStringLiteral("company")][QStringLiteral("samples")].toArray();
-    for (const QJsonValue sample : samples) {
-        if (sample[QStringLiteral("banNo")].toString() == banNo)
-            return sample[QStringLiteral("expected")].toObject();
+    for (const QJsonValue s : samples) {
+        if (s[QStringLiteral("banNo")].toString() == banNo)
+            return s.toObject();
     }
     return {};
 }
@@ -73,19 +71,6 @@ QRect windowGeometry(const QString &window)
             values.value(QStringLiteral("HEIGHT"))};
 }
 
-// The colour at a point of a window, as a user sees it.
-QColor windowPixel(const QString &window, const QPoint &at)
-{
-    QProcess p;
-    p.start(QStringLiteral("import"), {QStringLiteral("-window"), window, QStringLiteral("-crop"),
-                                       QStringLiteral("1x1+%1+%2").arg(at.x()).arg(at.y()), QStringLiteral("-depth"),
-                                       QStringLiteral("8"), QStringLiteral("txt:-")});
-    p.waitForFinished(10000);
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("\\((\\d+),(\\d+),(\\d+)")).match(QString::fromLatin1(p.readAllStandardOutput()));
-    return m.hasMatch() ? QColor(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) : QColor();
-}
-
 // A click where "確 定" sits: the left one of the two buttons at the bottom right.
 void clickOk(const QString &window)
 {
@@ -108,23 +93,20 @@ class CompanyEndToEnd : public QObject {
         tool.writeFile(QStringLiteral("Tovrin.ini"), before);
         tool.writeFile(QStringLiteral("settings.ini"),
                        "[Pages]\nCompanyBasic=" + m_replica->url(QStringLiteral("/fb/web/queryBasicf.do")).toEncoded()
-                           + "\n[Exchange]\nEncoding=UTF-8\n");
+                           + "\n\n[Exchange]\nEncoding=UTF-8\n\n[Trace]\nFile=trace.log\n");
         if (tool.startOnDisplay().isEmpty())
             return false;
-        // As a user waits for the page to show: its green header at the top of the dialog. The first
-        // page shown can give the dialog a new native window, so it is looked up each time.
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 40000 && tool.process.state() == QProcess::Running) {
-            tool.window = visibleWindows(tool).value(0);
-            const QColor header = tool.window.isEmpty() ? QColor() : windowPixel(tool.window, QPoint(20, 20));
-            if (header.isValid() && header.green() > header.red() + 30 && header.green() > header.blue()) {
-                QTest::qWait(500); // the number is filled as the page completes
-                return true;
-            }
-            QTest::qWait(500);
-        }
-        return false;
+        // The support trace tells when the number has been filled in (browser start and page load vary).
+        if (!QTest::qWaitFor([&] { return traceCount(tool, "completion step 0 ") > 0; }, 60000))
+            return false;
+        // The first page shown can give the dialog a new native window: look it up again.
+        tool.window = visibleWindows(tool).value(0);
+        return tool.process.state() == QProcess::Running && !tool.window.isEmpty();
+    }
+
+    static int traceCount(const ToolRun &tool, const QByteArray &what)
+    {
+        return int(tool.readFile(QStringLiteral("trace.log")).count(what));
     }
 
     static QStringList visibleWindows(const ToolRun &tool)
@@ -163,7 +145,9 @@ private slots:
     void looksUpAndConfirms()
     {
         QFETCH(QByteArray, banNo);
-        const QJsonObject expected = expectedValues(QString::fromLatin1(banNo));
+        const QJsonObject company = sample(QString::fromLatin1(banNo));
+        const QJsonObject expected = company[QStringLiteral("expected")].toObject();
+        const int rows = int(company[QStringLiteral("rows")].toArray().size());
         QCOMPARE(expected.size(), 9);
 
         ToolRun tool;
@@ -175,14 +159,10 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(tool.process.state(), QProcess::Running);
         startQueryByKeys(tool);
-        // Result page, row count, basic-data view and the reads after 600 ms; then "確 定" takes.
-        QElapsedTimer waited;
-        waited.start();
-        while (tool.process.state() == QProcess::Running && waited.elapsed() < 30000) {
-            QTest::qWait(1000);
-            clickOk(tool.window);
-        }
-        QVERIFY2(tool.waitForExit(10000), "確 定 did not end the tool with exit code 0");
+        // Result page, row count, basic-data view and, 600 ms later, a read of every row.
+        QTRY_COMPARE_WITH_TIMEOUT(traceCount(tool, "completion read 1 "), rows, 30000);
+        clickOk(tool.window);
+        QVERIFY2(tool.waitForExit(20000), "確 定 did not end the tool with exit code 0");
 
         const QByteArray after = tool.readFile(QStringLiteral("Tovrin.ini"));
         for (auto it = expected.begin(); it != expected.end(); ++it)
