@@ -2,6 +2,7 @@
 
 #include "dialogs/AirWaybillFlowDialog.h"
 #include "dialogs/ClearanceStatusDialog.h"
+#include "dialogs/CompanyDialog.h"
 #include "dialogs/LookupContext.h"
 #include "dialogs/ManifestDialog.h"
 #include "dialogs/VesselRegistrationDialog.h"
@@ -22,7 +23,7 @@ const DispatchEntry kTable[] = {
     {"TovrinStatus", make<dialogs::ClearanceStatusDialog>},
     {"TovrinVesReg", make<dialogs::VesselRegistrationDialog>},
     {"TovrinGB319", make<dialogs::AirWaybillFlowDialog>},
-    {"TovrinTWCO", {}},
+    {"TovrinTWCO", make<dialogs::CompanyDialog>},
 };
 
 } // namespace

@@ -109,7 +109,8 @@ public:
     // Waits for the tool to end by itself; kills it when it does not. True when it ended with 0.
     bool waitForExit(int limitMs)
     {
-        if (!process.waitForFinished(limitMs)) {
+        // waitForFinished is false for a process that has already ended.
+        if (process.state() != QProcess::NotRunning && !process.waitForFinished(limitMs)) {
             process.kill();
             process.waitForFinished(5000);
             return false;

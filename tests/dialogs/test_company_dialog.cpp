@@ -1,0 +1,586 @@
+// The company dialog driven through the fake browser: navigation completions fill the number and
+// count the result rows, the timer opens the basic-data view and starts the cell reads, "確 定" writes
+// the nine fields from their row positions; a repeated query, the read failures and the ways out.
+
+#include "automation/Sizing.h"
+#include "dialogs/CompanyDialog.h"
+#include "tests/support/DialogFixture.h"
+#include "tests/support/ExchangeBytes.h"
+
+#include <QFrame>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using dialogs::CompanyDialog;
+
+namespace {
+
+const QString kPage = QStringLiteral("http://127.0.0.1:1/fb/web/queryBasicf.do");
+const QString kRowCount =
+    QStringLiteral("document.getElementById('t1').getElementsByTagName('tbody')[0].getElementsByTagName('tr').length;");
+const QString kReadFailed = QStringLiteral("E:網頁取值失敗，請重試！");
+
+const QList<QByteArray> kWrittenKeys = {"CName", "EName", "Boss", "CAddress", "EAddress", "TelNo1",
+                                        "TelNo2", "FaxNo", "EMail", "ModalResult"};
+
+QString cellRead(int row)
+{
+    return QStringLiteral("document.getElementById('t1').querySelector('tbody').rows[%1].cells[1].innerText;").arg(row);
+}
+
+QString fill(const QString &literal) { return QStringLiteral("document.getElementById('q_BanNo').value=%1;").arg(literal); }
+
+// Second cells of t1 as a script receives them (JSON string less its quotes).
+const QStringList kCompany15 = {
+    "90000015", "核准設立", "2015/06/01", "範例國際貿易股份有限公司", "SAMPLE INTERNATIONAL TRADING CO., LTD.",
+    "臺北市中正區重慶南路一段 122 號", "No. 122, Sec. 1, Chongqing S. Rd., Zhongzheng Dist., Taipei City", "林大同",
+    "02-2345-6789", "02-2345-6790", "02-2345-6791", "有", "有", "1998/03/12", "trade@sample-intl.example"};
+const QStringList kCompany11 = {
+    "90000011", "核准設立", "2019/11/20", "小港報關行有限公司", "SIAOGANG CUSTOMS BROKER CO., LTD.",
+    "高雄市小港區中山四路 2 號", "No. 2, Zhongshan 4th Rd., Xiaogang Dist., Kaohsiung City", "陳美玲", "07-801-2345",
+    "", "07-801-2346"};
+const QStringList kCompany22 = {
+    "90000022", "核准設立", "2021/02/03", "\\\"好運\\\"國際貿易有限公司", "LUCKY \\\"GOOD\\\" TRADING CO., LTD.",
+    "臺北市大安區忠孝東路四段 1 號\\n3 樓之 1", "3F.-1, No. 1, Sec. 4, Zhongxiao E. Rd.,\\nDa'an Dist., Taipei City",
+    "王\\\"小明\\\"", "02-2700-0001 #12", "0912-345-678", "02-2700-0002", "有", "無", "2021/02/03",
+    "info@lucky-good.example"};
+
+QString json(const QString &readBack) { return QLatin1Char('"') + readBack + QLatin1Char('"'); }
+
+// The caller's file: other sections, comments, a stray line, an earlier result and keys of ours in
+// another order; all of it but our ten keys must stay byte for byte.
+const QByteArray kExchange = "; brokerage exchange\r\n[System]\r\nSection=TovrinTWCO\r\nDelayTime=1\r\n\r\n"
+                             "[TovrinTWCO]\r\nEMail=old@example\r\nTWCOCode=90000015\r\n; caller's note\r\n"
+                             "ModalResult=6\r\nstray line\r\nCName=舊名稱\r\n\r\n[Other]\r\nCName=keep\r\n";
+
+QByteArray exchangeWith(const QByteArray &code)
+{
+    QByteArray bytes = kExchange;
+    return bytes.replace("TWCOCode=90000015", "TWCOCode=" + code);
+}
+
+} // namespace
+
+class TestCompanyDialog : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DialogFixture> m_fx;
+    FakeBrowser *m_browser = nullptr;
+
+    static QPushButton *okBtn(const QObject *dlg) { return DialogFixture::control<QPushButton>(dlg, QStringLiteral("OkBtn")); }
+    static QPushButton *cancelBtn(const QObject *dlg) { return DialogFixture::control<QPushButton>(dlg, QStringLiteral("CancelBtn")); }
+    static automation::StepTimer *timer(const QObject *dlg) { return DialogFixture::timer(dlg, QStringLiteral("CheckResultTimer")); }
+    static void tick(const QObject *dlg) { DialogFixture::tick(dlg, QStringLiteral("CheckResultTimer")); }
+    QString written(const char *key) const { return m_fx->written(QStringLiteral("TovrinTWCO"), QLatin1String(key)); }
+
+    std::unique_ptr<CompanyDialog> open(const QByteArray &exchange = kExchange)
+    {
+        m_fx->writeExchange(exchange);
+        auto dlg = m_fx->make<CompanyDialog>();
+        m_browser = m_fx->browser;
+        DialogFixture::open(dlg.get());
+        return dlg;
+    }
+
+    // The page loads and is filled; the user's query leads to the result page, whose rows are counted.
+    void reachCount(const QString &countJson)
+    {
+        m_browser->finishNavigation();
+        m_browser->complete(QStringLiteral("\"90000015\"")); // a value-setting script yields its value
+        m_browser->finishNavigation();
+        QCOMPARE(m_browser->pending(), QStringList{kRowCount});
+        m_browser->complete(countJson);
+    }
+
+    // The two timer steps: the basic-data view, then the cell reads.
+    void callAndRead(CompanyDialog *dlg)
+    {
+        tick(dlg);
+        m_browser->complete();
+        tick(dlg);
+    }
+
+    // Every outstanding cell read answered from the list, in order.
+    void answer(const QStringList &cells)
+    {
+        for (const QString &cell : cells)
+            m_browser->complete(json(cell));
+    }
+
+    void expectUntouched() const { QCOMPARE(m_fx->exchangeBytes(), kExchange); }
+
+private slots:
+    void init()
+    {
+        m_fx = std::make_unique<DialogFixture>();
+        m_fx->context.exchange = exchange::ExchangeFile(m_fx->exchangePath(), "UTF-8");
+        m_fx->context.settings.pages.insert(QStringLiteral("CompanyBasic"), kPage);
+    }
+    void cleanup() { m_browser = nullptr; }
+
+    // ---- Window ----------------------------------------------------------------------------
+
+    void window()
+    {
+        m_fx->writeExchange(kExchange);
+        auto dlg = m_fx->make<CompanyDialog>();
+        m_browser = m_fx->browser;
+        QVERIFY(m_browser->navigations.isEmpty()); // the page is asked for when shown
+        QCOMPARE(dlg->objectName(), QStringLiteral("GetTWCOFrm"));
+        QCOMPARE(m_browser->objectName(), QStringLiteral("EdgeBrowser"));
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("國內廠商資料查詢(從國貿局經貿資訊網)"));
+        QCOMPARE(dlg->TWCOCode, QStringLiteral("90000015"));
+        QVERIFY(!dlg->findChild<QWidget *>(QStringLiteral("TitlePanel")));
+        QVERIFY(!dlg->autoFillBackground());
+
+        auto *panel = DialogFixture::control<QFrame>(dlg.get(), QStringLiteral("CommandPanel"));
+        QCOMPARE(panel->height(), 36);
+        QCOMPARE(panel->frameShadow(), QFrame::Sunken);
+        QPushButton *ok = okBtn(dlg.get());
+        QPushButton *cancel = cancelBtn(dlg.get());
+        QCOMPARE(ok->text(), QStringLiteral("確 定"));
+        QCOMPARE(cancel->text(), QStringLiteral("取 消"));
+        QCOMPARE(ok->size(), QSize(80, 25));
+        QCOMPARE(cancel->size(), QSize(80, 25));
+        QVERIFY(!ok->isEnabled());
+        QVERIFY(cancel->isEnabled());
+        QVERIFY(!timer(dlg.get())->isEnabled());
+        QCOMPARE(timer(dlg.get())->interval(), 1);
+
+        dlg->show();
+        QCOMPARE(m_browser->navigations, QStringList{kPage});
+        const QRect screen = dlg->screen()->geometry();
+        QTRY_COMPARE(dlg->frameGeometry().size(), automation::companyWindowSize(screen.size()));
+        // Both buttons stay at the panel's right edge, OK left of Cancel, whatever the width.
+        for (const QSize size : {QSize(700, 500), QSize(1200, 800)}) {
+            dlg->resize(size);
+            QCoreApplication::processEvents();
+            QVERIFY(ok->geometry().right() < cancel->geometry().left());
+            QVERIFY2(panel->width() - cancel->geometry().right() < 20, "cancel button not at the right edge");
+            QCOMPARE(panel->mapTo(dlg.get(), QPoint(0, panel->height())).y(), dlg->height());
+        }
+        // No Alt-letter keys of its own.
+        for (const QChar letter : {QLatin1Char('O'), QLatin1Char('X'), QLatin1Char('C'), QLatin1Char('S')})
+            QVERIFY(!DialogFixture::altKey(dlg.get(), letter));
+        QVERIFY(dlg->isVisible());
+        expectUntouched();
+        dlg->reject();
+    }
+
+    void sizeBands_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << QSize(1000, 980);
+        QTest::newRow("1025x981") << QSize(1025, 981) << QSize(1000, 980);
+        QTest::newRow("1024x980") << QSize(1024, 980) << QSize(900, 720);
+        QTest::newRow("1024x768") << QSize(1024, 768) << QSize(900, 720);
+        QTest::newRow("901x720") << QSize(901, 720) << QSize(900, 720);
+        QTest::newRow("901x701") << QSize(901, 701) << QSize(900, 720);
+        QTest::newRow("900x700") << QSize(900, 700) << QSize(780, 580);
+        QTest::newRow("800x600") << QSize(800, 600) << QSize(780, 580);
+        QTest::newRow("640x480") << QSize(640, 480) << QSize(780, 580);
+    }
+    void sizeBands()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QSize, window);
+        QCOMPARE(automation::companyWindowSize(screen), window);
+    }
+
+    // ---- The whole lookup ------------------------------------------------------------------
+
+    void lookupWritesTheNineFields_data()
+    {
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QStringList>("expected"); // CName, EName, Boss, CAddress, EAddress, TelNo1, TelNo2, FaxNo, EMail
+        QTest::newRow("15 rows") << kCompany15
+                                 << QStringList{kCompany15[3], kCompany15[4], kCompany15[7], kCompany15[5], kCompany15[6],
+                                                kCompany15[8], kCompany15[9], kCompany15[10], kCompany15[14]};
+        QTest::newRow("11 rows: no e-mail") << kCompany11
+                                            << QStringList{kCompany11[3], kCompany11[4], kCompany11[7], kCompany11[5],
+                                                           kCompany11[6], kCompany11[8], "", kCompany11[10], ""};
+        QTest::newRow("escapes kept") << kCompany22
+                                      << QStringList{"\\\"好運\\\"國際貿易有限公司", "LUCKY \\\"GOOD\\\" TRADING CO., LTD.",
+                                                     "王\\\"小明\\\"", "臺北市大安區忠孝東路四段 1 號\\n3 樓之 1",
+                                                     "3F.-1, No. 1, Sec. 4, Zhongxiao E. Rd.,\\nDa'an Dist., Taipei City",
+                                                     "02-2700-0001 #12", "0912-345-678", "02-2700-0002",
+                                                     "info@lucky-good.example"};
+        QTest::newRow("8 rows: later positions empty")
+            << kCompany15.mid(0, 8)
+            << QStringList{kCompany15[3], kCompany15[4], kCompany15[7], kCompany15[5], kCompany15[6], "", "", "", ""};
+        QStringList blanks = kCompany15;
+        blanks[3] = "  範例  ";
+        blanks[14] = "\t mail@x.example \t";
+        QTest::newRow("blanks and tabs around values trimmed")
+            << blanks
+            << QStringList{"範例", kCompany15[4], kCompany15[7], kCompany15[5], kCompany15[6], kCompany15[8],
+                           kCompany15[9], kCompany15[10], "mail@x.example"};
+    }
+
+    void lookupWritesTheNineFields()
+    {
+        QFETCH(QStringList, cells);
+        QFETCH(QStringList, expected);
+        auto dlg = open();
+        QCOMPARE(m_browser->navigations, QStringList{kPage});
+
+        m_browser->finishNavigation(false); // the success flag is not looked at
+        QCOMPARE(m_browser->scripts, QStringList{fill("'90000015'")});
+        m_browser->complete(QStringLiteral("\"90000015\""));
+        QCOMPARE(m_browser->tag(), 1);
+        QVERIFY(m_browser->pending().isEmpty()); // the user starts the query
+
+        m_browser->finishNavigation();
+        QCOMPARE(m_browser->pending(), QStringList{kRowCount});
+        QVERIFY(!timer(dlg.get())->isEnabled());
+        m_browser->complete(QString::number(cells.size()));
+        QVERIFY(timer(dlg.get())->isTicking());
+        QCOMPARE(timer(dlg.get())->interval(), 1);
+
+        tick(dlg.get());
+        QCOMPARE(m_browser->pending(), QStringList{"kdbase_showPopBasic('90000015');"});
+        QCOMPARE(timer(dlg.get())->interval(), 600);
+        QVERIFY(timer(dlg.get())->isTicking());
+        m_browser->complete();
+        tick(dlg.get());
+        QVERIFY(!timer(dlg.get())->isEnabled());
+        QStringList reads;
+        for (int row = 0; row < cells.size(); ++row)
+            reads << cellRead(row);
+        QCOMPARE(m_browser->pending(), reads);
+
+        for (int i = 0; i < cells.size(); ++i) {
+            QVERIFY2(!okBtn(dlg.get())->isEnabled(), "OK enabled before every cell has arrived");
+            m_browser->complete(json(cells[i]));
+        }
+        QVERIFY(okBtn(dlg.get())->isEnabled());
+        QCOMPARE(m_browser->tag(), 0);
+        expectUntouched();
+
+        QSignalSpy finished(dlg.get(), &QDialog::finished);
+        okBtn(dlg.get())->click();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(dlg->result(), 1);
+        const QStringList keys = {"CName", "EName", "Boss", "CAddress", "EAddress", "TelNo1", "TelNo2", "FaxNo", "EMail"};
+        for (int i = 0; i < keys.size(); ++i)
+            QCOMPARE(written(qPrintable(keys[i])), expected[i]);
+        QCOMPARE(written("ModalResult"), QStringLiteral("1"));
+        QCOMPARE(dlg->CName, expected[0]);
+        QCOMPARE(dlg->EMail, expected[8]);
+        const QByteArray after = m_fx->exchangeBytes();
+        QCOMPARE(exchangebytes::otherLines(after, "TovrinTWCO", kWrittenKeys),
+                 exchangebytes::otherLines(kExchange, "TovrinTWCO", kWrittenKeys));
+        // New keys come in the written order after the ones the caller had.
+        const QByteArray section = after.mid(after.indexOf("[TovrinTWCO]"), after.indexOf("[Other]") - after.indexOf("[TovrinTWCO]"));
+        qsizetype last = section.indexOf("CName=");
+        for (const char *key : {"EName=", "Boss=", "CAddress=", "EAddress=", "TelNo1=", "TelNo2=", "FaxNo="}) {
+            const qsizetype at = section.indexOf(key);
+            QVERIFY2(at > last, key);
+            last = at;
+        }
+    }
+
+    // The number enters the page only as an escaped literal, exactly as the file holds it.
+    void numberEscaped_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QString>("literal");
+        QTest::newRow("plain") << QByteArray("12345675") << "'12345675'";
+        QTest::newRow("quotes and backslash") << QByteArray("1'2\"3\\4") << "'1\\'2\\\"3\\\\4'";
+        QTest::newRow("script attempt") << QByteArray("');alert(1);//") << "'\\');alert(1);//'";
+        QTest::newRow("empty") << QByteArray() << "''";
+    }
+    void numberEscaped()
+    {
+        QFETCH(QByteArray, code);
+        QFETCH(QString, literal);
+        auto dlg = open(exchangeWith(code));
+        m_browser->finishNavigation();
+        QCOMPARE(m_browser->scripts.last(), fill(literal));
+        m_browser->complete();
+        m_browser->finishNavigation();
+        m_browser->complete(QStringLiteral("15"));
+        tick(dlg.get());
+        QCOMPARE(m_browser->scripts.last(), QStringLiteral("kdbase_showPopBasic(%1);").arg(literal));
+        dlg->reject();
+    }
+
+    // ---- Failures --------------------------------------------------------------------------
+
+    void unreadablePageClosesWithoutWriting_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("firstCell"); // empty: the count alone fails
+        QTest::newRow("no t1: null count") << "null" << "";
+        QTest::newRow("count as text") << "\"15\"" << "";
+        QTest::newRow("fractional count") << "1.5" << "";
+        QTest::newRow("first cell empty") << "15" << "\"\"";
+        QTest::newRow("first cell missing") << "15" << "null";
+        QTest::newRow("first cell only blanks around quotes") << "15" << " \"\" \n";
+    }
+    void unreadablePageClosesWithoutWriting()
+    {
+        QFETCH(QString, count);
+        QFETCH(QString, firstCell);
+        auto dlg = open();
+        QSignalSpy finished(dlg.get(), &QDialog::finished);
+        reachCount(count);
+        if (!firstCell.isEmpty()) {
+            QVERIFY(m_fx->messages.isEmpty());
+            callAndRead(dlg.get());
+            m_browser->complete(firstCell);
+        }
+        QCOMPARE(m_fx->messages, QStringList{kReadFailed});
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(dlg->result(), 2);
+        // Whatever still arrives changes nothing.
+        m_browser->completeAll(json(QStringLiteral("x")));
+        m_browser->finishNavigation();
+        QVERIFY(!timer(dlg.get())->isEnabled());
+        QCOMPARE(m_fx->messages.size(), 1);
+        expectUntouched();
+    }
+
+    // Later cells that read nothing are empty values, never the letters of null.
+    void missingLaterCellIsEmpty()
+    {
+        auto dlg = open();
+        reachCount(QStringLiteral("15"));
+        callAndRead(dlg.get());
+        answer(kCompany15.mid(0, 4));
+        m_browser->complete(QStringLiteral("null")); // EName
+        answer(kCompany15.mid(5));
+        okBtn(dlg.get())->click();
+        QCOMPARE(written("CName"), kCompany15[3]);
+        QCOMPARE(written("EName"), QString());
+        QCOMPARE(written("EMail"), kCompany15[14]);
+    }
+
+    void tableWithoutRowsLeavesOnlyCancel()
+    {
+        auto dlg = open();
+        reachCount(QStringLiteral("0"));
+        callAndRead(dlg.get());
+        QVERIFY(m_browser->pending().isEmpty());
+        QVERIFY(!timer(dlg.get())->isEnabled());
+        QVERIFY(!okBtn(dlg.get())->isEnabled());
+        QVERIFY(m_fx->messages.isEmpty());
+        cancelBtn(dlg.get())->click();
+        QCOMPARE(dlg->result(), 2);
+        QCOMPARE(written("ModalResult"), QStringLiteral("2"));
+        QCOMPARE(exchangebytes::otherLines(m_fx->exchangeBytes(), "TovrinTWCO", {"ModalResult"}),
+                 exchangebytes::otherLines(kExchange, "TovrinTWCO", {"ModalResult"}));
+    }
+
+    // ---- Timer steps -----------------------------------------------------------------------
+
+    // Ticks that come before the completion of the basic-data call repeat it; the reads are
+    // issued once, only after it has completed, and ticks before the count do nothing.
+    void earlyTicksRepeatButNeverSkip()
+    {
+        auto dlg = open();
+        tick(dlg.get());
+        m_browser->finishNavigation();
+        tick(dlg.get());
+        m_browser->complete();
+        m_browser->finishNavigation();
+        tick(dlg.get());
+        QCOMPARE(m_browser->pending(), QStringList{kRowCount});
+        m_browser->complete(QStringLiteral("11"));
+        tick(dlg.get());
+        tick(dlg.get());
+        QCOMPARE(m_browser->pending(), QStringList(2, QStringLiteral("kdbase_showPopBasic('90000015');")));
+        m_browser->complete();
+        QCOMPARE(m_browser->tag(), 3);
+        m_browser->finishNavigation(); // a navigation between the steps does nothing
+        tick(dlg.get());
+        QCOMPARE(m_browser->pending().size(), 1 + 11);
+        m_browser->complete(); // the second call's completion is no cell
+        answer(kCompany11);
+        QVERIFY(m_browser->pending().isEmpty());
+        QVERIFY(okBtn(dlg.get())->isEnabled());
+        okBtn(dlg.get())->click();
+        QCOMPARE(written("CName"), kCompany11[3]);
+        QCOMPARE(written("FaxNo"), kCompany11[10]);
+    }
+
+    void delayFactor_data()
+    {
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<bool>("ticking");
+        QTest::newRow("0: stops after the call") << 0 << 0 << false;
+        QTest::newRow("1") << 1 << 600 << true;
+        QTest::newRow("3") << 3 << 1800 << true;
+    }
+    void delayFactor()
+    {
+        QFETCH(int, factor);
+        QFETCH(int, interval);
+        QFETCH(bool, ticking);
+        m_fx->context.delayFactor = factor;
+        auto dlg = open();
+        reachCount(QStringLiteral("15"));
+        QCOMPARE(timer(dlg.get())->interval(), 1); // the first tick is not scaled
+        QVERIFY(timer(dlg.get())->isTicking());
+        tick(dlg.get());
+        m_browser->complete();
+        QCOMPARE(timer(dlg.get())->interval(), interval);
+        QCOMPARE(timer(dlg.get())->isTicking(), ticking);
+        if (!ticking) {
+            QTest::qWait(50); // no wait the clock could end
+            QVERIFY(m_browser->pending().isEmpty());
+            QVERIFY(!okBtn(dlg.get())->isEnabled());
+        }
+        dlg->reject();
+    }
+
+    // With ready waits the reads follow as soon as the page shows the basic data; by design
+    // nothing asks the page and the timer decides.
+    void readyWaitEndsTheWaitEarly()
+    {
+        m_fx->context.settings.timing.readyWaits = true;
+        auto dlg = open();
+        reachCount(QStringLiteral("15"));
+        tick(dlg.get());
+        m_browser->complete();
+        QTRY_COMPARE(m_browser->pending().size(), 1);
+        const QString probe = m_browser->pending().first();
+        QVERIFY2(probe.contains(QLatin1String("popBasic")), qPrintable(probe));
+        m_browser->complete(QStringLiteral("false"));
+        QTRY_COMPARE(m_browser->pending().size(), 1);
+        QCOMPARE(m_browser->pending().first(), probe);
+        m_browser->complete(QStringLiteral("true"));
+        QCOMPARE(m_browser->pending().size(), 15);
+        QCOMPARE(m_browser->pending().first(), cellRead(0));
+        QVERIFY(timer(dlg.get())->interval() == 600 && !timer(dlg.get())->isEnabled());
+        answer(kCompany15);
+        QVERIFY(okBtn(dlg.get())->isEnabled());
+        dlg->reject();
+    }
+
+    void designedWaitAsksNothing()
+    {
+        auto dlg = open();
+        reachCount(QStringLiteral("15"));
+        tick(dlg.get());
+        m_browser->complete();
+        QTest::qWait(150);
+        QVERIFY(m_browser->pending().isEmpty());
+        dlg->reject();
+    }
+
+    // ---- A further query -------------------------------------------------------------------
+
+    // After a reading the user queries again: the fill, the count and the call of that round are
+    // steps, never cell values; the new reading replaces the old one, and "確 定" only ever writes a
+    // complete reading.
+    void repeatedQueryReadsAgain()
+    {
+        auto dlg = open();
+        reachCount(QStringLiteral("15"));
+        callAndRead(dlg.get());
+        answer(kCompany15);
+        QVERIFY(okBtn(dlg.get())->isEnabled());
+        const int firstRound = int(m_browser->scripts.size());
+
+        m_browser->finishNavigation();
+        QCOMPARE(m_browser->pending(), QStringList{fill("'90000015'")});
+        m_browser->complete(QStringLiteral("\"90000015\"")); // a value, but no cell
+        QCOMPARE(m_browser->tag(), 1);
+        m_browser->finishNavigation();
+        m_browser->complete(QStringLiteral("11"));
+        QVERIFY(okBtn(dlg.get())->isEnabled()); // the last complete reading stays confirmable
+        // A slow page: the call is repeated, and its second completion comes after the reads began.
+        tick(dlg.get());
+        tick(dlg.get());
+        m_browser->complete(QStringLiteral("\"shown\""));
+        tick(dlg.get());
+        QVERIFY(!okBtn(dlg.get())->isEnabled());
+        QCOMPARE(m_browser->scripts.size() - firstRound, 1 + 1 + 2 + 11);
+        m_browser->complete(QStringLiteral("\"shown\""));
+        answer(kCompany11);
+        QVERIFY(okBtn(dlg.get())->isEnabled());
+        QCOMPARE(m_browser->tag(), 0);
+        okBtn(dlg.get())->click();
+        QCOMPARE(written("CName"), kCompany11[3]);
+        QCOMPARE(written("Boss"), kCompany11[7]);
+        QCOMPARE(written("TelNo2"), QString());
+        QCOMPARE(written("EMail"), QString()); // not the first reading's
+        QCOMPARE(written("ModalResult"), QStringLiteral("1"));
+        QVERIFY(m_fx->messages.isEmpty());
+    }
+
+    // A further query whose table has no rows: nothing complete to confirm.
+    void repeatedQueryWithoutRows()
+    {
+        auto dlg = open();
+        reachCount(QStringLiteral("15"));
+        callAndRead(dlg.get());
+        answer(kCompany15);
+        reachCount(QStringLiteral("0"));
+        callAndRead(dlg.get());
+        QVERIFY(m_browser->pending().isEmpty());
+        QVERIFY(!okBtn(dlg.get())->isEnabled());
+        dlg->close();
+        QCOMPARE(dlg->result(), 2);
+        expectUntouched();
+    }
+
+    // ---- Ways out --------------------------------------------------------------------------
+
+    void waysOut_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("read");
+        for (const bool read : {false, true}) {
+            const char *stage = read ? " after reading" : " before the page loaded";
+            for (const char *way : {"cancel", "close box", "Escape"})
+                QTest::addRow("%s%s", way, stage) << QString::fromLatin1(way) << read;
+        }
+    }
+    void waysOut()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, read);
+        auto dlg = open();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+        if (read) {
+            reachCount(QStringLiteral("15"));
+            callAndRead(dlg.get());
+            answer(kCompany15);
+        }
+        QSignalSpy finished(dlg.get(), &QDialog::finished);
+        if (way == QLatin1String("cancel")) {
+            QTest::mouseClick(cancelBtn(dlg.get()), Qt::LeftButton);
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(dlg->result(), 2);
+            QCOMPARE(written("ModalResult"), QStringLiteral("2"));
+            QCOMPARE(exchangebytes::otherLines(m_fx->exchangeBytes(), "TovrinTWCO", {"ModalResult"}),
+                     exchangebytes::otherLines(kExchange, "TovrinTWCO", {"ModalResult"}));
+            QCOMPARE(written("CName"), QStringLiteral("舊名稱"));
+            return;
+        }
+        if (way == QLatin1String("Escape")) {
+            QTest::keyClick(dlg.get(), Qt::Key_Escape);
+            QVERIFY(dlg->isVisible());
+            QCOMPARE(finished.size(), 0);
+            dlg->close();
+        } else {
+            QVERIFY(dlg->close());
+        }
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(dlg->result(), 2);
+        expectUntouched();
+        dlg.reset();
+        expectUntouched();
+    }
+};
+
+QTEST_MAIN(TestCompanyDialog)
+#include "test_company_dialog.moc"
