@@ -14,7 +14,7 @@ using DialogFactory = std::function<QDialog *(automation::Browser *, const dialo
 
 struct DispatchEntry {
     const char *section;
-    DialogFactory create; // empty while that dialog is not built
+    DialogFactory create;
 };
 
 // Exact, case-sensitive comparison in table order. Null when the value names no dialog.

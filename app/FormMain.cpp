@@ -54,7 +54,7 @@ void TFormMain::dispatch()
         delayFactorFrom(exchange::valueOf(values, QStringLiteral("DelayTime")), QLocale().decimalPoint().at(0));
 
     const DispatchEntry *entry = findDialog(section);
-    if (!entry || !entry->create)
+    if (!entry)
         return;
 
     QPointer<QDialog> dialog;

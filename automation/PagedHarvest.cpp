@@ -83,7 +83,7 @@ QString PagedHarvest::firstRowNow(const Grid &grid)
 }
 
 bool PagedHarvest::waitForPage(int page, const Grid &grid, const Waits &waits, const QString &previousFirstRow,
-                               const std::function<bool()> &stopped)
+                               const std::function<bool()> &stopped, QString *shownFirstRow)
 {
     // Time is counted in the pauses taken, so the bound holds however the pauses are carried out.
     int waited = 0;
@@ -96,8 +96,10 @@ bool PagedHarvest::waitForPage(int page, const Grid &grid, const Waits &waits, c
         if (stopped())
             return false;
         const std::optional<QString> json = m_browser.evaluateBlocking(stateScript(grid), kEvaluateMs);
-        if (json && showsPage(*json, page, grid.rowsPerPage, previousFirstRow))
+        if (json && showsPage(*json, page, grid.rowsPerPage, previousFirstRow)) {
+            *shownFirstRow = parseState(*json).firstRow;
             return true;
+        }
         if (waited >= limit)
             return false;
         const int step = std::min(std::max(waits.pollMs, 50), limit - waited);
@@ -112,13 +114,14 @@ PagedHarvest::Outcome PagedHarvest::issue(int total, const Grid &grid, const Wai
     m_rows.clear();
     m_expected = std::max(total, 0);
     const QList<int> pages = rowsPerPage(total, grid.rowsPerPage);
+    QString shownFirstRow; // the first row of the page shown, once a check has seen it
     for (int p = 0; p < pages.size(); ++p) {
         if (stopped())
             return Outcome::Stopped;
         if (p > 0) {
-            const QString previous = firstRowNow(grid);
+            const QString previous = p == 1 ? firstRowNow(grid) : shownFirstRow;
             m_router.runClick(grid.nextPageScript);
-            if (!waitForPage(p, grid, waits, previous, stopped))
+            if (!waitForPage(p, grid, waits, previous, stopped, &shownFirstRow))
                 return stopped() ? Outcome::Stopped : Outcome::PageNeverShown;
         }
         for (int row = 0; row < pages[p]; ++row)

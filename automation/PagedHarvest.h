@@ -65,7 +65,7 @@ public:
 private:
     QString firstRowNow(const Grid &grid);
     bool waitForPage(int page, const Grid &grid, const Waits &waits, const QString &previousFirstRow,
-                     const std::function<bool()> &stopped);
+                     const std::function<bool()> &stopped, QString *shownFirstRow);
 
     ScriptRouter &m_router;
     Browser &m_browser;

@@ -221,8 +221,7 @@ void ClearanceStatusDialog::takePager(const QString &json)
     }
     // Run from this handler: the completions of the reads are then handled only after the last
     // page's reads have been issued, in the order of issue.
-    const automation::PagedHarvest::Waits waits{scaled(1000), scaled(context().settings.timing.pageTurnGrace * 1000),
-                                                readyWaits()};
+    const automation::PagedHarvest::Waits waits = pageTurnWaits(1000);
     if (m_harvest.issue(count, statusGrid(), waits, [this] { return isClosed(); })
         == automation::PagedHarvest::Outcome::PageNeverShown)
         harvestFailed();

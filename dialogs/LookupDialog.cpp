@@ -208,6 +208,12 @@ int LookupDialog::scaled(int designedMs) const { return automation::scaledInterv
 
 void LookupDialog::pause(int designedMs) { m_context.pause(scaled(designedMs)); }
 
+automation::PagedHarvest::Waits LookupDialog::pageTurnWaits(int designedPauseMs) const
+{
+    const int grace = m_context.settings.timing.pageTurnGrace * 1000;
+    return {scaled(designedPauseMs), std::max(scaled(grace), grace), readyWaits()};
+}
+
 void LookupDialog::sizeWindow()
 {
     const QSize screen = automation::screenSize(this);

@@ -10,6 +10,7 @@
 // - waits and pauses are scaled by the run's delay factor.
 
 #include "automation/DialogFrame.h"
+#include "automation/PagedHarvest.h"
 #include "automation/ScriptRouter.h"
 #include "dialogs/LookupContext.h"
 
@@ -125,6 +126,10 @@ protected:
     // Sizes the window by the design's rule from the screen.
     void sizeWindow();
     bool readyWaits() const { return m_context.settings.timing.readyWaits; }
+    // The waits of a grid's page turn: the designed pause, scaled, and the grace time for a late
+    // page, scaled but never below its unscaled length (a factor of 0 takes the pause away, not
+    // the page's time to turn).
+    automation::PagedHarvest::Waits pageTurnWaits(int designedPauseMs) const;
     // With ready waits: the timer's next tick comes as soon as the probe (a script yielding true
     // when the page is ready for it) says so, at the latest when the timer runs out. One wait per
     // timer; it ends with that tick.

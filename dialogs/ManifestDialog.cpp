@@ -369,8 +369,7 @@ void ManifestDialog::ContainerScript()
 {
     // Issued from the pager's completion: the rows' completions are handled only after the last
     // page's reads have gone out, in the order issued.
-    const automation::PagedHarvest::Waits waits{scaled(kPageTurnPause),
-                                                scaled(context().settings.timing.pageTurnGrace * 1000), readyWaits()};
+    const automation::PagedHarvest::Waits waits = pageTurnWaits(kPageTurnPause);
     const auto outcome = m_rows.issue(m_containerCount, containerGrid(), waits, [this] { return isClosed(); });
     if (outcome == automation::PagedHarvest::Outcome::PageNeverShown)
         harvestFailed(QStringLiteral("貨櫃清單未能翻到下一頁，無法取得完整的貨櫃號碼，未存檔。") + kLeaveHint);
