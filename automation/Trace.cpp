@@ -7,7 +7,9 @@ namespace automation {
 Trace::Trace(const QString &path) : m_file(path), m_startMs(QDateTime::currentMSecsSinceEpoch())
 {
     if (!path.isEmpty() && m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        write(QStringLiteral("start"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+        write(QStringLiteral("start"), QStringLiteral("%1 epoch-ms %2")
+                                           .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs))
+                                           .arg(m_startMs));
 }
 
 QString Trace::excerpt(const QString &text)

@@ -188,8 +188,7 @@ for appno in "${samples[@]}"; do
   run_tool design "$appno" traced
   launched=$(cat "$dir/launched")
   ended=$(cat "$dir/ended")
-  trace_start=$(sed -n 's/^ *0 start *//p' "$dir/trace.log" | head -n 1)
-  trace_epoch=$(( $(date -d "$trace_start" +%s%N) / 1000000 ))
+  trace_epoch=$(sed -n 's/^ *0 start .* epoch-ms \([0-9]*\)$/\1/p' "$dir/trace.log" | head -n 1)
   awk -v launched="$launched" -v ended="$ended" -v t0="$trace_epoch" -v pauses="$pauses" '
     { t = $1 + 0 }
     $2 == "navigated" && !nav { nav = t }
@@ -206,7 +205,7 @@ for appno in "${samples[@]}"; do
       printf "    %-44s %6d ms\n", "process start until the dispatch", t0 - launched
       printf "    %-44s %6d ms\n", "browser start and page load", nav
       printf "    %-44s %6d ms\n", "filling and query, beyond the 4000 ms wait", query - nav - 4000
-      printf "    %-44s %6d ms\n", "pager read, beyond the 1000 ms extract tick", pagerDone - query - 1000 + (pager - query > 1000 ? 0 : 0)
+      printf "    %-44s %6d ms\n", "pager read, beyond the 1000 ms extract tick", pagerDone - query - 1000
       printf "    %-44s %6d ms\n", "row reads and page turns, beyond the pauses", lastRow - pagerDone - pauses * 1000
       printf "    %-44s %6d ms\n", "interpretation and write-back", close_ - lastRow
       printf "    %-44s %6d ms\n", "closing and process end", ended - (t0 + close_)

@@ -101,6 +101,22 @@ wait_for_exit() {
   wait "$pid" || rc=$?
 }
 
+# screenshot_then_keys WAIT SHOT KEYS LIMIT: inside Xvfb, in the run directory: starts the tool,
+# waits WAIT seconds once its window is up, saves a screenshot to SHOT, types KEYS as a user would
+# and waits up to LIMIT seconds for the tool to end; sets rc.
+screenshot_then_keys() {
+  start_window_manager
+  ./tovrin-lookup &
+  local pid=$!
+  wait_for_window "$pid"
+  sleep "$1"
+  import -window root "$2"
+  echo "screenshot: $2"
+  press_keys "$3"
+  wait_for_exit "$pid" "$4"
+  echo "tool exit code: $rc"
+}
+
 # print_section FILE SECTION: the section's lines of an exchange file.
 print_section() {
   local lower

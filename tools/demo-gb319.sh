@@ -20,17 +20,8 @@ if [ "${1:-}" = "--under-xvfb" ]; then
   run=$2
   shot=$3
   cd "$run"
-  start_window_manager
-  ./tovrin-lookup &
-  pid=$!
-  wait_for_window "$pid"
   # Browser start, page load and the designed 3800 ms before the first filling step.
-  sleep "$wait_s"
-  import -window root "$shot"
-  echo "screenshot: $shot"
-  press_keys alt+x
-  wait_for_exit "$pid" 20
-  echo "tool exit code: $rc"
+  screenshot_then_keys "$wait_s" "$shot" alt+x 20
   exit "$rc"
 fi
 

@@ -23,17 +23,8 @@ if [ "${1:-}" = "--under-xvfb" ]; then
   run=$2
   shot=$3
   cd "$run"
-  start_window_manager
-  ./tovrin-lookup &
-  pid=$!
-  wait_for_window "$pid"
   # Browser start, page load, the designed 3800 ms, the link, 3300 ms more, the filling and the query.
-  sleep "$wait_s"
-  import -window root "$shot"
-  echo "screenshot: $shot"
-  press_keys alt+s
-  wait_for_exit "$pid" 60
-  echo "tool exit code: $rc"
+  screenshot_then_keys "$wait_s" "$shot" alt+s 60
   exit "$rc"
 fi
 

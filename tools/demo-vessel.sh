@@ -24,18 +24,9 @@ if [ "${1:-}" = "--under-xvfb" ]; then
   run=$2
   shot=$3
   cd "$run"
-  start_window_manager
-  ./tovrin-lookup &
-  pid=$!
-  wait_for_window "$pid"
   # Browser start, page load, the designed 3900 ms before the first filling step (a search by
   # code takes two more of them) and the page's answer.
-  sleep "$wait_s"
-  import -window root "$shot"
-  echo "screenshot: $shot"
-  press_keys alt+g
-  wait_for_exit "$pid" 20
-  echo "tool exit code: $rc"
+  screenshot_then_keys "$wait_s" "$shot" alt+g 20
   exit "$rc"
 fi
 

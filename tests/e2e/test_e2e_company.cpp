@@ -24,12 +24,7 @@ const QList<QByteArray> kWrittenKeys = {"CName", "EName", "Boss", "CAddress", "E
 // The replica's company sample of that number: its rows and what a dialog writes.
 QJsonObject sample(const QString &banNo)
 {
-    QProcess p;
-    p.start(ReplicaProcess::defaultExecutable(), {QStringLiteral("--samples-json")});
-    p.waitForFinished(10000);
-    const QJsonArray samples =
-        QJsonDocument::fromJson(p.readAllStandardOutput()).object()[QStringLiteral("company")][QStringLiteral("samples")].toArray();
-    for (const QJsonValue s : samples) {
+    for (const QJsonValue s : ReplicaProcess::samples(QStringLiteral("company"))) {
         if (s[QStringLiteral("banNo")].toString() == banNo)
             return s.toObject();
     }

@@ -23,12 +23,8 @@ const QList<QByteArray> kWrittenKeys{"RegCode",    "Manifest",    "EY88_16006", 
 // The replica's manifest samples with the values the dialog is to write, by "vslRegNo/mftNo".
 QHash<QString, QJsonObject> manifestSamples()
 {
-    QProcess p;
-    p.start(ReplicaProcess::defaultExecutable(), {QStringLiteral("--samples-json")});
-    p.waitForFinished(10000);
-    const QJsonObject all = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     QHash<QString, QJsonObject> samples;
-    for (const QJsonValue sample : all.value(QStringLiteral("manifest"))[QStringLiteral("samples")].toArray()) {
+    for (const QJsonValue sample : ReplicaProcess::samples(QStringLiteral("manifest"))) {
         const QJsonObject o = sample.toObject();
         samples.insert(o.value(QStringLiteral("vslRegNo")).toString() + QLatin1Char('/') + o.value(QStringLiteral("mftNo")).toString(),
                        o.value(QStringLiteral("expected")).toObject());

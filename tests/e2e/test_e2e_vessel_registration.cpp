@@ -22,12 +22,8 @@ const QList<QByteArray> kWrittenKeys{"RegCode", "VesselNo", "VesselName", "Voyag
 // What the replica says a dialog writes for each vessel sample, by registration code.
 QHash<QString, QJsonObject> vesselSamples()
 {
-    QProcess p;
-    p.start(ReplicaProcess::defaultExecutable(), {QStringLiteral("--samples-json")});
-    p.waitForFinished(10000);
     QHash<QString, QJsonObject> samples;
-    const QJsonObject all = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    for (const QJsonValue sample : all[QStringLiteral("vessel")][QStringLiteral("samples")].toArray())
+    for (const QJsonValue sample : ReplicaProcess::samples(QStringLiteral("vessel")))
         samples.insert(sample[QStringLiteral("regKey")].toString(), sample[QStringLiteral("expected")].toObject());
     return samples;
 }

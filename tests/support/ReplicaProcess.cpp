@@ -1,6 +1,8 @@
 #include "tests/support/ReplicaProcess.h"
 
 #include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 
 QString ReplicaProcess::defaultExecutable()
@@ -10,6 +12,14 @@ QString ReplicaProcess::defaultExecutable()
 #else
     return qEnvironmentVariable("TOVRIN_REPLICA_EXE");
 #endif
+}
+
+QJsonArray ReplicaProcess::samples(const QString &lookup)
+{
+    QProcess p;
+    p.start(defaultExecutable(), {QStringLiteral("--samples-json")});
+    p.waitForFinished(10000);
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(lookup)[QStringLiteral("samples")].toArray();
 }
 
 ReplicaProcess::ReplicaProcess(const QString &executable, const QStringList &extraArgs, int timeoutMs)

@@ -3,6 +3,7 @@
 // so it binds a free port on 127.0.0.1 and ends with the test process even when the test
 // crashes; killed in the destructor.
 
+#include <QJsonArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,9 @@ public:
     // The built server: the compile definition TOVRIN_REPLICA_EXE (set by tovrin_test_support
     // for everything that links it), else the environment variable of that name.
     static QString defaultExecutable();
+    // The samples of one lookup ("status", "manifest", "vessel", "company") with the values a
+    // dialog is to read back, as the built server prints them (--samples-json).
+    static QJsonArray samples(const QString &lookup);
 
     // Starts the server and waits up to timeoutMs for its "port N" line. extraArgs go after the
     // fixed arguments (e.g. {"--root", dir}).
