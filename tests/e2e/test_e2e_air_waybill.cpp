@@ -157,6 +157,44 @@ private slots:
         QCOMPARE(readBytes(context.exchange.path()), before);
     }
 
+    // Waiting for the page instead of the clock, on a page that loads slowly: the fields are filled
+    // and the query runs as soon as the form is there, well before the designed 3800 ms, with
+    // the same numbers; leaving still writes nothing.
+    void readyWaitsFillAsSoonAsTheFormIsThere()
+    {
+        ReplicaProcess replica;
+        QVERIFY2(replica.isRunning(), qPrintable(replica.errorString()));
+        QTemporaryDir dir;
+        dialogs::LookupContext context;
+        context.exchange = exchange::ExchangeFile(dir.filePath(QStringLiteral("Tovrin.ini")));
+        const QByteArray before = exchangeFile("297-12345675", "TPE12345678");
+        {
+            QFile file(context.exchange.path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+        context.settings.pages.insert(QStringLiteral("GB319"), replica.url(QStringLiteral("/APGQ/GB319?delay=1500")).toString());
+        context.settings.timing.readyWaits = true;
+        auto *browser = new automation::WebEngineBrowser;
+        QElapsedTimer sinceLoad;
+        QObject::connect(browser, &automation::Browser::navigationCompleted, browser, [&](bool) {
+            if (!sinceLoad.isValid())
+                sinceLoad.start();
+        });
+        auto dialog = std::make_unique<dialogs::AirWaybillFlowDialog>(browser, context);
+        auto *view = qobject_cast<QWebEngineView *>(browser->view());
+        dialog->open();
+        QTRY_VERIFY_WITH_TIMEOUT(sinceLoad.isValid(), 30000);
+        std::optional<QJsonObject> state;
+        QTRY_VERIFY_WITH_TIMEOUT((state = pageState(view)) && !state->value(QStringLiteral("queries")).toArray().isEmpty(),
+                                 15000);
+        QVERIFY2(sinceLoad.elapsed() < 3800, qPrintable(QString::number(sinceLoad.elapsed())));
+        QCOMPARE(state->value(QStringLiteral("queriedMawb")).toString(), QStringLiteral("297-12345675"));
+        QCOMPARE(state->value(QStringLiteral("queriedHawb")).toString(), QStringLiteral("TPE12345678"));
+        dialog->reject();
+        QCOMPARE(readBytes(context.exchange.path()), before);
+    }
+
     // The real executable: opens its dialog on the X server, is closed with Alt+X sent by xdotool,
     // exits 0 and leaves the exchange file and its directory as they were.
     void executableLeavesWithAltX()

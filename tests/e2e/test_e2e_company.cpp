@@ -83,12 +83,13 @@ class CompanyEndToEnd : public QObject {
     ReplicaProcess *m_replica = nullptr;
 
     // The tool on the display with the number to look up; the page loaded and filled.
-    bool startLookup(ToolRun &tool, const QByteArray &before)
+    bool startLookup(ToolRun &tool, const QByteArray &before, const QString &pageQuery = QString(),
+                     const QByteArray &timing = QByteArray())
     {
         tool.writeFile(QStringLiteral("Tovrin.ini"), before);
         tool.writeFile(QStringLiteral("settings.ini"),
-                       "[Pages]\nCompanyBasic=" + m_replica->url(QStringLiteral("/fb/web/queryBasicf.do")).toEncoded()
-                           + "\n\n[Exchange]\nEncoding=UTF-8\n\n[Trace]\nFile=trace.log\n");
+                       "[Pages]\nCompanyBasic=" + m_replica->url(QStringLiteral("/fb/web/queryBasicf.do") + pageQuery).toEncoded()
+                           + "\n\n[Exchange]\nEncoding=UTF-8\n\n[Trace]\nFile=trace.log\n" + timing);
         if (tool.startOnDisplay().isEmpty())
             return false;
         // The support trace tells when the number has been filled in (browser start and page load vary).
@@ -133,13 +134,21 @@ private slots:
     void looksUpAndConfirms_data()
     {
         QTest::addColumn<QByteArray>("banNo");
-        QTest::newRow("15 rows") << QByteArray("90000015");
-        QTest::newRow("11 rows") << QByteArray("90000011");
-        QTest::newRow("line breaks, quotes and CJK") << QByteArray("90000022");
+        QTest::addColumn<QString>("pageQuery");
+        QTest::addColumn<QByteArray>("timing");
+        QTest::newRow("15 rows") << QByteArray("90000015") << QString() << QByteArray();
+        QTest::newRow("11 rows") << QByteArray("90000011") << QString() << QByteArray();
+        QTest::newRow("line breaks, quotes and CJK") << QByteArray("90000022") << QString() << QByteArray();
+        // Waiting for the page instead of the clock, with a slow page and a slow basic-data view:
+        // the same values as with the designed waits.
+        QTest::newRow("ready waits, slow pages") << QByteArray("90000022") << "?delay=1000&popDelay=1500"
+                                                 << QByteArray("[Timing]\nWaits=ready\n");
     }
     void looksUpAndConfirms()
     {
         QFETCH(QByteArray, banNo);
+        QFETCH(QString, pageQuery);
+        QFETCH(QByteArray, timing);
         const QJsonObject company = sample(QString::fromLatin1(banNo));
         const QJsonObject expected = company[QStringLiteral("expected")].toObject();
         const int rows = int(company[QStringLiteral("rows")].toArray().size());
@@ -147,7 +156,7 @@ private slots:
 
         ToolRun tool;
         const QByteArray before = exchangeFixture(banNo);
-        QVERIFY2(startLookup(tool, before), "the dialog did not come up");
+        QVERIFY2(startLookup(tool, before, pageQuery, timing), "the dialog did not come up");
         QCOMPARE(windowGeometry(tool.window).size(), kWindowSize);
         // Filled, not yet queried: "確 定" does nothing.
         clickOk(tool.window);

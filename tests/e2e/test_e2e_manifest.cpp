@@ -80,14 +80,20 @@ private slots:
         QTest::addColumn<QString>("sample");
         QTest::addColumn<QString>("pageQuery");
         QTest::addColumn<QStringList>("options"); // SaveMode, GetContainer, AdvanceSave as written
+        QTest::addColumn<QByteArray>("timing");
+        const QByteArray manifest25 = "RegCode=khh2401\r\nManifest=m0025\r\nSaveBtn=Y\r\nSaveMode=2\r\nGetContainer=Y\r\n"
+                                      "AdvanceSave=N\r\n16008=old\r\n";
         QTest::newRow("25 containers, three pages, escapes")
-            << QByteArray("RegCode=khh2401\r\nManifest=m0025\r\nSaveBtn=Y\r\nSaveMode=2\r\nGetContainer=Y\r\n"
-                          "AdvanceSave=N\r\n16008=old\r\n")
-            << "KHH2401/M0025" << "?turnDelay=250" << QStringList{"2", "Y", "N"};
+            << manifest25 << "KHH2401/M0025" << "?turnDelay=250" << QStringList{"2", "Y", "N"} << QByteArray();
         QTest::newRow("no containers")
             << QByteArray("RegCode=KHH 2401\r\nManifest=M0000\r\nSaveBtn=Y\r\nSaveMode=7\r\nGetContainer=y\r\n"
                           "AdvanceSave=Y\r\n")
-            << "KHH2401/M0000" << "" << QStringList{"3", "N", "Y"};
+            << "KHH2401/M0000" << "" << QStringList{"3", "N", "Y"} << QByteArray();
+        // Waiting for the page instead of the clock, on pages that load, answer and turn slowly:
+        // the same values as with the designed waits.
+        QTest::newRow("25 containers, ready waits, slow pages")
+            << manifest25 << "KHH2401/M0025" << "?delay=1000&queryDelay=1500&turnDelay=600" << QStringList{"2", "Y", "N"}
+            << QByteArray("[Timing]\nWaits=ready\n");
     }
     void savesWithAltS()
     {
@@ -95,6 +101,7 @@ private slots:
         QFETCH(QString, sample);
         QFETCH(QString, pageQuery);
         QFETCH(QStringList, options);
+        QFETCH(QByteArray, timing);
         const QJsonObject expected = m_samples.value(sample);
         QVERIFY(!expected.isEmpty());
 
@@ -103,7 +110,7 @@ private slots:
         tool.writeFile(QStringLiteral("Tovrin.ini"), before);
         tool.writeFile(QStringLiteral("settings.ini"),
                        "[Pages]\nManifestEntry=" + m_replica->url(QStringLiteral("/DBQ/manifest") + pageQuery).toEncoded()
-                           + "\n[Exchange]\nEncoding=UTF-8\n");
+                           + "\n[Exchange]\nEncoding=UTF-8\n" + timing);
         const QString window = tool.startOnDisplay();
         QVERIFY2(!window.isEmpty(), "the dialog window did not appear");
 
