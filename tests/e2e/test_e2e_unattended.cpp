@@ -7,6 +7,8 @@
 #include "tests/support/ToolRun.h"
 
 #include <QProcess>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTest>
 
 namespace {
@@ -40,7 +42,8 @@ class UnattendedEndToEnd : public QObject {
 
     // One unattended lookup of appNo with GB301 at the replica address plus pageQuery, and these
     // extra settings lines.
-    Run run(const QByteArray &appNo, const QString &pageQuery, const QByteArray &settings = {}, int limitMs = 120000)
+    Run run(const QByteArray &appNo, const QString &pageQuery, const QByteArray &settings = {}, int limitMs = 120000,
+            const std::function<void(ToolRun &)> &prepare = {})
     {
         ToolRun tool;
         tool.captureStderr = true;
@@ -48,14 +51,13 @@ class UnattendedEndToEnd : public QObject {
                        "[Pages]\nGB301=" + m_replica->url(QStringLiteral("/APGQ/GB301") + pageQuery).toEncoded() + "\n"
                            + settings);
         tool.writeFile(QStringLiteral("Tovrin.ini"), fixture(appNo));
+        if (prepare)
+            prepare(tool);
         Run r;
         r.exitCode = tool.run(limitMs);
         r.after = tool.readFile(QStringLiteral("Tovrin.ini"));
         r.stderrText = tool.process.readAllStandardError();
         r.trace = tool.readFile(QStringLiteral("trace.log"));
-        QList<QByteArray> before = exchangebytes::otherLines(fixture(appNo), "TovrinStatus", kWritten);
-        if (exchangebytes::otherLines(r.after, "TovrinStatus", kWritten) != before)
-            qWarning("other lines changed:\n%s", r.after.constData());
         return r;
     }
 
@@ -136,6 +138,41 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.after, fixture("AA/14/001/00051"));
         QVERIFY2(r.stderrText.contains("Unable to write to "), r.stderrText.constData());
+    }
+
+    // A read-only exchange file: the refusal, with the system's reason, is shown in a box that
+    // closes by itself (its text on stderr), the run ends, and the file is as it was.
+    void readOnlyExchangeFile()
+    {
+        QString path;
+        const Run r = run("AA/14/001/00051", QString(), {}, 60000, [&](ToolRun &tool) {
+            path = tool.exchangePath();
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        });
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.after, fixture("AA/14/001/00051"));
+        QVERIFY2(r.stderrText.contains(QByteArray("Unable to write to ") + QFile::encodeName(path) + ": "),
+                 r.stderrText.constData());
+        QVERIFY2(r.stderrText.contains("Permission denied"), r.stderrText.constData());
+    }
+
+    // A UTF-16 exchange file of odd length whose last line is in the section written: the results
+    // go in and the stray last byte stays the file's last byte; no other byte moves.
+    void oddLengthUtf16File()
+    {
+        const QByteArray appNo = "AA/14/001/00051";
+        QStringEncoder utf16(QStringEncoder::Utf16LE);
+        const QByteArray text = utf16.encode(QString::fromUtf8(fixture(appNo)).replace(
+            QStringLiteral("\r\n\r\n[Other]\r\nModalResult=5\r\n"), QStringLiteral("\r\n")));
+        const QByteArray before = QByteArray("\xFF\xFE", 2) + text + '\xD8';
+        const Run r = run(appNo, QString(), {}, 60000, [&](ToolRun &tool) { tool.writeFile(QStringLiteral("Tovrin.ini"), before); });
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.after.endsWith('\xD8'));
+        QCOMPARE(r.after.size() % 2, 1);
+        QVERIFY(r.after.startsWith(before.left(before.size() - 1)));
+        const QString written = QStringDecoder(QStringDecoder::Utf16LE).decode(r.after.mid(2, r.after.size() - 3));
+        QVERIFY2(written.endsWith(QStringLiteral("AppNo=AA/14/001/00051\r\nAppWay=C3\r\nRLDate=2024/03/06\r\nModalResult=1\r\n")),
+                 qPrintable(written));
     }
 
     // The support trace and a quiet stderr: every kind of step leaves a line in the trace, and the
