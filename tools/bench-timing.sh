@@ -7,8 +7,10 @@
 # TOVRIN_BENCH_RUNS times (default 5), and prints per contender the median wall time, the designed
 # waits and the overhead beyond them, the CPU time of the whole process tree (the browser's own
 # processes included) and the peak memory (the largest process, and the tree), and the ratios to
-# the peer. Then one traced design-mode run per sample shows where the time beyond the waits goes.
-# Every run's result is checked against the replica's sample table.
+# the peer. The engine floor (tools/engine-floor.cpp: Qt WebEngine alone starting, loading the same
+# page and ending, nothing else) runs in the same turns; it is the part of the design-mode overhead
+# that no change of ours can remove. Then one traced design-mode run per sample shows where the
+# time beyond the waits goes. Every run's result is checked against the replica's sample table.
 #
 # The peer needs Debian's chromium and playwright-core from the npm registry; both are installed
 # here when missing (playwright-core into build/bench-peer, beside a copy of the peer script).
@@ -42,6 +44,9 @@ if [ ! -d "$peer_dir/node_modules/playwright-core" ]; then
   echo "Installing playwright-core for the peer..."
   (cd "$peer_dir" && npm install --silent --no-audit --no-fund playwright-core >/dev/null)
 fi
+
+floor_exe=$build/tools/tovrin-engine-floor
+[ -x "$floor_exe" ] || die "no $floor_exe (build the project first)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tovrin-bench-timing.XXXXXX")
 start_replica "$work"
@@ -139,6 +144,22 @@ run_peer() {
   [ "$got" = "${expected[$appno]}" ] || die "peer $appno found '$got', the replica expects '${expected[$appno]}'"
 }
 
+# run_floor: sets ms cpu one_kb tree_kb for the bare engine loading the lookup's page.
+run_floor() {
+  local start
+  start=$(now_ms)
+  (exec timeout 300 "$floor_exe" "$url" 2>"$work/floor.err") &
+  local pid=$!
+  sample_tree "$pid" >"$work/floor.tree" &
+  local sampler=$!
+  local rc=0
+  wait "$pid" || rc=$?
+  ms=$(( $(now_ms) - start ))
+  wait "$sampler" || true
+  [ "$rc" -eq 0 ] || { cat "$work/floor.err" >&2; die "the engine floor did not load $url"; }
+  read -r cpu one_kb tree_kb <"$work/floor.tree"
+}
+
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 declare -A expected
@@ -157,22 +178,24 @@ echo
 # A first start reads the engines' libraries from disk; warm both up so that all runs start alike.
 run_tool design AA/14/001/00000 >/dev/null
 run_peer AA/14/001/00000 >/dev/null
+run_floor >/dev/null
 
 for appno in "${samples[@]}"; do
   [ -n "${expected[$appno]+x}" ] || die "no replica sample $appno"
   rows=$((10#${appno##*/}))
   pauses=$(( rows > 0 ? (rows - 1) / 50 : 0 ))
   waits=$(( 4000 + 1000 + pauses * 1000 ))
-  : >"$work/design" ; : >"$work/ready" ; : >"$work/peer"
+  : >"$work/design" ; : >"$work/ready" ; : >"$work/peer" ; : >"$work/floor"
   for i in $(seq 1 "$runs"); do
     run_tool design "$appno"; echo "$ms $cpu $one_kb $tree_kb" >>"$work/design"
     run_tool ready "$appno";  echo "$ms $cpu $one_kb $tree_kb" >>"$work/ready"
     run_peer "$appno";        echo "$ms $cpu $one_kb $tree_kb" >>"$work/peer"
+    run_floor;                echo "$ms $cpu $one_kb $tree_kb" >>"$work/floor"
   done
   peer_ms=$(cut -d' ' -f1 "$work/peer" | median)
   echo "$appno ($rows rows, $pauses page turns), medians of $runs runs:"
   printf '  %-8s %9s %9s %9s %7s %9s %12s %11s\n' "" wall waits overhead "/peer" "tree CPU" "largest RSS" "tree RSS"
-  for who in design ready peer; do
+  for who in design ready peer floor; do
     w=$(cut -d' ' -f1 "$work/$who" | median)
     c=$(cut -d' ' -f2 "$work/$who" | median)
     one=$(cut -d' ' -f3 "$work/$who" | median)
@@ -181,14 +204,18 @@ for appno in "${samples[@]}"; do
     [ "$who" = design ] || designed=0
     ratio=$(awk -v a="$w" -v b="$peer_ms" 'BEGIN { printf "%.2f", a / b }')
     printf '  %-8s %7d ms %6d ms %6d ms %7s %6d ms %9d MB %8d MB\n' "$who" "$w" "$designed" $((w - designed)) "$ratio" "$c" $((one / 1024)) $((tr_ / 1024))
+    if [ "$who" = design ]; then design_overhead=$((w - designed)); fi
+    if [ "$who" = floor ]; then floor_ms=$w; fi
   done
+  echo "  (floor: Qt WebEngine alone starting, loading this page and ending)"
+  echo "  design overhead above the engine floor: $((design_overhead - floor_ms)) ms"
   echo
 
   # Where the time beyond the designed waits goes, from one traced design-mode run.
   run_tool design "$appno" traced
   launched=$(cat "$dir/launched")
   ended=$(cat "$dir/ended")
-  trace_epoch=$(sed -n 's/^ *0 start .* epoch-ms \([0-9]*\)$/\1/p' "$dir/trace.log" | head -n 1)
+  trace_epoch=$(sed -n 's/^ *[0-9]* start .* epoch-ms \([0-9]*\)$/\1/p' "$dir/trace.log" | head -n 1)
   awk -v launched="$launched" -v ended="$ended" -v t0="$trace_epoch" -v pauses="$pauses" '
     { t = $1 + 0 }
     $2 == "navigated" && !nav { nav = t }
