@@ -33,8 +33,12 @@ struct FakeGrid {
     int perPage;
     int lateBy = 0;
     bool withPager = true;
+    // The pager shows the new page this many looks before the rows do (-1: the rows never turn).
+    int rowsLateBy = 0;
     int looks = 0;
     int shownPage = 0;
+    int rowsPage = 0;
+    int rowLooks = 0;
 
     void install()
     {
@@ -44,10 +48,14 @@ struct FakeGrid {
                 shownPage = asked;
                 looks = 0;
             }
+            if (rowsPage != shownPage && rowsLateBy >= 0 && ++rowLooks > rowsLateBy) {
+                rowsPage = shownPage;
+                rowLooks = 0;
+            }
             const int first = shownPage * perPage + 1;
             const QString pager = withPager ? QStringLiteral("%1 - %2 共 %3 條").arg(first).arg(qMin(first + perPage - 1, total)).arg(total)
                                             : QString();
-            return std::optional<QString>(state(pager, QStringLiteral("%1\\tCNTR").arg(first)));
+            return std::optional<QString>(state(pager, QStringLiteral("%1\\tCNTR").arg(rowsPage * perPage + 1)));
         };
     }
 };
@@ -168,6 +176,31 @@ private slots:
         const auto outcome = harvest.issue(15, grid(10), {450, 1000, ready}, [] { return false; });
         QCOMPARE(outcome, issued ? PagedHarvest::Outcome::Issued : PagedHarvest::Outcome::PageNeverShown);
         QCOMPARE(paused, waited);
+        QCOMPARE(int(browser.scripts.count(QStringLiteral("row 0"))), issued ? 2 : 1);
+    }
+
+    // A grid whose pager turns before its rows (as a grid does that moves its pager at the click
+    // and fills the rows when they arrive): the first turn, too, is judged by its rows, so the rows
+    // of the page before are never read as the next page's.
+    void pagerTurnsBeforeRows_data()
+    {
+        QTest::addColumn<int>("rowsLateBy");
+        QTest::addColumn<bool>("issued");
+        QTest::newRow("rows two looks later") << 2 << true;
+        QTest::newRow("rows never turn") << -1 << false;
+    }
+    void pagerTurnsBeforeRows()
+    {
+        QFETCH(int, rowsLateBy);
+        QFETCH(bool, issued);
+        FakeBrowser browser;
+        automation::ScriptRouter router(browser);
+        PagedHarvest harvest(router, browser, [](int) {}, 3);
+        FakeGrid fake{browser, 15, 10};
+        fake.rowsLateBy = rowsLateBy;
+        fake.install();
+        const auto outcome = harvest.issue(15, grid(10), {450, 1000, false}, [] { return false; });
+        QCOMPARE(outcome, issued ? PagedHarvest::Outcome::Issued : PagedHarvest::Outcome::PageNeverShown);
         QCOMPARE(int(browser.scripts.count(QStringLiteral("row 0"))), issued ? 2 : 1);
     }
 

@@ -425,6 +425,29 @@ private slots:
         QCOMPARE(written("RLDate"), rows > 1 ? QStringLiteral("2024/05/02") : QString());
     }
 
+    // With delay factor 0 the pause after a page turn is gone, but not the grid's time to turn: a
+    // page that shows a few looks late is read, not taken for a turn that failed.
+    void lateTurnWithFactorZero()
+    {
+        m_fx->context.delayFactor = 0;
+        auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=Manual"});
+        startHarvest(*dlg);
+        int looksAfterTurn = 0;
+        m_browser->evaluate = [this, &looksAfterTurn](const QString &) {
+            const bool turned = m_browser->scripts.contains(kNextPage) && ++looksAfterTurn > 3;
+            return std::optional<QString>(turned ? QStringLiteral("[\"51 - 60 共 60 筆\",\"51\\tB\"]")
+                                                 : QStringLiteral("[\"1 - 50 共 60 筆\",\"1\\tA\"]"));
+        };
+        m_fx->complete(pager(60));
+        QCOMPARE(rowReadsIssued(), 60);
+        QVERIFY(m_fx->messages.isEmpty());
+        // The designed pause is 0; then it looked again and again, a short pause apart.
+        QVERIFY(m_fx->pauses.size() >= 4);
+        QCOMPARE(m_fx->pauses.first().ms, 0);
+        for (const DialogFixture::Pause &pause : m_fx->pauses.mid(1))
+            QVERIFY(pause.ms > 0 && pause.ms <= 100);
+    }
+
     // Null reads are not kept, and the harvest waits for the full count.
     void nullRowsNotKept()
     {
