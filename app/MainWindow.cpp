@@ -1,4 +1,4 @@
-#include "app/FormMain.h"
+#include "app/MainWindow.h"
 
 #include "app/DelayFactor.h"
 #include "app/Dispatch.h"
@@ -16,14 +16,14 @@
 
 namespace app {
 
-TFormMain::TFormMain(RunFiles files, std::shared_ptr<automation::Messages> messages, QWidget *parent)
+MainWindow::MainWindow(RunFiles files, std::shared_ptr<automation::Messages> messages, QWidget *parent)
     : QWidget(parent), m_files(std::move(files)), m_messages(std::move(messages))
 {
     setObjectName(QStringLiteral("FormMain"));
     resize(104, 205);
 }
 
-void TFormMain::FormActivate()
+void MainWindow::dispatchOnce()
 {
     if (m_dispatched)
         return;
@@ -33,7 +33,7 @@ void TFormMain::FormActivate()
     QCoreApplication::exit(0);
 }
 
-void TFormMain::dispatch()
+void MainWindow::dispatch()
 {
     dialogs::LookupContext context;
     context.messages = m_messages;

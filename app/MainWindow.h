@@ -1,5 +1,6 @@
 #pragma once
-// The invisible main window: on its first activation it dispatches the one lookup of this run.
+// The invisible main window ("FormMain"): once the event loop runs it dispatches the one lookup of
+// this run, then ends the application.
 #include "app/CommandLine.h"
 
 #include <QWidget>
@@ -12,15 +13,15 @@ class Messages;
 
 namespace app {
 
-class TFormMain : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // files: where this run's exchange file and settings file lie; messages: the run's message
     // boxes, shared with the application's error report.
-    TFormMain(RunFiles files, std::shared_ptr<automation::Messages> messages, QWidget *parent = nullptr);
+    MainWindow(RunFiles files, std::shared_ptr<automation::Messages> messages, QWidget *parent = nullptr);
 
-    // The whole dispatch; runs once, however often the window is activated.
-    void FormActivate();
+    // The whole dispatch; runs once, however often it is asked for.
+    void dispatchOnce();
 
 private:
     void dispatch();

@@ -3,7 +3,7 @@
 // ends it with code 2, before any file is touched.
 
 #include "app/CommandLine.h"
-#include "app/FormMain.h"
+#include "app/MainWindow.h"
 #include "automation/Messages.h"
 #include "automation/Platform.h"
 
@@ -93,9 +93,9 @@ int main(int argc, char *argv[])
         if (!commandLine.settingsFile.isEmpty() && !QFileInfo::exists(commandLine.settingsFile))
             std::fprintf(stderr, "tovrin-lookup: settings file '%s' not found; using the built-in defaults.\n",
                          QFile::encodeName(commandLine.settingsFile).constData());
-        app::TFormMain formMain(files, messages);
+        app::MainWindow mainWindow(files, messages);
         // The main window stays out of sight; its activation is the start of the dispatch.
-        QTimer::singleShot(0, &formMain, &app::TFormMain::FormActivate);
+        QTimer::singleShot(0, &mainWindow, &app::MainWindow::dispatchOnce);
         application.exec(); // the exit code is always 0, whatever the loop returns
     }
 

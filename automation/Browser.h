@@ -1,12 +1,19 @@
 #pragma once
-// The one transport under every page action of the dialogs. The real one drives Qt WebEngine;
-// unit tests drive the dialogs through a fake that records scripts and delivers events by hand.
+// The one transport under every page action of the dialogs, and the rules it keeps whatever engine
+// carries it: navigation asked for before the browser is ready, one completion per script in issue
+// order, a deadline for navigations, and events delivered one at a time, never inside another
+// handler. An engine (Qt WebEngine in the tool, a fake in the dialog tests) derives from it and
+// does only the engine's work: load, stop, run a script, and report what happened.
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
+class QUrl;
+class QVariant;
 class QWidget;
 
 namespace automation {
@@ -14,43 +21,41 @@ namespace automation {
 class Browser : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
-    ~Browser() override = default;
+    explicit Browser(QObject *parent = nullptr);
+    ~Browser() override;
 
     // The widget that shows the page; null for a browser without a view.
     virtual QWidget *view() = 0;
 
+    // Ready once the engine can take scripts (the real one: once its view has been shown).
+    bool isReady() const;
+
     // Navigation asked for before the browser is ready starts once it is ready. An empty or
-    // invalid address fails like any failed navigation: navigationCompleted(false).
-    virtual void navigate(const QString &address) = 0;
+    // invalid address fails like any failed navigation: navigationCompleted(false), later.
+    void navigate(const QString &address);
 
     // Runs the script in the page's top document without waiting for it. Returns false when the
-    // browser is not ready yet: the script is dropped and never completes. Every accepted script
+    // browser is not ready: the script is dropped and never completes. Every accepted script
     // completes exactly once, in issue order, with its value as JSON text ("null" for no value,
     // a thrown error or a missing element).
-    virtual bool executeScript(const QString &script) = 0;
+    bool executeScript(const QString &script);
 
     // Runs the script now, after the scripts already issued, and waits for its value (JSON text as
     // above) up to timeoutMs: nothing when it did not answer in time, the browser is not ready or
     // its renderer is gone (a late answer is dropped). Meant for a handler that must know the
     // page's state before it goes on (a grid page that has turned). While it waits no user input
-    // is handled and the browser's own events are held back until the calling handler has
-    // returned, so no handler runs inside another; it never completes through scriptCompleted
-    // and leaves the completions of executeScript as they are.
-    virtual std::optional<QString> evaluateBlocking(const QString &script, int timeoutMs) = 0;
+    // is handled and events are held back until the calling handler has returned; it never
+    // completes through scriptCompleted and leaves the completions of executeScript as they are.
+    std::optional<QString> evaluateBlocking(const QString &script, int timeoutMs);
 
     // A main-frame navigation (the page's own ones included) that has not completed within ms of
-    // its start (a navigation asked for before the browser is ready starts when it is) counts as
-    // failed: the load is stopped and navigationCompleted(false) follows once, never a second
-    // completion for that load. 0 means no deadline.
-    virtual void setNavigationDeadline(int ms) { m_navigationDeadline = ms; }
-    int navigationDeadline() const { return m_navigationDeadline; }
-
-    // The dialog's step counter; the browser itself never changes it.
-    int tag() const { return m_tag; }
-    void setTag(int value) { m_tag = value; }
+    // its start counts as failed: the load is stopped and navigationCompleted(false) follows once,
+    // never a second completion for that load. 0 means no deadline.
+    void setNavigationDeadline(int ms);
+    int navigationDeadline() const;
 
 signals:
+    void ready();
     void scriptCompleted(const QString &json);
     // Every navigation of the main frame, the page's own ones included.
     void navigationCompleted(bool success);
@@ -59,9 +64,47 @@ signals:
     // Text posted by any page in the view with window.chrome.webview.postMessage.
     void webMessageReceived(const QString &text);
 
+protected:
+    // ---- The engine's work, asked for by the core -------------------------------------------
+    virtual void startLoad(const QUrl &url) = 0;
+    virtual void stopLoad() = 0;
+    // Sends the script to the page. Its value comes back through answered() with the same
+    // request number, later or within the call, or never when its document went away.
+    virtual void runScript(const QString &script, quint64 request) = 0;
+    // The same for a blocking evaluation's script (by default the same way).
+    virtual void runBlocking(const QString &script, quint64 request) { runScript(script, request); }
+    // Lets the engine work on this thread, user input held back, until over() or timeoutMs.
+    virtual void runUntil(const std::function<bool()> &over, int timeoutMs);
+
+    // ---- What the engine reports ------------------------------------------------------------
+    // Scripts can run from now on (false: no more, the page is gone). The first time, a
+    // navigation asked for earlier starts and ready() is emitted.
+    void setEngineReady(bool ready);
+    // A script's value, as the engine hands it over (written as JSON.stringify writes it), or
+    // already as JSON text.
+    void answered(quint64 request, const QVariant &value);
+    void answeredJson(quint64 request, const QString &json);
+    // Scripts issued before request that are still unanswered went to a document that is gone:
+    // they complete with null.
+    void lostBefore(quint64 request);
+    // The renderer died: every waiting script completes with null, and so does every script
+    // issued until a load starts a renderer again.
+    void rendererGone();
+    // A request number that no script waits for (a probe of the engine's own).
+    quint64 requestAside();
+    int scriptsWaiting() const;
+    void loadStarted();
+    void loadFinished(bool success);
+    void documentCreated();
+    void messagePosted(const QString &text);
+    // Delivers what is waiting now, unless a delivery or a blocking evaluation is under way (then
+    // it goes out when that is over). The core posts its own delivery; an engine without an
+    // event loop of its own may call this.
+    void deliverNow();
+
 private:
-    int m_tag = 0;
-    int m_navigationDeadline = 0;
+    struct Core;
+    std::unique_ptr<Core> d;
 };
 
 } // namespace automation

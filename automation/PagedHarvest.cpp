@@ -113,6 +113,8 @@ PagedHarvest::Outcome PagedHarvest::issue(int total, const Grid &grid, const Wai
 {
     m_rows.clear();
     m_expected = std::max(total, 0);
+    m_answered = 0;
+    m_firstMissing = 0;
     const QList<int> pages = rowsPerPage(total, grid.rowsPerPage);
     QString shownFirstRow; // the first row of the page shown, once a check has seen it
     for (int p = 0; p < pages.size(); ++p) {
@@ -132,10 +134,15 @@ PagedHarvest::Outcome PagedHarvest::issue(int total, const Grid &grid, const Wai
 
 bool PagedHarvest::take(const Completion &completion)
 {
-    if (!completion.isRead(m_rowKind))
-        return false;
-    if (completion.json != QLatin1String("null") && m_rows.size() < m_expected)
+    if (!completion.isRead(m_rowKind) || m_answered >= m_expected)
+        return completion.isRead(m_rowKind);
+    ++m_answered;
+    if (completion.isNull()) {
+        if (m_firstMissing == 0)
+            m_firstMissing = m_answered;
+    } else {
         m_rows.append(completion.json);
+    }
     return true;
 }
 

@@ -4,7 +4,8 @@
 // the pages were designed to be read. Before a page's reads the grid must show that page (its
 // pager range or its first running number, and never the rows of the page before); a page that
 // does not come within the pause plus a grace time fails the harvest instead of reading stale rows.
-// The rows are kept in the order their reads complete.
+// The rows are kept in the order their reads complete; a read that finds nothing is kept as
+// missing, never as a row.
 
 #include "automation/ScriptRouter.h"
 
@@ -47,11 +48,16 @@ public:
     // (the dialog closed meanwhile). Resets the kept rows.
     Outcome issue(int total, const Grid &grid, const Waits &waits, const std::function<bool()> &stopped);
 
-    // A completion of one of the row reads: kept unless it is null. True when it was one.
+    // A completion of one of the row reads: kept unless it found nothing. True when it was one.
     bool take(const Completion &completion);
     const QStringList &rows() const { return m_rows; }
     int expected() const { return m_expected; }
+    // Every row read has been kept.
     bool complete() const { return m_expected > 0 && m_rows.size() == m_expected; }
+    // Every row read has been answered, kept or not.
+    bool allAnswered() const { return m_answered >= m_expected; }
+    // The first row (from 1, in the order of the reads) whose read found nothing; 0 for none.
+    int firstMissingRow() const { return m_firstMissing; }
 
     // Rows on each page for a total (empty for 0 or less).
     static QList<int> rowsPerPage(int total, int perPage);
@@ -73,6 +79,8 @@ private:
     int m_rowKind;
     QStringList m_rows;
     int m_expected = 0;
+    int m_answered = 0;
+    int m_firstMissing = 0;
 };
 
 } // namespace automation

@@ -69,6 +69,22 @@ QString range(const QString &text, int x, int y)
     return y < x ? QString() : text.mid(x - 1, y - x + 1);
 }
 
+PagerCount pagerCount(const QString &json, const QString &unit, int max)
+{
+    const int a = find(json, QStringLiteral("共"));
+    if (a == 0)
+        return {};
+    const int b = find(json, unit);
+    if (b == 0)
+        return {PagerCount::Status::Unreadable};
+    const std::optional<int> count = parseWholeNumber(range(json, a + 1, b - 1));
+    if (!count)
+        return {PagerCount::Status::Unreadable};
+    if (*count < 0 || *count > max)
+        return {PagerCount::Status::OutOfRange};
+    return {PagerCount::Status::Count, *count};
+}
+
 QStringList splitCells(const QString &row) { return row.split(kCellSeparator); }
 
 } // namespace automation::text

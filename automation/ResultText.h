@@ -40,6 +40,21 @@ int find(const QString &text, const QString &what, int from = 1);
 // Characters x to y inclusive; empty when the range is empty or reversed.
 QString range(const QString &text, int x, int y);
 
+// The row count a grid's pager shows ("1 - 10 共 25 條"; JSON text as delivered): the text from
+// the first character after the first "共" up to the first unit word ("筆", "條"), blanks trimmed.
+struct PagerCount {
+    enum class Status {
+        NoCount,    // no "共": no count shown (no grid, no rows, or not yet)
+        Count,      // count holds it
+        Unreadable, // no unit word after it, or no whole number between
+        OutOfRange, // negative, or more than the grid can hold
+    };
+    Status status = Status::NoCount;
+    int count = 0;
+    bool ok() const { return status == Status::Count; }
+};
+PagerCount pagerCount(const QString &json, const QString &unit, int max);
+
 // The cells of a row result (JSON text with or without its quotes already dropped), split at the
 // separator, escapes left standing.
 QStringList splitCells(const QString &row);

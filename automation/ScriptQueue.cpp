@@ -1,4 +1,4 @@
-#include "automation/WebEngineScriptQueue.h"
+#include "automation/ScriptQueue.h"
 
 namespace automation {
 
@@ -6,48 +6,49 @@ namespace {
 const QString kNull = QStringLiteral("null");
 }
 
-quint64 WebEngineScriptQueue::issue()
+quint64 ScriptQueue::issue()
 {
     const quint64 request = m_next++;
     m_entries.push_back({request, false, QString()});
     return request;
 }
 
-void WebEngineScriptQueue::issueCompleted(const QString &json)
+void ScriptQueue::issueCompleted(const QString &json)
 {
     m_entries.push_back({0, true, json});
 }
 
-std::optional<quint64> WebEngineScriptQueue::probe()
-{
-    if (waiting() == 0)
-        return std::nullopt;
-    return aside();
-}
-
-quint64 WebEngineScriptQueue::aside()
+quint64 ScriptQueue::aside()
 {
     return m_next++;
 }
 
-void WebEngineScriptQueue::answer(quint64 request, const QString &json)
+void ScriptQueue::answer(quint64 request, const QString &json)
+{
+    for (Entry &e : m_entries) {
+        if (!e.done && e.request == request) {
+            e.done = true;
+            e.json = json;
+            return;
+        }
+        if (e.request > request)
+            return; // requests grow along the queue
+    }
+}
+
+void ScriptQueue::loseBefore(quint64 request)
 {
     for (Entry &e : m_entries) {
         if (e.done)
             continue;
-        if (e.request < request) {
-            e.done = true;
-            e.json = kNull;
-        } else if (e.request == request) {
-            e.done = true;
-            e.json = json;
-        } else {
-            break; // requests grow along the queue
-        }
+        if (e.request >= request)
+            return;
+        e.done = true;
+        e.json = kNull;
     }
 }
 
-void WebEngineScriptQueue::abandonAll()
+void ScriptQueue::abandonAll()
 {
     for (Entry &e : m_entries) {
         if (!e.done) {
@@ -57,7 +58,7 @@ void WebEngineScriptQueue::abandonAll()
     }
 }
 
-std::optional<QString> WebEngineScriptQueue::takeCompleted()
+std::optional<QString> ScriptQueue::takeCompleted()
 {
     if (m_entries.empty() || !m_entries.front().done)
         return std::nullopt;
@@ -66,7 +67,7 @@ std::optional<QString> WebEngineScriptQueue::takeCompleted()
     return json;
 }
 
-int WebEngineScriptQueue::waiting() const
+int ScriptQueue::waiting() const
 {
     int n = 0;
     for (const Entry &e : m_entries)

@@ -1,18 +1,21 @@
 #include "automation/ScriptRouter.h"
 
 #include "automation/Browser.h"
+#include "automation/ResultText.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace automation {
 
-int ScriptRouter::counter() const { return m_browser.tag(); }
+bool Completion::isNull() const { return text::trimBlanks(json).compare(QLatin1String("null"), Qt::CaseInsensitive) == 0; }
+
+int ScriptRouter::counter() const { return m_counter; }
 
 void ScriptRouter::setCounter(int value)
 {
     ++m_round;
-    m_browser.setTag(value);
+    m_counter = value;
 }
 
 bool ScriptRouter::runStep(const QString &script) { return run(script, {ScriptPurpose::Step, counter(), 0, m_round, {}}); }
@@ -67,7 +70,7 @@ std::optional<Completion> ScriptRouter::take(const QString &json)
         return std::nullopt;
     }
     if (note.purpose == ScriptPurpose::Step && note.round == m_round && note.step < std::numeric_limits<int>::max())
-        m_browser.setTag(std::max(counter(), note.step + 1));
+        m_counter = std::max(m_counter, note.step + 1);
     return Completion{note.purpose, note.step, note.kind, json};
 }
 

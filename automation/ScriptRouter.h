@@ -5,10 +5,10 @@
 // filling step, a read of one of its kinds, a click whose result is ignored, or a poll of the
 // page's state; steps, reads and polls can then never be taken for one another.
 //
-// The step counter lives in the browser's tag. Only a step's completion moves it, and only to one
-// past that step: a step issued twice never carries the counter past the next step, and the
-// counter never goes back by itself. A dialog that starts its steps over (setCounter) leaves the
-// earlier round's completions without effect on the counter.
+// The step counter is kept here, where completions arrive. Only a step's completion moves it, and
+// only to one past that step: a step issued twice never carries the counter past the next step,
+// and the counter never goes back by itself. Steps that start over (setCounter) leave the earlier
+// round's completions without effect on the counter.
 
 #include <QList>
 #include <QString>
@@ -30,6 +30,9 @@ struct Completion {
 
     bool isStep(int value) const { return purpose == ScriptPurpose::Step && step == value; }
     bool isRead(int readKind) const { return purpose == ScriptPurpose::Read && kind == readKind; }
+    // The script found nothing: a missing element, a thrown error, no value (null in any case,
+    // blanks around it allowed).
+    bool isNull() const;
 };
 
 class ScriptRouter {
@@ -37,6 +40,7 @@ public:
     using PollAnswer = std::function<void(const QString &json)>;
 
     explicit ScriptRouter(Browser &browser) : m_browser(browser) {}
+    Browser &browser() const { return m_browser; }
 
     int counter() const;
     // Sets the counter and starts a new round of steps.
@@ -77,6 +81,7 @@ private:
 
     Browser &m_browser;
     QList<Note> m_notes;
+    int m_counter = 0;
     quint64 m_round = 0;
     quint64 m_issued = 0;
     Listener m_listener;

@@ -2,6 +2,18 @@
 
 namespace automation::scripts {
 
+namespace {
+
+// A fixed text of ours inside a literal of the given quote: one that could end the literal would
+// be a programming error.
+QString fixedLiteral(const QString &text, QChar quote)
+{
+    Q_ASSERT(!text.contains(quote) && !text.contains(QLatin1Char('\\')));
+    return quote + text + quote;
+}
+
+} // namespace
+
 QString jsString(const QString &value)
 {
     QString out;
@@ -26,31 +38,51 @@ QString jsString(const QString &value)
     return out;
 }
 
-QString setValueById(const QString &id, const QString &value)
+QString element(const PageItem &item)
 {
-    return QStringLiteral("document.getElementById(%1).value=%2;").arg(jsString(id), jsString(value));
+    if (item.kind == PageItem::Kind::Link)
+        return QStringLiteral("document.querySelector(%1)")
+            .arg(fixedLiteral(QStringLiteral("[title=\"%1\"]").arg(item.name), QLatin1Char('\'')));
+    if (!item.id.isEmpty())
+        return QStringLiteral("document.getElementById(%1)").arg(jsString(item.id));
+    const QString base = item.scope.isEmpty() ? QStringLiteral("document")
+                                              : QStringLiteral("document.getElementById(%1)").arg(jsString(item.scope));
+    return QStringLiteral("%1.querySelector(%2)").arg(base, fixedLiteral(item.selector, item.quote));
 }
 
-QString checkById(const QString &id)
+QString setValue(const PageItem &item, const QString &value)
 {
-    return QStringLiteral("document.getElementById(%1).checked=true;").arg(jsString(id));
+    return QStringLiteral("%1.value=%2;").arg(element(item), jsString(value));
 }
 
-QString clickById(const QString &id)
+QString check(const PageItem &item) { return element(item) + QStringLiteral(".checked=true;"); }
+
+QString click(const PageItem &item) { return element(item) + QStringLiteral(".click()"); }
+
+QString innerText(const PageItem &item) { return element(item) + QStringLiteral(".innerText;"); }
+
+QString call(const PageItem &item)
 {
-    return QStringLiteral("document.getElementById(%1).click();").arg(jsString(id));
+    Q_ASSERT(item.kind == PageItem::Kind::Function);
+    return item.name + QStringLiteral("();");
 }
 
-QString clickByTitle(const QString &title)
+QString call(const PageItem &item, const QString &argument)
 {
-    // Titles are fixed texts of ours; a quote or backslash in one would be a programming error.
-    Q_ASSERT(!title.contains(QLatin1Char('"')) && !title.contains(QLatin1Char('\\')) && !title.contains(QLatin1Char('\'')));
-    return QStringLiteral("document.querySelector('[title=\"%1\"]').click()").arg(title);
+    Q_ASSERT(item.kind == PageItem::Kind::Function);
+    return QStringLiteral("%1(%2);").arg(item.name, jsString(argument));
 }
 
-QString innerTextById(const QString &id)
+QString exists(const PageItem &item)
 {
-    return QStringLiteral("document.getElementById(%1).innerText;").arg(jsString(id));
+    if (item.kind == PageItem::Kind::Function)
+        return QStringLiteral("typeof %1==='function'").arg(item.name);
+    return QStringLiteral("!!") + element(item);
+}
+
+QString loadedWith(const PageItem &item)
+{
+    return QStringLiteral("document.readyState==='complete'&&") + exists(item);
 }
 
 } // namespace automation::scripts

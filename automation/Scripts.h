@@ -1,7 +1,9 @@
 #pragma once
-// The small scripts the dialogs run in a page. A value from outside enters a script only as a
-// single-quoted string literal through jsString, so it can neither end the literal nor add a
-// statement.
+// The small scripts the dialogs run in a page, built from the page facts they rely on. A value
+// from outside enters a script only as a single-quoted string literal through jsString, so it can
+// neither end the literal nor add a statement; ids, selectors and titles are our own fixed texts.
+
+#include "automation/PageFacts.h"
 
 #include <QString>
 
@@ -10,15 +12,27 @@ namespace automation::scripts {
 // 'value' with backslash, both quotes, every control character and U+2028/U+2029 escaped.
 QString jsString(const QString &value);
 
-// document.getElementById('id').value='value';
-QString setValueById(const QString &id, const QString &value);
-// document.getElementById('id').checked=true;
-QString checkById(const QString &id);
-// document.getElementById('id').click();
-QString clickById(const QString &id);
-// document.querySelector('[title="title"]').click()
-QString clickByTitle(const QString &title);
-// document.getElementById('id').innerText;
-QString innerTextById(const QString &id);
+// The expression that finds an element or link: document.getElementById('id'),
+// document.querySelector('selector'), document.getElementById('scope').querySelector("selector"),
+// document.querySelector('[title="title"]').
+QString element(const PageItem &item);
+
+// <element>.value='value';
+QString setValue(const PageItem &item, const QString &value);
+// <element>.checked=true;
+QString check(const PageItem &item);
+// <element>.click()   (no semicolon: callers add one where theirs has it)
+QString click(const PageItem &item);
+// <element>.innerText;
+QString innerText(const PageItem &item);
+// name();
+QString call(const PageItem &item);
+// name('argument');
+QString call(const PageItem &item, const QString &argument);
+
+// Whether the item is there: !!<element>, or typeof name==='function'.
+QString exists(const PageItem &item);
+// A ready-wait probe: the document has loaded and the item is there.
+QString loadedWith(const PageItem &item);
 
 } // namespace automation::scripts

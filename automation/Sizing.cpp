@@ -62,13 +62,6 @@ QSize commonWindowSize(const QSize &screen, const QSize &designed)
     return {width, height};
 }
 
-QSize companyWindowSize(const QSize &screen)
-{
-    const int width = screen.width() > 1024 ? 1000 : screen.width() > 900 ? 900 : 780;
-    const int height = screen.height() > 980 ? 980 : screen.height() > 700 ? 720 : 580;
-    return {width, height};
-}
-
 QSize screenSize(const QWidget *window)
 {
     const QScreen *screen = screenOf(window);

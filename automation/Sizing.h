@@ -9,8 +9,6 @@ namespace automation {
 // The rule most dialogs share: 1024 wide on a screen at least 1024 wide (else the designed width),
 // 720 high on a screen more than 720 high (else the screen height less 60).
 QSize commonWindowSize(const QSize &screen, const QSize &designed);
-// The company dialog's own rule.
-QSize companyWindowSize(const QSize &screen);
 
 // Give the window that outer size (frame included where the frame is known) and centre it on its screen.
 void applyWindowSize(QWidget *window, const QSize &outer);

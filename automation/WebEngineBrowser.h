@@ -1,5 +1,6 @@
 #pragma once
-// The real browser: Qt WebEngine behind the operations and guarantees the dialogs rely on.
+// The real browser: the engine work over Qt WebEngine (loads, scripts, the page's events); the
+// rules every browser keeps are the core's.
 
 #include "automation/Browser.h"
 
@@ -14,16 +15,11 @@ public:
     ~WebEngineBrowser() override;
 
     QWidget *view() override;
-    void navigate(const QString &address) override;
-    bool executeScript(const QString &script) override;
-    std::optional<QString> evaluateBlocking(const QString &script, int timeoutMs) override;
-    void setNavigationDeadline(int ms) override;
 
-    // Ready once the view has been shown and the page can take scripts.
-    bool isReady() const;
-
-signals:
-    void ready();
+protected:
+    void startLoad(const QUrl &url) override;
+    void stopLoad() override;
+    void runScript(const QString &script, quint64 request) override;
 
 private:
     struct Impl;

@@ -1,6 +1,5 @@
 #include "dialogs/AirWaybillFlowDialog.h"
 
-#include "automation/Browser.h"
 #include "automation/Scripts.h"
 #include "automation/StepTimer.h"
 
@@ -9,20 +8,53 @@
 namespace dialogs {
 
 namespace js = automation::scripts;
+using automation::PageItem;
+using automation::Step;
+using automation::Wait;
+
+namespace {
+
+namespace page {
+const PageItem mawb = PageItem::byId(QStringLiteral("mawb"), QStringLiteral("主號"));
+const PageItem hawb = PageItem::byId(QStringLiteral("hawb"), QStringLiteral("分號"));
+const PageItem query = PageItem::function(QStringLiteral("doQuery"), QStringLiteral("查詢"));
+} // namespace page
+
+} // namespace
+
+QList<automation::PageFacts> AirWaybillFlowDialog::pages()
+{
+    return {{QStringLiteral("空運貨物通關流程查詢"), QStringLiteral("GB319"), {page::mawb, page::hawb, page::query}}};
+}
 
 AirWaybillFlowDialog::AirWaybillFlowDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent)
     : LookupDialog(browser, context,
-                   {QStringLiteral("ReadDXGB319Frm"), QStringLiteral("TovrinGB319"), QStringLiteral("EdgeBrowser"),
-                    {QStringLiteral("報單通關流程查詢(單一窗口)"), QStringLiteral("報單通關流程查詢"), QSize(764, 529), true, 5}},
+                   {.objectName = QStringLiteral("ReadDXGB319Frm"),
+                    .section = QStringLiteral("TovrinGB319"),
+                    .browserName = QStringLiteral("EdgeBrowser"),
+                    .frame = {.caption = QStringLiteral("報單通關流程查詢(單一窗口)"),
+                              .title = QStringLiteral("報單通關流程查詢"),
+                              .clientSize = QSize(764, 529),
+                              .sandColour = true,
+                              .mainBorder = 5}},
                    parent),
-      m_timerInput(addTimer(QStringLiteral("TimerInput"), kDesignedInterval))
+      m_fillTimer(addStepTimer(QStringLiteral("TimerInput"), kDesignedInterval))
 {
     QPushButton *exitBtn = addButton(Side::Right, QStringLiteral("ExitBtn"), QStringLiteral("離 開(X)"), QSize(99, 26));
-    connectGuarded(exitBtn, &QPushButton::clicked, &AirWaybillFlowDialog::ExitBtnClick);
-    connectGuarded(m_timerInput, &automation::StepTimer::timeout, &AirWaybillFlowDialog::TimerInputTimer);
-    onAltKey(QLatin1Char('X'), [this] {
-        ExitBtnClick();
-        return true;
+    connectGuarded(exitBtn, &QPushButton::clicked, &AirWaybillFlowDialog::exit);
+    connectGuarded(m_fillTimer, &automation::StepTimer::timeout, &AirWaybillFlowDialog::onFillTick);
+    onAltKey(QLatin1Char('X'), &AirWaybillFlowDialog::exit);
+
+    // A tick before the previous step's completion repeats that step; setting a field twice is
+    // harmless. The timer is never stopped: from step 3 on its ticks do nothing.
+    steps().setSteps({
+        {.name = QStringLiteral("fill mawb"),
+         .wait = Wait::keep().orWhenReady(js::loadedWith(page::mawb)),
+         .script = [this] { return js::setValue(page::mawb, m_mawb); }},
+        {.name = QStringLiteral("fill hawb"),
+         .wait = Wait::fixed(1),
+         .script = [this] { return js::setValue(page::hawb, m_hawb); }},
+        {.name = QStringLiteral("query"), .wait = Wait::keep(), .script = [] { return js::call(page::query); }},
     });
     finishCreation();
 }
@@ -37,35 +69,17 @@ void AirWaybillFlowDialog::formCreate()
     navigateTo(QStringLiteral("GB319"));
 }
 
-void AirWaybillFlowDialog::formShow() { m_timerInput->setInterval(scaled(kDesignedInterval)); }
+void AirWaybillFlowDialog::formShow() { m_fillTimer->setInterval(scaled(kDesignedInterval)); }
 
 void AirWaybillFlowDialog::navigationCompleted(bool /*success*/)
 {
     // Every navigation, failed or not; enabling the running timer changes nothing.
-    m_timerInput->setEnabled(true);
-    tickWhenReady(m_timerInput, QStringLiteral("document.readyState==='complete'&&!!document.getElementById('mawb')"));
+    m_fillTimer->setEnabled(true);
+    steps().navigated();
 }
 
-// The step table. A tick before the previous step's completion repeats that step; setting a field
-// twice is harmless. The timer is never stopped: from step 3 on its ticks do nothing.
-void AirWaybillFlowDialog::TimerInputTimer()
-{
-    switch (scripts().counter()) {
-    case 0:
-        m_timerInput->setInterval(1);
-        scripts().runStep(js::setValueById(QStringLiteral("mawb"), m_mawb));
-        break;
-    case 1:
-        scripts().runStep(js::setValueById(QStringLiteral("hawb"), m_hawb));
-        break;
-    case 2:
-        scripts().runStep(QStringLiteral("doQuery();"));
-        break;
-    default:
-        break;
-    }
-}
+void AirWaybillFlowDialog::onFillTick() { steps().tick(); }
 
-void AirWaybillFlowDialog::ExitBtnClick() { done(2); }
+void AirWaybillFlowDialog::exit() { done(2); }
 
 } // namespace dialogs

@@ -2,6 +2,7 @@
 // The air waybill clearance flow lookup: fills the master and house air waybill numbers into the
 // single-window GB319 page, starts its query and lets the user read the flow. Writes nothing back.
 
+#include "automation/PageFacts.h"
 #include "dialogs/LookupDialog.h"
 
 namespace dialogs {
@@ -13,14 +14,17 @@ public:
 
     AirWaybillFlowDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent = nullptr);
 
+    // What the lookup relies on in the page it drives.
+    static QList<automation::PageFacts> pages();
+
 private:
     void formCreate() override;
     void formShow() override;
     void navigationCompleted(bool success) override;
-    void TimerInputTimer();
-    void ExitBtnClick();
+    void onFillTick();
+    void exit();
 
-    automation::StepTimer *m_timerInput;
+    automation::StepTimer *m_fillTimer;
     QString m_mawb;
     QString m_hawb;
 };

@@ -16,6 +16,9 @@ class ClearanceStatusDialog : public LookupDialog {
 public:
     ClearanceStatusDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent = nullptr);
 
+    // What the lookup relies on in the pages it drives.
+    static QList<automation::PageFacts> pages() { return status::pages(); }
+
 private:
     enum Read { PagerRead = 1, RowRead };
 
@@ -25,34 +28,30 @@ private:
     void navigationCompleted(bool success) override;
     void scriptCompleted(const automation::Completion &completion) override;
 
-    void TimerLoadTimer();
-    void fillStep(bool tickRadio);
-    void TimerExtractTimer();
+    void onFillTick();
+    void startExtract();
+    void onExtractTick();
     bool readPagerAgain();
     void takePager(const QString &json);
-    void ContainerScript();
+    void readRows(int count);
     void endHarvest();
     void harvestFailed();
 
-    void OKBtnClick(QObject *sender);
-    void okClicked() { OKBtnClick(m_okBtn); }
-    void readBackClicked() { OKBtnClick(m_readBackBtn); }
-    void ExitBtnClick();
-    bool unattended() const { return m_params.EY95Str == QLatin1String("Auto"); }
+    // The OK operation; the read-back button's answers 6 instead of 1.
+    void confirm(bool readBack);
+    void ok() { confirm(false); }
+    void readBack() { confirm(true); }
+    bool unattended() const { return m_params.runMode == QLatin1String("Auto"); }
 
-    automation::StepTimer *m_timerLoad;
-    automation::StepTimer *m_timerExtract;
+    automation::StepTimer *m_fillTimer;
+    automation::StepTimer *m_extractTimer;
     QPushButton *m_seaBoxBtn = nullptr;
-    QPushButton *m_exitBtn = nullptr;
     QPushButton *m_okBtn = nullptr;
     QPushButton *m_readBackBtn = nullptr;
 
     // Set-up
     status::Params m_params;
     QString m_gbNo;
-    status::QueryList m_queryList;
-    int m_startStep = 0;
-    QString m_search;
 
     // Harvest
     automation::PagedHarvest m_harvest;

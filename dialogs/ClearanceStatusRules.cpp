@@ -1,6 +1,7 @@
 #include "dialogs/ClearanceStatusRules.h"
 
 #include "automation/ResultText.h"
+#include "automation/Scripts.h"
 #include "exchange/IniTools.h"
 
 namespace dialogs::status {
@@ -25,52 +26,61 @@ QString text(const QStringList &values, const char *key) { return exchange::valu
 void readParams(const QStringList &values, Params &p)
 {
     // Field by field in key order, so a bad number leaves it and all later fields untouched.
-    p.SeaOrAir = wholeNumber(values, "SeaOrAir");
-    p.EY95Str = text(values, "VCode");
-    p.OPMode = wholeNumber(values, "OPMode");
-    p.ShowOKBtn = text(values, "ShowOKBtn") != QLatin1String("N");
-    p.FromWhat = wholeNumber(values, "FromWhat");
-    p.FSeaAir = text(values, "SeaAir");
-    p.FIEType = text(values, "IEType");
-    p.FAppType = text(values, "AppType");
-    p.FAppNo = text(values, "AppNo");
-    p.FRegCode = text(values, "RegCode");
-    p.FSONo = text(values, "SONo");
-    p.FManifest = text(values, "Manifest");
-    p.FMAWBNo = text(values, "MAWBNo");
-    p.FHAWBNo = text(values, "HAWBNo");
-    p.FDBDFile = text(values, "DBDFile");
-    p.FAppWay = text(values, "AppWay");
-    p.FRLDate = text(values, "RLDate");
+    p.seaOrAir = wholeNumber(values, "SeaOrAir");
+    p.runMode = text(values, "VCode");
+    p.opMode = wholeNumber(values, "OPMode");
+    p.showOkButton = text(values, "ShowOKBtn") != QLatin1String("N");
+    p.fromWhat = wholeNumber(values, "FromWhat");
+    p.seaAir = text(values, "SeaAir");
+    p.ieType = text(values, "IEType");
+    p.appType = text(values, "AppType");
+    p.appNo = text(values, "AppNo");
+    p.regCode = text(values, "RegCode");
+    p.soNo = text(values, "SONo");
+    p.manifest = text(values, "Manifest");
+    p.mawbNo = text(values, "MAWBNo");
+    p.hawbNo = text(values, "HAWBNo");
+    p.dbdFile = text(values, "DBDFile");
+    p.appWay = text(values, "AppWay");
+    p.rlDate = text(values, "RLDate");
 }
 
 // ---- Page choice ---------------------------------------------------------------------------
 
+QList<automation::PageFacts> pages()
+{
+    using namespace page;
+    const QList<PageItem> results{resultArea, pager, rows, nextPage};
+    return {
+        {QStringLiteral("進口報單通關流程查詢"), QStringLiteral("GB301"), QList<PageItem>{declNo, gb301Search} + results},
+        {QStringLiteral("轉運申請書通關流程查詢"), QStringLiteral("GB307"),
+         QList<PageItem>{applicationType, applicationNo, doQuery} + results},
+        {QStringLiteral("出口報單通關流程查詢"), QStringLiteral("GB309"),
+         QList<PageItem>{exportDeclNo, byVesselAndSo, vesselRegNo, soNo, doQuery} + results},
+        {QStringLiteral("快遞貨物通關流程查詢"), QStringLiteral("GB321"),
+         QList<PageItem>{transportType, mawb, hawb, doQuery} + results},
+    };
+}
+
 PageChoice choosePage(const Params &p)
 {
-    static const QString doQuery = QStringLiteral("doQuery();");
-    const QString &kind = p.FIEType;
+    namespace js = automation::scripts;
+    const QString doQuery = js::call(page::doQuery);
+    const QString &kind = p.ieType;
     if (kind == QLatin1String("I"))
-        return {QStringLiteral("GB301"), {{QStringLiteral("declNo"), p.FAppNo}},
-                QStringLiteral("document.getElementById('GB301_SEARCH').click()")};
+        return {QStringLiteral("GB301"), {{page::declNo, p.appNo}}, js::click(page::gb301Search)};
     if (kind == QLatin1String("T"))
-        return {QStringLiteral("GB307"),
-                {{QStringLiteral("tsApplType"), p.FAppType}, {QStringLiteral("imDeclNo"), p.FAppNo}}, doQuery};
+        return {QStringLiteral("GB307"), {{page::applicationType, p.appType}, {page::applicationNo, p.appNo}}, doQuery};
     if (kind == QLatin1String("E")) {
         QueryList fields;
-        if (p.OPMode == 0)
-            fields = {{QStringLiteral("qdeclNo"), p.FAppNo}};
-        else if (p.OPMode == 1)
-            fields = {{QStringLiteral("inlineRadio4"), QStringLiteral("check"), true},
-                      {QStringLiteral("qvslRegNo"), p.FRegCode},
-                      {QStringLiteral("qsoNo"), p.FSONo}};
+        if (p.opMode == 0)
+            fields = {{page::exportDeclNo, p.appNo}};
+        else if (p.opMode == 1)
+            fields = {{page::byVesselAndSo, QStringLiteral("check"), true}, {page::vesselRegNo, p.regCode}, {page::soNo, p.soNo}};
         return {QStringLiteral("GB309"), fields, doQuery};
     }
     if (kind == QLatin1String("Y"))
-        return {QStringLiteral("GB321"),
-                {{QStringLiteral("transType"), p.FSeaAir},
-                 {QStringLiteral("MAWB"), p.FMAWBNo},
-                 {QStringLiteral("HAWB"), p.FHAWBNo}},
+        return {QStringLiteral("GB321"), {{page::transportType, p.seaAir}, {page::mawb, p.mawbNo}, {page::hawb, p.hawbNo}},
                 doQuery};
     if (kind == QLatin1String("X"))
         return {QLatin1String(kGB322), {}, {}};
@@ -82,18 +92,6 @@ PageChoice choosePage(const Params &p)
 namespace {
 const QString &kSeparator = automation::text::kCellSeparator;
 } // namespace
-
-std::optional<int> pagerCount(const QString &json)
-{
-    const int a = find(json, QStringLiteral("共"), 1);
-    const int b = find(json, QStringLiteral("筆"), 1);
-    if (a == 0 || b == 0)
-        return std::nullopt;
-    const std::optional<int> count = automation::text::parseWholeNumber(trimBlanks(range(json, a + 2, b - 1)));
-    if (!count || *count < 0 || *count > kMaxRows)
-        return std::nullopt;
-    return count;
-}
 
 RowTexts splitRow(const QString &json, const QString &gbNo)
 {

@@ -3,6 +3,8 @@
 // row splitting, interpretation, result code and the button rule after the harvest.
 // Kept free of Qt Widgets so they are tested by plain tables.
 
+#include "automation/PageFacts.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,23 +20,23 @@ inline const char *const kKeyList =
     "DBDFile|AppWay|RLDate";
 
 struct Params {
-    int SeaOrAir = 0;
-    QString EY95Str; // run mode (key VCode): "Auto", "NotDo" or anything else
-    int OPMode = 0;
-    bool ShowOKBtn = true;
-    int FromWhat = 0;
-    QString FSeaAir;
-    QString FIEType;
-    QString FAppType;
-    QString FAppNo;
-    QString FRegCode;
-    QString FSONo;
-    QString FManifest;
-    QString FMAWBNo;
-    QString FHAWBNo;
-    QString FDBDFile;
-    QString FAppWay;
-    QString FRLDate;
+    int seaOrAir = 0;
+    QString runMode; // key VCode: "Auto", "NotDo" or anything else
+    int opMode = 0;
+    bool showOkButton = true;
+    int fromWhat = 0;
+    QString seaAir;
+    QString ieType;
+    QString appType;
+    QString appNo;
+    QString regCode;
+    QString soNo;
+    QString manifest;
+    QString mawbNo;
+    QString hawbNo;
+    QString dbdFile;
+    QString appWay;
+    QString rlDate;
 };
 
 // Fills params key by key in the key list's order from a value list read from the exchange file.
@@ -44,13 +46,44 @@ void readParams(const QStringList &values, Params &params);
 
 // ---- Page choice and filling ---------------------------------------------------------------
 
+// What the lookup relies on in the four status pages: their query forms and the result grid
+// they share.
+namespace page {
+using automation::PageItem;
+inline const PageItem declNo = PageItem::byId(QStringLiteral("declNo"), QStringLiteral("報單號碼"));
+inline const PageItem gb301Search = PageItem::byId(QStringLiteral("GB301_SEARCH"), QStringLiteral("查詢"));
+inline const PageItem applicationType = PageItem::byId(QStringLiteral("tsApplType"), QStringLiteral("申請書類別"));
+inline const PageItem applicationNo = PageItem::byId(QStringLiteral("imDeclNo"), QStringLiteral("轉運申請書號碼"));
+inline const PageItem exportDeclNo = PageItem::byId(QStringLiteral("qdeclNo"), QStringLiteral("報單號碼"));
+inline const PageItem byVesselAndSo =
+    PageItem::byId(QStringLiteral("inlineRadio4"), QStringLiteral("依船舶掛號及裝貨單號碼"));
+inline const PageItem vesselRegNo = PageItem::byId(QStringLiteral("qvslRegNo"), QStringLiteral("船舶掛號"));
+inline const PageItem soNo = PageItem::byId(QStringLiteral("qsoNo"), QStringLiteral("裝貨單號碼"));
+inline const PageItem transportType = PageItem::byId(QStringLiteral("transType"), QStringLiteral("運輸方式"));
+inline const PageItem mawb = PageItem::byId(QStringLiteral("MAWB"), QStringLiteral("主提單號碼"));
+inline const PageItem hawb = PageItem::byId(QStringLiteral("HAWB"), QStringLiteral("分提單號碼"));
+inline const PageItem doQuery = PageItem::function(QStringLiteral("doQuery"), QStringLiteral("查詢"));
+// The result grid.
+inline const PageItem resultArea = PageItem::byId(QStringLiteral("queryResult"), QStringLiteral("查詢結果")).afterQuery();
+inline const PageItem pager = PageItem::bySelector(QStringLiteral("span[class=\"k-pager-info k-label\"]"), QStringLiteral("筆數"))
+                                  .within(QStringLiteral("queryResult"))
+                                  .pager(QStringLiteral("筆"))
+                                  .afterQuery();
+inline const PageItem rows = PageItem::bySelector(QStringLiteral("tbody[role=\"rowgroup\"]"), QStringLiteral("查詢結果明細"))
+                                 .within(QStringLiteral("queryResult"))
+                                 .afterQuery();
+inline const PageItem nextPage = PageItem::link(QStringLiteral("下一頁"), QStringLiteral("下一頁")).afterQuery();
+} // namespace page
+
+// The four status pages, by their settings role.
+QList<automation::PageFacts> pages();
+
 // One page field to fill. The value is carried whole, "|" and "=" included; `check` marks the
 // page table's radio button, which is ticked instead of given a value.
 struct QueryItem {
-    QString id;
+    automation::PageItem field;
     QString value;
     bool check = false;
-    bool operator==(const QueryItem &o) const { return id == o.id && value == o.value && check == o.check; }
 };
 using QueryList = QList<QueryItem>;
 
@@ -72,11 +105,6 @@ PageChoice choosePage(const Params &params);
 // could never all arrive.
 constexpr int kRowsPerPage = 50;
 constexpr int kMaxRows = 10000;
-
-// The row count of a pager text (JSON as delivered): the text between the first "共" (and the
-// character after it) and the first "筆", trimmed, as a whole number. Nothing when the text has no
-// such count, when it is negative, or when it exceeds kMaxRows.
-std::optional<int> pagerCount(const QString &json);
 
 // A row result (JSON as delivered, quotes included) split at the two-character separator.
 struct RowTexts {

@@ -4,6 +4,7 @@
 // the rows of the result table, opens the page's basic-data view for the number, reads the second
 // cell of every row and offers "確 定", which writes the names, addresses and contacts back.
 
+#include "automation/PageFacts.h"
 #include "dialogs/LookupDialog.h"
 
 #include <QStringList>
@@ -19,9 +20,10 @@ public:
 
     CompanyDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent = nullptr);
 
-    // The number looked up and the results taken when "確 定" is pressed.
-    QString TWCOCode;
-    QString CName, EName, Boss, CAddress, EAddress, TelNo1, TelNo2, FaxNo, EMail;
+    // What the lookup relies on in the pages it drives.
+    static QList<automation::PageFacts> pages();
+    // The window's outer size on a screen of that size: the company window has its own bands.
+    static QSize windowSizeFor(const QSize &screen);
 
 private:
     enum Read { CellRead = 1 };
@@ -30,23 +32,23 @@ private:
     void formShow() override;
     void navigationCompleted(bool success) override;
     void scriptCompleted(const automation::Completion &completion) override;
+    QSize windowSize(const QSize &screen) const override { return windowSizeFor(screen); }
 
-    void CheckResultTimerTimer();
-    void ContainerScript();
+    void onReadTick();
+    void readCells();
     void takeRowCount(const QString &json);
-    void takeCell(const QString &json);
+    void takeCell(const automation::Completion &completion);
     void readFailed();
-    void OkBtnClick();
-    void CancelBtnClick();
+    void confirm();
 
-    automation::StepTimer *m_checkResultTimer;
+    automation::StepTimer *m_readTimer;
     QPushButton *m_okBtn;
-    QPushButton *m_cancelBtn;
 
-    bool m_response = false; // the row count has been asked for: completions are looked at
-    bool m_getValue = false; // the cell reads have begun
-    int m_readCnt = 0;       // rows of the result table; -1: the page's answer was no whole number
-    QStringList m_resultList;
+    QString m_number;        // the unified business number looked up
+    bool m_counting = false; // the row count has been asked for: completions are looked at
+    bool m_reading = false;  // the cell reads have begun
+    int m_rowCount = 0;      // rows of the result table
+    QStringList m_cells;
 };
 
 } // namespace dialogs

@@ -16,15 +16,14 @@
 namespace dialogs {
 
 namespace {
-// Ready waits ask the page no more often than this.
-constexpr int kReadyPollMs = 50;
 // A box in an unattended run closes by itself after this.
 constexpr int kAutoCloseMs = 5000;
 } // namespace
 
 LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &context, const Design &design,
                            QWidget *parent)
-    : QDialog(parent), m_browser(browser), m_context(context), m_design(design), m_scripts(*browser)
+    : QDialog(parent), m_browser(browser), m_context(context), m_design(design),
+      m_steps(new automation::StepRunner(*browser, {context.delayFactor, context.settings.timing.readyWaits}, this))
 {
     setObjectName(design.objectName);
     m_browser->setParent(this);
@@ -34,12 +33,11 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
     m_frame = automation::buildDialogFrame(this, design.frame, m_browser->view());
 
     // A page that never answers counts as a failed navigation; never sooner than a minute.
-    const int deadlineMs = automation::scaledInterval(m_context.settings.timing.navigationDeadline * 1000,
-                                                      m_context.delayFactor);
+    const int deadlineMs = scaled(m_context.settings.timing.navigationDeadline * 1000);
     m_browser->setNavigationDeadline(std::max(deadlineMs, 60000));
 
     if (m_context.trace)
-        m_scripts.setListener([this](const QString &event, const QString &purpose, const QString &text) {
+        scripts().setListener([this](const QString &event, const QString &purpose, const QString &text) {
             trace(event, purpose + QLatin1Char(' ') + text);
         });
     connect(m_browser, &automation::Browser::scriptCompleted, this, &LookupDialog::onScriptCompleted);
@@ -58,14 +56,11 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
         if (!m_closed)
             messages().guarded([&] { webMessage(text); });
     });
+    // The trace shows how long the browser took to become ready.
+    connect(m_browser, &automation::Browser::ready, this, [this] { trace(QStringLiteral("ready")); });
 
     m_altKeys = new automation::AltKeys(this);
-    // The real browser tells when it can take scripts; the trace shows how long that took.
-    if (m_context.trace && m_browser->metaObject()->indexOfSignal("ready()") >= 0)
-        connect(m_browser, SIGNAL(ready()), this, SLOT(traceBrowserReady()));
 }
-
-void LookupDialog::traceBrowserReady() { trace(QStringLiteral("ready")); }
 
 LookupDialog::~LookupDialog()
 {
@@ -87,7 +82,7 @@ void LookupDialog::finishCreation()
 void LookupDialog::onScriptCompleted(const QString &json)
 {
     // Always first, so that every later completion stays tied to its own script.
-    const std::optional<automation::Completion> completion = m_scripts.take(json);
+    const std::optional<automation::Completion> completion = scripts().take(json);
     if (!completion || m_closed)
         return;
     messages().guarded([&] { scriptCompleted(*completion); });
@@ -110,13 +105,13 @@ QString LookupDialog::navigationFailure(const QString &designedText) const
 
 void LookupDialog::trace(const QString &kind, const QString &text) const { automation::trace(m_context.trace, kind, text); }
 
-void LookupDialog::traceIfActed(QObject *source, const Snapshot &before) const
+void LookupDialog::traceIfActed(QObject *source, const automation::StepRunner::Snapshot &before) const
 {
     // Only ticks that did something: a filling timer ticks every millisecond and mostly does nothing.
     if (!m_context.trace || !qobject_cast<automation::StepTimer *>(source))
         return;
-    const Snapshot after = snapshot();
-    if (after.issued != before.issued || after.counter != before.counter || after.closed != before.closed)
+    const automation::StepRunner::Snapshot after = m_steps->snapshot();
+    if (after.issued != before.issued || after.counter != before.counter || m_closed)
         trace(QStringLiteral("tick"), QStringLiteral("%1 at step %2").arg(source->objectName()).arg(before.counter));
 }
 
@@ -166,6 +161,12 @@ void LookupDialog::closeWith(int code, const exchange::PairList &pairs)
     done(code);
 }
 
+void LookupDialog::cancel()
+{
+    if (!m_closed)
+        closeWith(2, {{QStringLiteral("ModalResult"), QStringLiteral("2")}});
+}
+
 void LookupDialog::showMessage(automation::MessageIcon icon, const QString &text) { messages().show(this, icon, text); }
 
 // ---- Controls --------------------------------------------------------------------------------
@@ -192,6 +193,13 @@ automation::StepTimer *LookupDialog::addTimer(const QString &name, int designedI
     return timer;
 }
 
+automation::StepTimer *LookupDialog::addStepTimer(const QString &name, int designedInterval)
+{
+    automation::StepTimer *timer = addTimer(name, designedInterval);
+    m_steps->setTimer(timer);
+    return timer;
+}
+
 void LookupDialog::onAltKey(QChar letter, std::function<bool()> action)
 {
     m_altKeys->on(letter, [this, letter, action = std::move(action)] {
@@ -204,7 +212,7 @@ void LookupDialog::onAltKey(QChar letter, std::function<bool()> action)
 
 // ---- Waits -----------------------------------------------------------------------------------
 
-int LookupDialog::scaled(int designedMs) const { return automation::scaledInterval(designedMs, m_context.delayFactor); }
+int LookupDialog::scaled(int designedMs) const { return m_steps->scaled(designedMs); }
 
 void LookupDialog::pause(int designedMs) { m_context.pause(scaled(designedMs)); }
 
@@ -214,66 +222,17 @@ automation::PagedHarvest::Waits LookupDialog::pageTurnWaits(int designedPauseMs)
     return {scaled(designedPauseMs), std::max(scaled(grace), grace), readyWaits()};
 }
 
-void LookupDialog::sizeWindow()
+automation::PagedHarvest::Pause LookupDialog::pauser() const
 {
-    const QSize screen = automation::screenSize(this);
-    const QSize outer = m_design.size == SizeRule::Company
-        ? automation::companyWindowSize(screen)
-        : automation::commonWindowSize(screen, m_design.frame.clientSize);
-    automation::applyWindowSize(this, outer);
+    return [pause = m_context.pause](int ms) { pause(ms); };
 }
 
-void LookupDialog::tickWhenReady(automation::StepTimer *timer, const QString &probe)
+QSize LookupDialog::windowSize(const QSize &screen) const
 {
-    if (!readyWaits() || m_closed)
-        return;
-    m_readyWaits.erase(std::remove_if(m_readyWaits.begin(), m_readyWaits.end(),
-                                      [timer](const ReadyWait &w) { return w.timer == timer; }),
-                       m_readyWaits.end());
-    m_readyWaits.append({timer, probe, timer->ticks(), false});
-    if (!m_readyPoll) {
-        m_readyPoll = new QTimer(this);
-        m_readyPoll->setInterval(kReadyPollMs);
-        connect(m_readyPoll, &QTimer::timeout, this, &LookupDialog::pollReadyWaits);
-    }
-    if (!m_readyPoll->isActive()) {
-        m_readyPoll->start();
-        pollReadyWaits(); // the first look at once; the next ones at the poll interval
-    }
+    return automation::commonWindowSize(screen, m_design.frame.clientSize);
 }
 
-void LookupDialog::pollReadyWaits()
-{
-    // A wait is over when its timer has ticked (by itself or because the page was ready) or stopped.
-    m_readyWaits.erase(std::remove_if(m_readyWaits.begin(), m_readyWaits.end(),
-                                      [](const ReadyWait &w) {
-                                          return !w.timer || !w.timer->isTicking() || w.timer->ticks() != w.armedAt;
-                                      }),
-                       m_readyWaits.end());
-    if (m_readyWaits.isEmpty() || m_closed) {
-        m_readyPoll->stop();
-        return;
-    }
-    for (ReadyWait &wait : m_readyWaits) {
-        if (wait.asking)
-            continue;
-        wait.asking = true;
-        QPointer<automation::StepTimer> timer = wait.timer;
-        const quint64 armedAt = wait.armedAt;
-        m_scripts.runPoll(wait.probe, [this, timer, armedAt](const QString &json) {
-            const auto it = std::find_if(m_readyWaits.begin(), m_readyWaits.end(), [&](const ReadyWait &w) {
-                return w.timer == timer && w.armedAt == armedAt;
-            });
-            if (it == m_readyWaits.end())
-                return;
-            it->asking = false;
-            if (json != QLatin1String("true") || !timer || !timer->isTicking() || timer->ticks() != armedAt)
-                return;
-            m_readyWaits.erase(it);
-            timer->fire();
-        });
-    }
-}
+void LookupDialog::sizeWindow() { automation::applyWindowSize(this, windowSize(automation::screenSize(this))); }
 
 // ---- Window ----------------------------------------------------------------------------------
 
@@ -287,10 +246,18 @@ void LookupDialog::done(int code)
         // Nothing may act on the page once the dialog is closing.
         for (automation::StepTimer *timer : std::as_const(m_timers))
             timer->setEnabled(false);
-        m_readyWaits.clear();
+        m_steps->close();
         messages().guarded([this] { formClose(); });
     }
     QDialog::done(code);
+}
+
+void LookupDialog::activateOnce()
+{
+    if (m_activated || m_closed)
+        return;
+    m_activated = true;
+    messages().guarded([this] { formActivate(); });
 }
 
 void LookupDialog::showEvent(QShowEvent *event)
@@ -303,20 +270,13 @@ void LookupDialog::showEvent(QShowEvent *event)
     automation::centreOnScreen(this);
     messages().guarded([this] { formShow(); });
     // Without a window manager the window is never activated; the first activation then comes from here.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_activated && !m_closed) {
-            m_activated = true;
-            messages().guarded([this] { formActivate(); });
-        }
-    });
+    QTimer::singleShot(0, this, &LookupDialog::activateOnce);
 }
 
 bool LookupDialog::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate && m_shown && !m_activated && !m_closed) {
-        m_activated = true;
-        messages().guarded([this] { formActivate(); });
-    }
+    if (event->type() == QEvent::WindowActivate && m_shown)
+        activateOnce();
     return QDialog::event(event);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What every lookup dialog shares, so that a dialog is its constructor, its step table, its harvest
-// and its ways out. The base owns the frame, the browser, the completion routing, the timers, the
-// Alt-letter keys and the sizing, and guarantees:
+// and its ways out. The base owns the frame, the browser, the step runner (counter, timer, ready
+// waits), the timers, the Alt-letter keys and the sizing, and guarantees:
 // - the create, show, first-activation and close hooks run once each, in that order;
 // - every completion is noted against the script that asked for it before the dialog sees it, and
 //   no browser event, tick or page read reaches a dialog that has closed;
@@ -11,17 +11,15 @@
 
 #include "automation/DialogFrame.h"
 #include "automation/PagedHarvest.h"
-#include "automation/ScriptRouter.h"
+#include "automation/StepRunner.h"
 #include "dialogs/LookupContext.h"
 
 #include <QDialog>
 #include <QList>
-#include <QPointer>
 
 #include <functional>
 
 class QPushButton;
-class QTimer;
 
 namespace automation {
 class AltKeys;
@@ -41,13 +39,11 @@ public:
     void done(int code) override;
 
 protected:
-    enum class SizeRule { Common, Company };
     struct Design {
         QString objectName;  // the form's name
         QString section;     // the exchange-file section of its parameters and results
         QString browserName; // the browser control's name
         automation::FrameDesign frame;
-        SizeRule size = SizeRule::Common;
     };
     enum class Side { Left, Right };
 
@@ -66,10 +62,13 @@ protected:
     virtual void navigationCompleted(bool /*success*/) {}
     virtual void contentLoading() {}
     virtual void webMessage(const QString &) {}
+    // The window's outer size on a screen of that size; the common rule unless a dialog has its own.
+    virtual QSize windowSize(const QSize &screen) const;
 
     // ---- Page ---------------------------------------------------------------------------------
     automation::Browser &browser() const { return *m_browser; }
-    automation::ScriptRouter &scripts() { return m_scripts; }
+    automation::StepRunner &steps() { return *m_steps; }
+    automation::ScriptRouter &scripts() { return m_steps->scripts(); }
     // Navigates to the page address that settings.ini gives the role.
     void navigateTo(const QString &pageRole);
     // The text of a failed navigation's message; names the setting to fill in when it is empty.
@@ -84,6 +83,8 @@ protected:
     void writeBackValue(const QString &key, const QString &value) const;
     // Settles the result before writing: a refused write is reported and the dialog still closes.
     void closeWith(int code, const exchange::PairList &pairs);
+    // Leaving without a result: ModalResult 2 written, then closed with 2.
+    void cancel();
     bool isClosed() const { return m_closed; }
     void showMessage(automation::MessageIcon icon, const QString &text);
 
@@ -91,11 +92,22 @@ protected:
     QPushButton *addButton(Side side, const QString &name, const QString &caption, const QSize &size,
                            const QString &hint = QString());
     void addBottomWidget(Side side, QWidget *widget);
-    QWidget *bottomPanel() const { return m_frame.bottomPanel; }
     // A timer of the dialog's; disabled, and stopped for good when the dialog closes.
     automation::StepTimer *addTimer(const QString &name, int designedInterval);
+    // The timer of the step table.
+    automation::StepTimer *addStepTimer(const QString &name, int designedInterval);
     // An Alt-letter key; the action returns whether it took the key (else the standard handling).
     void onAltKey(QChar letter, std::function<bool()> action);
+    // An Alt-letter key that always acts as the handler.
+    template <typename Owner>
+    void onAltKey(QChar letter, void (Owner::*handler)())
+    {
+        auto *owner = static_cast<Owner *>(this);
+        onAltKey(letter, [owner, handler] {
+            (owner->*handler)();
+            return true;
+        });
+    }
 
     // Connects a signal to a handler of the dialog, reporting an error it raises; nothing reaches
     // the handler once the dialog has closed.
@@ -107,7 +119,7 @@ protected:
         QObject::connect(sender, signal, this, [this, owner, handler, source] {
             if (m_closed)
                 return;
-            const Snapshot before = snapshot();
+            const automation::StepRunner::Snapshot before = m_steps->snapshot();
             messages().guarded([&] { (owner->*handler)(); });
             traceIfActed(source, before);
         });
@@ -123,40 +135,29 @@ protected:
     int scaled(int designedMs) const;
     // Blocks the user-interface thread for the designed time, scaled.
     void pause(int designedMs);
-    // Sizes the window by the design's rule from the screen.
+    // Sizes the window by the dialog's rule from the screen.
     void sizeWindow();
     bool readyWaits() const { return m_context.settings.timing.readyWaits; }
     // The waits of a grid's page turn: the designed pause, scaled, and the grace time for a late
     // page, scaled but never below its unscaled length (a factor of 0 takes the pause away, not
     // the page's time to turn).
     automation::PagedHarvest::Waits pageTurnWaits(int designedPauseMs) const;
-    // With ready waits: the timer's next tick comes as soon as the probe (a script yielding true
-    // when the page is ready for it) says so, at the latest when the timer runs out. One wait per
-    // timer; it ends with that tick.
-    void tickWhenReady(automation::StepTimer *timer, const QString &probe);
+    // The blocking pause, for a paged harvest.
+    automation::PagedHarvest::Pause pauser() const;
 
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
-private slots:
-    void traceBrowserReady();
-
 private:
-    struct Snapshot {
-        quint64 issued;
-        int counter;
-        bool closed;
-    };
-    Snapshot snapshot() const { return {m_scripts.issued(), m_scripts.counter(), m_closed}; }
-    void traceIfActed(QObject *source, const Snapshot &before) const;
+    void traceIfActed(QObject *source, const automation::StepRunner::Snapshot &before) const;
     void onScriptCompleted(const QString &json);
-    void pollReadyWaits();
+    void activateOnce();
 
     automation::Browser *m_browser;
     LookupContext m_context;
     Design m_design;
-    automation::ScriptRouter m_scripts;
+    automation::StepRunner *m_steps;
     automation::DialogFrame m_frame;
     automation::AltKeys *m_altKeys = nullptr;
     QList<automation::StepTimer *> m_timers;
@@ -167,15 +168,6 @@ private:
     bool m_activated = false;
     bool m_closed = false;
     bool m_unattended = false;
-
-    struct ReadyWait {
-        QPointer<automation::StepTimer> timer;
-        QString probe;
-        quint64 armedAt = 0;
-        bool asking = false;
-    };
-    QList<ReadyWait> m_readyWaits;
-    QTimer *m_readyPoll = nullptr;
 };
 
 } // namespace dialogs

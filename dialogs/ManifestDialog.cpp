@@ -1,6 +1,5 @@
 #include "dialogs/ManifestDialog.h"
 
-#include "automation/Browser.h"
 #include "automation/ResultText.h"
 #include "automation/Scripts.h"
 #include "automation/StepTimer.h"
@@ -15,12 +14,49 @@ namespace dialogs {
 
 namespace js = automation::scripts;
 namespace text = automation::text;
+using automation::PageItem;
+using automation::Step;
+using automation::Wait;
 
 namespace {
 
 const QString kKeyList = QStringLiteral("RegCode|Manifest|SaveBtn|SaveMode|GetContainer|AdvanceSave");
-const QString kQueryLink = QStringLiteral("海運進口艙單資料查詢二（FOR報關業者、倉儲業）");
-const QString kRegCodeField = QStringLiteral("myform1_tab1_vslRegNo");
+const QString kQueryPageName = QStringLiteral("海運進口艙單資料查詢二");
+
+namespace page {
+// The entry page.
+const PageItem queryLink = PageItem::link(QStringLiteral("海運進口艙單資料查詢二（FOR報關業者、倉儲業）"),
+                                          QStringLiteral("艙單資料查詢二"), kQueryPageName);
+// The brokers' manifest query: the form.
+const PageItem regCode = PageItem::byId(QStringLiteral("myform1_tab1_vslRegNo"), QStringLiteral("船舶掛號"));
+const PageItem manifestNo = PageItem::bySelector(QStringLiteral("input[name=\"tab1.mftNo\"]"), QStringLiteral("艙單號碼"));
+const PageItem query = PageItem::function(QStringLiteral("doQuery1"), QStringLiteral("查詢"));
+// Its results.
+const PageItem mawb = PageItem::bySelector(QStringLiteral("td[id=\"mawb\"]"), QStringLiteral("主提單號碼")).afterQuery();
+const PageItem hawb = PageItem::bySelector(QStringLiteral("td[id=\"hawb\"]"), QStringLiteral("分提單號碼")).afterQuery();
+const PageItem importDate = PageItem::byId(QStringLiteral("importDate"), QStringLiteral("進口日期")).afterQuery();
+const PageItem vslSign = PageItem::byId(QStringLiteral("vslSign"), QStringLiteral("船舶呼號")).afterQuery();
+const PageItem packUnit = PageItem::byId(QStringLiteral("packUnit"), QStringLiteral("包裝單位")).afterQuery();
+const PageItem packDesc = PageItem::byId(QStringLiteral("packDesc"), QStringLiteral("包裝說明")).afterQuery();
+const PageItem shipName = PageItem::byId(QStringLiteral("shipName"), QStringLiteral("船名")).afterQuery();
+const PageItem voyagNo = PageItem::byId(QStringLiteral("voyagNo"), QStringLiteral("航次")).afterQuery();
+const PageItem imoNo = PageItem::byId(QStringLiteral("imoNo"), QStringLiteral("IMO號碼")).afterQuery();
+const PageItem storeCode = PageItem::byId(QStringLiteral("mawbStorWareCd"), QStringLiteral("主艙單卸存地點")).afterQuery();
+const PageItem shownRegCode = PageItem::bySelector(QStringLiteral("#vslRegNo"), QStringLiteral("船舶掛號"))
+                                  .within(QStringLiteral("queryResult1"))
+                                  .quotedWith(QLatin1Char('"'))
+                                  .afterQuery();
+const PageItem shownManifestNo = PageItem::bySelector(QStringLiteral("#mftNo"), QStringLiteral("艙單號碼"))
+                                     .within(QStringLiteral("queryResult1"))
+                                     .quotedWith(QLatin1Char('"'))
+                                     .afterQuery();
+const PageItem containerPager = PageItem::byId(QStringLiteral("container_grid_pager_right"), QStringLiteral("貨櫃筆數"))
+                                    .pager(QStringLiteral("條"))
+                                    .afterQuery();
+const PageItem containerGrid = PageItem::byId(QStringLiteral("container_grid"), QStringLiteral("貨櫃清單")).afterQuery();
+const PageItem containerNext =
+    PageItem::byId(QStringLiteral("next_container_grid_pager"), QStringLiteral("貨櫃清單下一頁")).afterQuery();
+} // namespace page
 
 // Set on every new document, so that the user's click on the page's query control reaches us.
 const QString kClickListener = QStringLiteral(
@@ -28,41 +64,27 @@ const QString kClickListener = QStringLiteral(
     "window.chrome.webview.postMessage(clickedElement.outerHTML);       }, false);");
 
 struct ValueRead {
-    QString script;
-    QString label; // what the user is told is missing
-    QString key;   // where it is written; none for the pager
+    const PageItem &item;
+    QString key; // where it is written; none for the pager
 };
 
 // The thirteen reads of a Save, in issue order; the read kind is the index.
 const std::array<ValueRead, 13> &valueReads()
 {
     static const std::array<ValueRead, 13> reads{{
-        {QStringLiteral("document.querySelector('td[id=\"mawb\"]').innerText;"), QStringLiteral("主提單號碼（mawb）"),
-         QStringLiteral("EY88_16006")},
-        {QStringLiteral("document.querySelector('td[id=\"hawb\"]').innerText;"), QStringLiteral("分提單號碼（hawb）"),
-         QStringLiteral("16008")},
-        {QStringLiteral("document.getElementById('importDate').innerText;"), QStringLiteral("進口日期（importDate）"),
-         QStringLiteral("EY37_16028")},
-        {QStringLiteral("document.getElementById('vslSign').innerText;"), QStringLiteral("船舶呼號（vslSign）"),
-         QStringLiteral("EY95_16060")},
-        {QStringLiteral("document.getElementById('packUnit').innerText;"), QStringLiteral("包裝單位（packUnit）"),
-         QStringLiteral("EZ04_16066")},
-        {QStringLiteral("document.getElementById('packDesc').innerText;"), QStringLiteral("包裝說明（packDesc）"),
-         QStringLiteral("16082")},
-        {QStringLiteral("document.getElementById('shipName').innerText;"), QStringLiteral("船名（shipName）"),
-         QStringLiteral("16054")},
-        {QStringLiteral("document.getElementById('voyagNo').innerText;"), QStringLiteral("航次（voyagNo）"),
-         QStringLiteral("16056")},
-        {QStringLiteral("document.getElementById('imoNo').innerText;"), QStringLiteral("IMO號碼（imoNo）"),
-         QStringLiteral("16055")},
-        {QStringLiteral("document.getElementById('mawbStorWareCd').innerText;"),
-         QStringLiteral("主艙單卸存地點（mawbStorWareCd）"), QStringLiteral("16030")},
-        {QStringLiteral("document.getElementById('queryResult1').querySelector(\"#vslRegNo\").innerText;"),
-         QStringLiteral("船舶掛號（vslRegNo）"), QStringLiteral("RegCode")},
-        {QStringLiteral("document.getElementById('queryResult1').querySelector(\"#mftNo\").innerText;"),
-         QStringLiteral("艙單號碼（mftNo）"), QStringLiteral("Manifest")},
-        {QStringLiteral("document.getElementById('container_grid_pager_right').innerText;"),
-         QStringLiteral("貨櫃筆數（container_grid_pager_right）"), QString()},
+        {page::mawb, QStringLiteral("EY88_16006")},
+        {page::hawb, QStringLiteral("16008")},
+        {page::importDate, QStringLiteral("EY37_16028")},
+        {page::vslSign, QStringLiteral("EY95_16060")},
+        {page::packUnit, QStringLiteral("EZ04_16066")},
+        {page::packDesc, QStringLiteral("16082")},
+        {page::shipName, QStringLiteral("16054")},
+        {page::voyagNo, QStringLiteral("16056")},
+        {page::imoNo, QStringLiteral("16055")},
+        {page::storeCode, QStringLiteral("16030")},
+        {page::shownRegCode, QStringLiteral("RegCode")},
+        {page::shownManifestNo, QStringLiteral("Manifest")},
+        {page::containerPager, QString()},
     }};
     return reads;
 }
@@ -75,13 +97,13 @@ automation::PagedHarvest::Grid containerGrid()
     automation::PagedHarvest::Grid grid;
     grid.rowsPerPage = ManifestDialog::kRowsPerPage;
     // Row ids start again at 1 on every page.
-    grid.rowScript = [](int row) {
-        return QStringLiteral("document.getElementById('container_grid').querySelector('tr[id=\"%1\"]').innerText;")
-            .arg(row + 1);
+    const auto row = [](int id) {
+        return js::element(page::containerGrid) + QStringLiteral(".querySelector('tr[id=\"%1\"]')").arg(id);
     };
-    grid.nextPageScript = js::clickById(QStringLiteral("next_container_grid_pager"));
-    grid.pagerElement = QStringLiteral("document.getElementById('container_grid_pager_right')");
-    grid.firstRowElement = QStringLiteral("document.getElementById('container_grid').querySelector('tr[id=\"1\"]')");
+    grid.rowScript = [row](int index) { return row(index + 1) + QStringLiteral(".innerText;"); };
+    grid.nextPageScript = js::click(page::containerNext) + QLatin1Char(';');
+    grid.pagerElement = js::element(page::containerPager);
+    grid.firstRowElement = row(1);
     return grid;
 }
 
@@ -89,14 +111,30 @@ const QString kLeaveHint = QStringLiteral("請確認查詢結果完整顯示後�
 
 } // namespace
 
+QList<automation::PageFacts> ManifestDialog::pages()
+{
+    return {
+        {QStringLiteral("艙單資料查詢"), QStringLiteral("ManifestEntry"), {page::queryLink}},
+        {kQueryPageName,
+         QString(),
+         {page::regCode, page::manifestNo, page::query, page::mawb, page::hawb, page::importDate, page::vslSign,
+          page::packUnit, page::packDesc, page::shipName, page::voyagNo, page::imoNo, page::storeCode,
+          page::shownRegCode, page::shownManifestNo, page::containerPager, page::containerGrid, page::containerNext}},
+    };
+}
+
 ManifestDialog::ManifestDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent)
     : LookupDialog(browser, context,
-                   {QStringLiteral("GetMFTFrm"), QStringLiteral("TovrinMFT"), QStringLiteral("EdgeBrowser"),
-                    {QStringLiteral("艙單資料查詢(關稅總局-海運通關資料庫查詢)"), QString(), QSize(770, 597), false, 0,
-                     QStringLiteral("CommandPanel"), 50, false}},
+                   {.objectName = QStringLiteral("GetMFTFrm"),
+                    .section = QStringLiteral("TovrinMFT"),
+                    .browserName = QStringLiteral("EdgeBrowser"),
+                    .frame = {.caption = QStringLiteral("艙單資料查詢(關稅總局-海運通關資料庫查詢)"),
+                              .clientSize = QSize(770, 597),
+                              .bottomName = QStringLiteral("CommandPanel"),
+                              .bottomHeight = 50}},
                    parent),
-      m_confirmTimer(addTimer(QStringLiteral("ConfirmTimer"), kDesignedInterval)),
-      m_rows(scripts(), *browser, [this](int ms) { LookupDialog::context().pause(ms); }, RowRead)
+      m_fillTimer(addStepTimer(QStringLiteral("ConfirmTimer"), kDesignedInterval)),
+      m_rows(scripts(), *browser, pauser(), RowRead)
 {
     // The options sit where the form design puts them (panel coordinates less the panel's margins).
     auto *options = new QWidget;
@@ -121,21 +159,34 @@ ManifestDialog::ManifestDialog(automation::Browser *browser, const LookupContext
     addBottomWidget(Side::Left, options);
 
     m_saveBtn = addButton(Side::Right, QStringLiteral("SaveBtn"), QStringLiteral("存 檔(&S)"), QSize(80, 29));
-    m_closeBtn = addButton(Side::Right, QStringLiteral("CloseBtn"), QStringLiteral("關 閉(&X)"), QSize(80, 29));
+    QPushButton *closeBtn = addButton(Side::Right, QStringLiteral("CloseBtn"), QStringLiteral("關 閉(&X)"), QSize(80, 29));
 
-    connectGuarded(m_confirmTimer, &automation::StepTimer::timeout, &ManifestDialog::ConfirmTimerTimer);
-    connectGuarded(m_saveBtn, &QPushButton::clicked, &ManifestDialog::SaveBtnClick);
-    connectGuarded(m_closeBtn, &QPushButton::clicked, &ManifestDialog::CloseBtnClick);
+    connectGuarded(m_fillTimer, &automation::StepTimer::timeout, &ManifestDialog::onFillTick);
+    connectGuarded(m_saveBtn, &QPushButton::clicked, &ManifestDialog::save);
+    connectGuarded(closeBtn, &QPushButton::clicked, &ManifestDialog::leave);
     // Alt+S with Save disabled goes to the standard handling, which finds only the disabled button.
     onAltKey(QLatin1Char('S'), [this] {
         if (!m_saveBtn->isEnabled())
             return false;
-        SaveBtnClick();
+        save();
         return true;
     });
-    onAltKey(QLatin1Char('X'), [this] {
-        CloseBtnClick();
-        return true;
+    onAltKey(QLatin1Char('X'), &ManifestDialog::leave);
+
+    // A tick while a new document loads is held back until its navigation has completed, so no
+    // step runs against a half-loaded page (the link's click loads the query page).
+    steps().setHoldWhileLoading(true);
+    steps().setSteps({
+        {.name = QStringLiteral("open the brokers' manifest query"),
+         .wait = Wait::keep().orWhenReady(js::loadedWith(page::queryLink)),
+         .script = [] { return js::click(page::queryLink); }},
+        {.name = QStringLiteral("fill the vessel registration number"),
+         .wait = Wait::scaled(kQueryPageWait).orWhenReady(js::loadedWith(page::regCode)),
+         .script = [this] { return js::setValue(page::regCode, m_regCode); }},
+        {.name = QStringLiteral("fill the manifest number"),
+         .wait = Wait::fixed(1),
+         .script = [this] { return js::setValue(page::manifestNo, m_manifest); }},
+        {.name = QStringLiteral("query"), .wait = Wait::keep(), .script = [] { return js::call(page::query); }, .last = true},
     });
     finishCreation();
 }
@@ -161,8 +212,8 @@ void ManifestDialog::formCreate()
     sizeWindow();
     // The browser is not ready yet; the navigation starts once it is.
     navigateTo(QStringLiteral("ManifestEntry"));
-    m_getResponse = false;
-    m_getMessage = m_regCode.isEmpty() && m_manifest.isEmpty();
+    m_saved = false;
+    m_waitForPageQuery = m_regCode.isEmpty() && m_manifest.isEmpty();
 }
 
 void ManifestDialog::formClose() { m_values.clear(); }
@@ -171,14 +222,13 @@ void ManifestDialog::formClose() { m_values.clear(); }
 
 void ManifestDialog::contentLoading()
 {
-    m_loading = true;
+    steps().documentLoading();
     // Its completion is no step and no value.
     scripts().runClick(kClickListener);
 }
 
 void ManifestDialog::navigationCompleted(bool success)
 {
-    m_loading = false;
     if (!success) {
         showMessage(automation::MessageIcon::Warning, navigationFailure(QStringLiteral("網頁載入失敗，請重試")));
         done(2);
@@ -186,78 +236,31 @@ void ManifestDialog::navigationCompleted(bool success)
     }
     // Once Save has been pressed, the filling never resumes: a step now would change the page
     // that is being read.
-    if (m_getResponse)
+    if (m_saved)
         return;
-    m_confirmTimer->setEnabled(true);
-    if (scripts().counter() == 0)
-        tickWhenReady(m_confirmTimer, QStringLiteral("document.readyState==='complete'&&!!document.querySelector(%1)")
-                                          .arg(js::jsString(QStringLiteral("[title=\"%1\"]").arg(kQueryLink))));
-    if (m_tickHeld && m_confirmTimer->isTicking()) {
-        // A step fell due while the page was loading; it runs now that the page is complete.
-        m_tickHeld = false;
-        m_confirmTimer->fire();
-    }
+    m_fillTimer->setEnabled(true);
+    steps().navigated();
 }
 
 void ManifestDialog::webMessage(const QString &message)
 {
-    if (!m_getMessage)
+    if (!m_waitForPageQuery)
         return;
     if (message.contains(QLatin1String("doQuery1()"))) {
         m_saveBtn->setEnabled(true);
-        m_getMessage = false;
+        m_waitForPageQuery = false;
     }
 }
 
-// ---- Filling: the step table ---------------------------------------------------------------
-//
-//   counter  action
-//   0        wait DelayFactor x 3300 ms from now; click the brokers' manifest query link
-//   1        ticks every 1 ms from now; fill the vessel registration number
-//   2        fill the manifest number (the first input named tab1.mftNo)
-//   3        stop the timer; start the page's query
-//   other    nothing
-//
-// The counter is the number of steps completed: a step issued twice moves it one step only, and
-// the listener script of a new page never moves it. A tick while a new document loads is held
-// back until its navigation has completed.
-
-void ManifestDialog::ConfirmTimerTimer()
+void ManifestDialog::onFillTick()
 {
-    if (m_getResponse)
-        return;
-    if (m_loading) {
-        m_tickHeld = true;
-        return;
-    }
-    m_tickHeld = false;
-    switch (scripts().counter()) {
-    case 0:
-        m_confirmTimer->setInterval(scaled(kQueryPageWait));
-        scripts().runStep(js::clickByTitle(kQueryLink));
-        tickWhenReady(m_confirmTimer, QStringLiteral("document.readyState==='complete'&&!!document.getElementById(%1)")
-                                          .arg(js::jsString(kRegCodeField)));
-        break;
-    case 1:
-        m_confirmTimer->setInterval(1);
-        scripts().runStep(js::setValueById(kRegCodeField, m_regCode));
-        break;
-    case 2:
-        scripts().runStep(QStringLiteral("document.querySelector('input[name=\"tab1.mftNo\"]').value=%1;")
-                              .arg(js::jsString(m_manifest)));
-        break;
-    case 3:
-        m_confirmTimer->setEnabled(false);
-        scripts().runStep(QStringLiteral("doQuery1();"));
-        break;
-    default:
-        break;
-    }
+    if (!m_saved)
+        steps().tick();
 }
 
 // ---- Save: the options and the thirteen reads --------------------------------------------------
 
-void ManifestDialog::SaveBtnClick()
+void ManifestDialog::save()
 {
     if (isClosed() || m_harvest == Harvest::Written)
         return;
@@ -265,8 +268,7 @@ void ManifestDialog::SaveBtnClick()
     if (scripts().outstanding(automation::ScriptPurpose::Read) > 0)
         return;
     // No filling step may change the page from now on.
-    m_confirmTimer->setEnabled(false);
-    m_tickHeld = false;
+    steps().stop();
 
     m_advanceSave = m_saveBtnValue = m_getContainer = QStringLiteral("N");
     if (m_getContainerCBox->isChecked())
@@ -282,15 +284,12 @@ void ManifestDialog::SaveBtnClick()
     else if (m_save3RBtn->isChecked())
         m_saveMode = 3;
 
-    m_getResponse = true;
+    m_saved = true;
     m_harvest = Harvest::Values;
     m_values = QList<std::optional<QString>>(HarvestReads);
-    m_pagerJson.clear();
     m_containerCount = 0;
-    m_rowsAnswered = 0;
-    m_firstMissingRow = 0;
     for (int i = 0; i < HarvestReads; ++i) {
-        if (!scripts().runRead(valueReads()[i].script, i)) {
+        if (!scripts().runRead(js::innerText(valueReads()[i].item), i)) {
             // The page is not there yet: none of the reads will ever complete.
             harvestFailed(QStringLiteral("網頁尚未載入完成，未存檔。") + kLeaveHint);
             return;
@@ -298,7 +297,7 @@ void ManifestDialog::SaveBtnClick()
     }
 }
 
-void ManifestDialog::CloseBtnClick() { done(1); }
+void ManifestDialog::leave() { done(1); }
 
 // ---- Harvest -------------------------------------------------------------------------------
 
@@ -314,23 +313,22 @@ void ManifestDialog::scriptCompleted(const automation::Completion &completion)
 
 void ManifestDialog::takeValue(const automation::Completion &completion)
 {
-    const QString &json = completion.json;
-    if (json.compare(QLatin1String("null"), Qt::CaseInsensitive) != 0)
-        m_values[completion.kind] = text::unquote(json);
-    if (completion.kind != PagerRead)
-        return;
+    if (!completion.isNull())
+        m_values[completion.kind] = text::unquote(completion.json);
     // The pager is the last of the thirteen: all of them are back.
-    m_pagerJson = json;
-    takePager();
+    if (completion.kind == PagerRead)
+        takePager(completion.json);
 }
 
-void ManifestDialog::takePager()
+void ManifestDialog::takePager(const QString &json)
 {
     // Every value must be there: a missing one would be written as nothing or, by position, shift the rest.
     QStringList missing;
     for (int i = 0; i < HarvestReads; ++i) {
-        if (!m_values.at(i))
-            missing << valueReads()[i].label;
+        if (!m_values.at(i)) {
+            const PageItem &item = valueReads()[i].item;
+            missing << QStringLiteral("%1（%2）").arg(item.label, item.elementName());
+        }
     }
     if (!missing.isEmpty()) {
         harvestFailed(QStringLiteral("查詢結果頁面上找不到下列資料，未存檔：\n%1\n").arg(missing.join(QLatin1Char('\n')))
@@ -338,34 +336,30 @@ void ManifestDialog::takePager()
         return;
     }
 
-    // The count stands between "共" and "條" of the pager text ("1 - 10 共 25 條"); a pager
-    // without "共" means a grid without rows.
-    m_containerCount = 0;
-    const int a = text::find(m_pagerJson, QStringLiteral("共"));
-    if (a > 0) {
-        const int b = text::find(m_pagerJson, QStringLiteral("條"));
-        const QString countText = b > 0 ? text::trimBlanks(text::range(m_pagerJson, a + 1, b - 1)) : QString();
-        const std::optional<int> count = text::parseWholeNumber(countText);
-        const QString pager = text::unquote(m_pagerJson);
-        if (!count) {
-            harvestFailed(QStringLiteral("貨櫃筆數無法辨識（頁面顯示「%1」），未存檔。").arg(pager) + kLeaveHint);
-            return;
-        }
-        if (*count < 0 || *count > kMaxContainers) {
-            harvestFailed(QStringLiteral("貨櫃筆數不合理（頁面顯示「%1」），未存檔。").arg(pager) + kLeaveHint);
-            return;
-        }
-        m_containerCount = *count;
+    // A pager without "共" means a grid without rows.
+    const text::PagerCount count = text::pagerCount(json, page::containerPager.unit, kMaxContainers);
+    const QString pager = text::unquote(json);
+    switch (count.status) {
+    case text::PagerCount::Status::Unreadable:
+        harvestFailed(QStringLiteral("貨櫃筆數無法辨識（頁面顯示「%1」），未存檔。").arg(pager) + kLeaveHint);
+        return;
+    case text::PagerCount::Status::OutOfRange:
+        harvestFailed(QStringLiteral("貨櫃筆數不合理（頁面顯示「%1」），未存檔。").arg(pager) + kLeaveHint);
+        return;
+    case text::PagerCount::Status::NoCount:
+    case text::PagerCount::Status::Count:
+        break;
     }
+    m_containerCount = count.count;
     if (m_containerCount == 0) {
         writeResults();
         return;
     }
     m_harvest = Harvest::Rows;
-    ContainerScript();
+    readContainers();
 }
 
-void ManifestDialog::ContainerScript()
+void ManifestDialog::readContainers()
 {
     // Issued from the pager's completion: the rows' completions are handled only after the last
     // page's reads have gone out, in the order issued.
@@ -377,17 +371,11 @@ void ManifestDialog::ContainerScript()
 
 void ManifestDialog::takeRow(const automation::Completion &completion)
 {
-    ++m_rowsAnswered;
-    if (completion.json.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) {
-        if (m_firstMissingRow == 0)
-            m_firstMissingRow = m_rowsAnswered;
-    } else {
-        m_rows.take(completion);
-    }
-    if (m_rowsAnswered < m_containerCount)
+    m_rows.take(completion);
+    if (!m_rows.allAnswered())
         return;
-    if (m_firstMissingRow > 0) {
-        harvestFailed(QStringLiteral("查詢結果頁面上找不到第 %1 筆貨櫃資料，未存檔。").arg(m_firstMissingRow) + kLeaveHint);
+    if (const int missing = m_rows.firstMissingRow()) {
+        harvestFailed(QStringLiteral("查詢結果頁面上找不到第 %1 筆貨櫃資料，未存檔。").arg(missing) + kLeaveHint);
         return;
     }
     writeResults();

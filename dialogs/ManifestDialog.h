@@ -4,6 +4,7 @@
 // query; on Save it reads the manifest values and every container row, page by page, and writes
 // them back with the save options the user chose.
 
+#include "automation/PageFacts.h"
 #include "automation/PagedHarvest.h"
 #include "dialogs/LookupDialog.h"
 
@@ -33,6 +34,9 @@ public:
 
     ManifestDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent = nullptr);
 
+    // What the lookup relies on in the pages it drives.
+    static QList<automation::PageFacts> pages();
+
 private:
     // Read kinds: the thirteen harvest reads are their own index (0 to 12); the pager is the last.
     enum Read { PagerRead = 12, HarvestReads = 13, RowRead = 100 };
@@ -45,21 +49,20 @@ private:
     void scriptCompleted(const automation::Completion &completion) override;
     void webMessage(const QString &text) override;
 
-    void ConfirmTimerTimer();
-    void SaveBtnClick();
-    void CloseBtnClick();
+    void onFillTick();
+    void save();
+    void leave();
 
     void takeValue(const automation::Completion &completion);
-    void takePager();
-    void ContainerScript();
+    void takePager(const QString &json);
+    void readContainers();
     void takeRow(const automation::Completion &completion);
     void writeResults();
     void harvestFailed(const QString &text);
 
     // Controls
-    automation::StepTimer *m_confirmTimer;
+    automation::StepTimer *m_fillTimer;
     QPushButton *m_saveBtn = nullptr;
-    QPushButton *m_closeBtn = nullptr;
     QRadioButton *m_save1RBtn = nullptr;
     QRadioButton *m_save2RBtn = nullptr;
     QRadioButton *m_save3RBtn = nullptr;
@@ -71,24 +74,18 @@ private:
     QString m_manifest;
     int m_saveMode = 0;
     // Save waits for the user's own click on the page's query control.
-    bool m_getMessage = false;
+    bool m_waitForPageQuery = false;
     // Save has been pressed: the filling is over for good.
-    bool m_getResponse = false;
-    // A new document is loading: no step may run against it until its navigation completes.
-    bool m_loading = false;
-    bool m_tickHeld = false;
+    bool m_saved = false;
 
     // Harvest
     Harvest m_harvest = Harvest::None;
     QString m_advanceSave;
     QString m_saveBtnValue;
     QString m_getContainer;
-    QList<std::optional<QString>> m_values; // the thirteen reads' texts by read index; none for null
-    QString m_pagerJson;
+    QList<std::optional<QString>> m_values; // the thirteen reads' texts by read index; none for nothing found
     int m_containerCount = 0;
     automation::PagedHarvest m_rows;
-    int m_rowsAnswered = 0;
-    int m_firstMissingRow = 0;
 };
 
 } // namespace dialogs

@@ -1,6 +1,5 @@
 #include "dialogs/VesselRegistrationDialog.h"
 
-#include "automation/Browser.h"
 #include "automation/ResultText.h"
 #include "automation/Scripts.h"
 #include "automation/StepTimer.h"
@@ -9,29 +8,65 @@
 #include <QLayout>
 #include <QPushButton>
 
-#include <iterator>
-
 namespace dialogs {
 
 namespace js = automation::scripts;
+using automation::PageItem;
+using automation::Step;
+using automation::Wait;
 
 namespace {
 
-// The result cells, read in this order; after a ship-name search their ids carry the prefix "p".
-const char *const kResultIds[] = {"shipCoCd", "shipName", "voyageNo", "voyageFlightNo",
-                                  "vslSign",  "wharfCd",  "imoNo",    "vslRegNo"};
-constexpr int kResultCount = int(std::size(kResultIds));
+namespace page {
+// The query form.
+const PageItem regCode = PageItem::byId(QStringLiteral("qvslRegNo"), QStringLiteral("船舶掛號"));
+const PageItem byShipName = PageItem::byId(QStringLiteral("inlineRadio2"), QStringLiteral("依船名航次查詢"));
+const PageItem shipName = PageItem::byId(QStringLiteral("qshipName"), QStringLiteral("船名"));
+const PageItem voyage = PageItem::byId(QStringLiteral("qvoyageFlightNo"), QStringLiteral("航次"));
+const PageItem query = PageItem::function(QStringLiteral("doQuery"), QStringLiteral("查詢"));
+// The result cells (of a search by registration code; a ship-name search's carry "p" before the id).
+const PageItem transType = PageItem::byId(QStringLiteral("transTypeCd"), QStringLiteral("運輸方式")).afterQuery();
+const PageItem shipCo = PageItem::byId(QStringLiteral("shipCoCd"), QStringLiteral("船公司代碼")).afterQuery();
+const PageItem resultShipName = PageItem::byId(QStringLiteral("shipName"), QStringLiteral("船名")).afterQuery();
+const PageItem voyageNo = PageItem::byId(QStringLiteral("voyageNo"), QStringLiteral("航次")).afterQuery();
+const PageItem voyageFlightNo = PageItem::byId(QStringLiteral("voyageFlightNo"), QStringLiteral("船公司航次")).afterQuery();
+const PageItem callSign = PageItem::byId(QStringLiteral("vslSign"), QStringLiteral("船舶呼號")).afterQuery();
+const PageItem wharf = PageItem::byId(QStringLiteral("wharfCd"), QStringLiteral("碼頭代碼")).afterQuery();
+const PageItem imoNo = PageItem::byId(QStringLiteral("imoNo"), QStringLiteral("IMO號碼")).afterQuery();
+const PageItem resultRegCode = PageItem::byId(QStringLiteral("vslRegNo"), QStringLiteral("船舶掛號")).afterQuery();
+} // namespace page
+
+// The result cells, read in this order.
+const QList<PageItem> &resultCells()
+{
+    static const QList<PageItem> cells{page::shipCo,  page::resultShipName, page::voyageNo, page::voyageFlightNo,
+                                       page::callSign, page::wharf,         page::imoNo,    page::resultRegCode};
+    return cells;
+}
 
 } // namespace
+
+QList<automation::PageFacts> VesselRegistrationDialog::pages()
+{
+    using namespace page;
+    return {{QStringLiteral("船舶掛號資料查詢"),
+             QStringLiteral("VesselRegister"),
+             {regCode, byShipName, shipName, voyage, query, transType, shipCo, resultShipName, voyageNo, voyageFlightNo,
+              callSign, wharf, imoNo, resultRegCode}}};
+}
 
 VesselRegistrationDialog::VesselRegistrationDialog(automation::Browser *browser, const LookupContext &context,
                                                    QWidget *parent)
     : LookupDialog(browser, context,
-                   {QStringLiteral("DXGetVesselRegisterFrm"), QStringLiteral("TovrinVesReg"), QStringLiteral("EdgeBrowser"),
-                    {QStringLiteral("船隻掛號資料查詢(關稅總局-海運通關資料庫查詢)"), QString(), QSize(780, 529), false, 0,
-                     QStringLiteral("CommandPanel"), 36, false}},
+                   {.objectName = QStringLiteral("DXGetVesselRegisterFrm"),
+                    .section = QStringLiteral("TovrinVesReg"),
+                    .browserName = QStringLiteral("EdgeBrowser"),
+                    .frame = {.caption = QStringLiteral("船隻掛號資料查詢(關稅總局-海運通關資料庫查詢)"),
+                              .clientSize = QSize(780, 529),
+                              .bottomName = QStringLiteral("CommandPanel"),
+                              .bottomHeight = 36}},
                    parent),
-      m_timerInput(addTimer(QStringLiteral("TimerInput"), kDesignedInterval)),
+      m_fillTimer(addStepTimer(QStringLiteral("TimerInput"), kDesignedInterval)),
       m_imoNoCBox(new QCheckBox(QStringLiteral("取得船(機)代碼")))
 {
     // The form's border width.
@@ -42,17 +77,11 @@ VesselRegistrationDialog::VesselRegistrationDialog(automation::Browser *browser,
         addButton(Side::Right, QStringLiteral("GetDataBtn"), QStringLiteral("取得資料(G)"), QSize(112, 25));
     QPushButton *closeBtn = addButton(Side::Right, QStringLiteral("CloseBtn"), QStringLiteral("關 閉(X)"), QSize(80, 25));
 
-    connectGuarded(m_timerInput, &automation::StepTimer::timeout, &VesselRegistrationDialog::TimerInputTimer);
-    connectGuarded(getDataBtn, &QPushButton::clicked, &VesselRegistrationDialog::GetDataBtnClick);
-    connectGuarded(closeBtn, &QPushButton::clicked, &VesselRegistrationDialog::CloseBtnClick);
-    onAltKey(QLatin1Char('G'), [this] {
-        GetDataBtnClick();
-        return true;
-    });
-    onAltKey(QLatin1Char('X'), [this] {
-        CloseBtnClick();
-        return true;
-    });
+    connectGuarded(m_fillTimer, &automation::StepTimer::timeout, &VesselRegistrationDialog::onFillTick);
+    connectGuarded(getDataBtn, &QPushButton::clicked, &VesselRegistrationDialog::getData);
+    connectGuarded(closeBtn, &QPushButton::clicked, &VesselRegistrationDialog::cancel);
+    onAltKey(QLatin1Char('G'), &VesselRegistrationDialog::getData);
+    onAltKey(QLatin1Char('X'), &VesselRegistrationDialog::cancel);
     finishCreation();
 }
 
@@ -62,7 +91,7 @@ void VesselRegistrationDialog::formCreate()
 {
     const QStringList values = readParams(QStringLiteral("RegCode|ShipNo|ShipName|IMONoCBox"));
     m_regCode = exchange::valueOf(values, QStringLiteral("RegCode"));
-    m_shipNo = exchange::valueOf(values, QStringLiteral("ShipNo"));
+    m_voyage = exchange::valueOf(values, QStringLiteral("ShipNo"));
     m_shipName = exchange::valueOf(values, QStringLiteral("ShipName"));
     m_imoNoCBox->setChecked(exchange::valueOf(values, QStringLiteral("IMONoCBox")) == QLatin1String("Y"));
     sizeWindow();
@@ -70,15 +99,37 @@ void VesselRegistrationDialog::formCreate()
     navigateTo(QStringLiteral("VesselRegister"));
 }
 
+// The step tables, one interval apart; with no search type the user queries by hand. A tick
+// before the previous step's completion repeats that step.
 void VesselRegistrationDialog::formShow()
 {
-    m_timerInput->setInterval(scaled(kDesignedInterval));
+    m_fillTimer->setInterval(scaled(kDesignedInterval));
     // A registration code wins over ship name and voyage; a voyage alone selects nothing.
     if (!m_regCode.isEmpty())
-        m_sType = ByRegCode;
+        m_searchType = ByRegCode;
     else if (!m_shipName.isEmpty())
-        m_sType = ByShipName;
-    m_prefix = m_sType == ByShipName ? QStringLiteral("p") : QString();
+        m_searchType = ByShipName;
+
+    if (m_searchType == ByRegCode) {
+        steps().setSteps({
+            {.name = QStringLiteral("fill the registration code"),
+             .wait = Wait::keep().orWhenReady(js::loadedWith(page::regCode)),
+             .script = [this] { return js::setValue(page::regCode, m_regCode); }},
+            {.name = QStringLiteral("query"), .script = [] { return js::call(page::query); }},
+            {.name = QStringLiteral("stop"), .last = true},
+        });
+    } else if (m_searchType == ByShipName) {
+        steps().setSteps({
+            {.name = QStringLiteral("search by ship name"),
+             .wait = Wait::keep().orWhenReady(js::loadedWith(page::byShipName)),
+             .script = [] { return js::check(page::byShipName); }},
+            {.name = QStringLiteral("fill the ship name"),
+             .wait = Wait::fixed(1),
+             .script = [this] { return js::setValue(page::shipName, m_shipName); }},
+            {.name = QStringLiteral("fill the voyage"), .script = [this] { return js::setValue(page::voyage, m_voyage); }},
+            {.name = QStringLiteral("query"), .script = [] { return js::call(page::query); }, .last = true},
+        });
+    }
 }
 
 void VesselRegistrationDialog::navigationCompleted(bool success)
@@ -89,66 +140,23 @@ void VesselRegistrationDialog::navigationCompleted(bool success)
         return;
     }
     // Every navigation of the page; enabling the running timer changes nothing.
-    m_timerInput->setEnabled(true);
-    if (scripts().counter() == 0 && m_sType != NoSearch) {
-        const QString firstField = m_sType == ByRegCode ? QStringLiteral("qvslRegNo") : QStringLiteral("inlineRadio2");
-        tickWhenReady(m_timerInput, QStringLiteral("document.readyState==='complete'&&!!document.getElementById(%1)")
-                                        .arg(js::jsString(firstField)));
-    }
+    m_fillTimer->setEnabled(true);
+    steps().navigated();
 }
 
-// ---- Filling: the step tables --------------------------------------------------------------
-//
-//   by code      0 fill qvslRegNo   1 doQuery();   2 stop                  (one interval apart)
-//   by ship      0 tick inlineRadio2 (ticks every 1 ms from now on)   1 fill qshipName
-//                2 fill qvoyageFlightNo with the voyage   3 stop, doQuery();
-//   no search    nothing: the user queries by hand
-//
-// A tick before the previous step's completion repeats that step; only a step's own completion
-// moves the counter, so none is skipped and none runs again after a later one.
-
-void VesselRegistrationDialog::TimerInputTimer()
-{
-    const int counter = scripts().counter();
-    if (m_sType == ByRegCode) {
-        switch (counter) {
-        case 0:
-            scripts().runStep(js::setValueById(QStringLiteral("qvslRegNo"), m_regCode));
-            break;
-        case 1:
-            scripts().runStep(QStringLiteral("doQuery();"));
-            break;
-        case 2:
-            m_timerInput->setEnabled(false);
-            break;
-        default:
-            break;
-        }
-    } else if (m_sType == ByShipName) {
-        switch (counter) {
-        case 0:
-            m_timerInput->setInterval(1);
-            scripts().runStep(js::checkById(QStringLiteral("inlineRadio2")));
-            break;
-        case 1:
-            scripts().runStep(js::setValueById(QStringLiteral("qshipName"), m_shipName));
-            break;
-        case 2:
-            scripts().runStep(js::setValueById(QStringLiteral("qvoyageFlightNo"), m_shipNo));
-            break;
-        case 3:
-            m_timerInput->setEnabled(false);
-            scripts().runStep(QStringLiteral("doQuery();"));
-            break;
-        default:
-            break;
-        }
-    }
-}
+void VesselRegistrationDialog::onFillTick() { steps().tick(); }
 
 // ---- Harvest -------------------------------------------------------------------------------
 
-void VesselRegistrationDialog::GetDataBtnClick()
+PageItem VesselRegistrationDialog::shownCell(const PageItem &item) const
+{
+    PageItem shown = item;
+    if (m_searchType == ByShipName)
+        shown.id.prepend(QLatin1Char('p'));
+    return shown;
+}
+
+void VesselRegistrationDialog::getData()
 {
     if (isClosed())
         return;
@@ -157,7 +165,7 @@ void VesselRegistrationDialog::GetDataBtnClick()
     if (scripts().outstanding(automation::ScriptPurpose::Read) > 0)
         return;
     // Leaves the counter and the timer alone; filling steps still out only move the counter.
-    scripts().runRead(js::innerTextById(m_prefix + QStringLiteral("transTypeCd")), TransportRead);
+    scripts().runRead(js::innerText(shownCell(page::transType)), TransportRead);
 }
 
 void VesselRegistrationDialog::scriptCompleted(const automation::Completion &completion)
@@ -172,22 +180,22 @@ void VesselRegistrationDialog::checkTransport(const QString &transType)
 {
     if (transType != QStringLiteral("海") && transType != QStringLiteral("空")) {
         // No result on the page (or not the one expected): the user finishes the query and retries.
-        m_timerInput->setEnabled(false);
+        m_fillTimer->setEnabled(false);
         showMessage(automation::MessageIcon::Error, QStringLiteral("無預期結果，請重試"));
         return;
     }
-    m_responseList.clear();
-    for (const char *id : kResultIds)
-        scripts().runRead(js::innerTextById(m_prefix + QLatin1String(id)), ResultRead);
+    m_results.clear();
+    for (const PageItem &cell : resultCells())
+        scripts().runRead(js::innerText(shownCell(cell)), ResultRead);
 }
 
 void VesselRegistrationDialog::takeResult(const QString &value)
 {
-    m_responseList.append(value);
-    if (m_responseList.size() != kResultCount)
+    m_results.append(value);
+    if (m_results.size() != resultCells().size())
         return;
-    const QStringList &r = m_responseList;
-    const QString vesselNo = r[0], vesselName = r[1], exVoyageNo = r[2], voyageNo = r[3], vCode = r[4],
+    const QStringList &r = m_results;
+    const QString vesselNo = r[0], vesselName = r[1], exVoyageNo = r[2], voyageNo = r[3], callSign = r[4],
                   stockCode = r[5], imoNo = r[6];
     // The code the page shows, which may differ from the one asked for.
     m_regCode = r[7];
@@ -196,19 +204,11 @@ void VesselRegistrationDialog::takeResult(const QString &value)
                   {QStringLiteral("VesselName"), vesselName},
                   {QStringLiteral("VoyageNo"), voyageNo},
                   {QStringLiteral("ExVoyageNo"), exVoyageNo},
-                  {QStringLiteral("VCode"), vCode},
+                  {QStringLiteral("VCode"), callSign},
                   {QStringLiteral("IMONo"), imoNo},
                   {QStringLiteral("StockCode"), stockCode},
                   {QStringLiteral("IMONoCBox"), m_imoNoCBox->isChecked() ? QStringLiteral("Y") : QStringLiteral("N")},
                   {QStringLiteral("ModalResult"), QStringLiteral("6")}});
-}
-
-// ---- Ways out ------------------------------------------------------------------------------
-
-void VesselRegistrationDialog::CloseBtnClick()
-{
-    if (!isClosed())
-        closeWith(2, {{QStringLiteral("ModalResult"), QStringLiteral("2")}});
 }
 
 } // namespace dialogs

@@ -3,6 +3,7 @@
 // registration page, by registration code or by ship name and voyage, and on "取得資料(G)" checks
 // the page's transport type, reads the eight result cells and writes them back with 6.
 
+#include "automation/PageFacts.h"
 #include "dialogs/LookupDialog.h"
 
 #include <QStringList>
@@ -20,6 +21,9 @@ public:
 
     VesselRegistrationDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent = nullptr);
 
+    // What the lookup relies on in the page it drives.
+    static QList<automation::PageFacts> pages();
+
 private:
     enum Read { TransportRead = 1, ResultRead };
 
@@ -28,21 +32,21 @@ private:
     void navigationCompleted(bool success) override;
     void scriptCompleted(const automation::Completion &completion) override;
 
-    void TimerInputTimer();
-    void GetDataBtnClick();
-    void CloseBtnClick();
+    void onFillTick();
+    void getData();
     void checkTransport(const QString &transType);
     void takeResult(const QString &value);
+    // A result element of the search made: after a ship-name search its id carries "p".
+    automation::PageItem shownCell(const automation::PageItem &item) const;
 
-    automation::StepTimer *m_timerInput;
+    automation::StepTimer *m_fillTimer;
     QCheckBox *m_imoNoCBox;
 
-    SearchType m_sType = NoSearch;
-    QString m_prefix; // in front of every result element id: "p" after a ship-name search
+    SearchType m_searchType = NoSearch;
     QString m_regCode;
-    QString m_shipNo;
+    QString m_voyage;
     QString m_shipName;
-    QStringList m_responseList; // result values in the order of the reads
+    QStringList m_results; // result values in the order of the reads
 };
 
 } // namespace dialogs

@@ -12,23 +12,18 @@ private slots:
     {
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<QSize>("common");
-        QTest::addColumn<QSize>("company");
-        const QSize designed(784, 533);
-        Q_UNUSED(designed);
-        QTest::newRow("1920x1080") << QSize(1920, 1080) << QSize(1024, 720) << QSize(1000, 980);
-        QTest::newRow("1024x768") << QSize(1024, 768) << QSize(1024, 720) << QSize(900, 720);
-        QTest::newRow("800x600") << QSize(800, 600) << QSize(784, 540) << QSize(780, 580);
-        QTest::newRow("1280x720") << QSize(1280, 720) << QSize(1024, 660) << QSize(1000, 720);
-        QTest::newRow("901x701") << QSize(901, 701) << QSize(784, 641) << QSize(900, 720);
-        QTest::newRow("1025x981") << QSize(1025, 981) << QSize(1024, 720) << QSize(1000, 980);
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << QSize(1024, 720);
+        QTest::newRow("1024x768") << QSize(1024, 768) << QSize(1024, 720);
+        QTest::newRow("800x600") << QSize(800, 600) << QSize(784, 540);
+        QTest::newRow("1280x720") << QSize(1280, 720) << QSize(1024, 660);
+        QTest::newRow("901x701") << QSize(901, 701) << QSize(784, 641);
+        QTest::newRow("1025x981") << QSize(1025, 981) << QSize(1024, 720);
     }
     void windowSizes()
     {
         QFETCH(QSize, screen);
         QFETCH(QSize, common);
-        QFETCH(QSize, company);
         QCOMPARE(automation::commonWindowSize(screen, QSize(784, 533)), common);
-        QCOMPARE(automation::companyWindowSize(screen), company);
     }
 
     void fullStop_data()

@@ -61,15 +61,20 @@ private slots:
         QCOMPARE(scripts.counter(), 3);
     }
 
+    // A late completion of an earlier step never takes the counter back.
     void counterNeverGoesBack()
     {
         FakeBrowser browser;
         ScriptRouter scripts(browser);
         scripts.setCounter(-2);
         scripts.runStep(QStringLiteral("first"));
-        browser.setTag(5); // moved on by someone else meanwhile
+        scripts.runStep(QStringLiteral("first again"));
         scripts.take(QStringLiteral("null"));
-        QCOMPARE(scripts.counter(), 5);
+        QCOMPARE(scripts.counter(), -1);
+        scripts.runStep(QStringLiteral("second"));
+        scripts.take(QStringLiteral("null")); // "first again"
+        scripts.take(QStringLiteral("null")); // "second"
+        QCOMPARE(scripts.counter(), 0);
     }
 
     // Steps issued before the counter was set again belong to an earlier round: their late
@@ -90,11 +95,11 @@ private slots:
     void droppedScriptsTakeNoPlace()
     {
         FakeBrowser browser;
-        browser.ready = false;
+        browser.setReady(false);
         ScriptRouter scripts(browser);
         QVERIFY(!scripts.runStep(QStringLiteral("lost")));
         QCOMPARE(scripts.outstanding(), 0);
-        browser.ready = true;
+        browser.setReady(true);
         scripts.runRead(QStringLiteral("read"), 1);
         scripts.runStep(QStringLiteral("step 0"));
         QVERIFY(scripts.take(QStringLiteral("null"))->isRead(1));

@@ -3,7 +3,7 @@
 
 #include "automation/Sizing.h"
 #include "dialogs/AirWaybillFlowDialog.h"
-#include "tests/support/DialogFixture.h"
+#include "tests/support/DialogTest.h"
 
 #include <QFile>
 #include <QLabel>
@@ -39,11 +39,10 @@ QString stepOf(const QString &script)
 
 } // namespace
 
-class TestAirWaybillFlowDialog : public QObject {
+class TestAirWaybillFlowDialog : public DialogTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<DialogFixture> m_fx;
 
     QByteArray readExchange() const { return m_fx->exchangeBytes(); }
     void writeExchange(const QByteArray &bytes) { m_fx->writeExchange(bytes); }
@@ -59,15 +58,14 @@ private:
         return dialog;
     }
 
-private slots:
-    void init()
+    void setUpFixture(DialogFixture &fx) override
     {
-        m_fx = std::make_unique<DialogFixture>();
-        m_fx->context.settings.pages.insert(QStringLiteral("GB319"), kPage);
-        writeExchange(kExchange);
+        fx.context.settings.pages.insert(QStringLiteral("GB319"), kPage);
+        fx.writeExchange(kExchange);
     }
 
-    void cleanup() { QVERIFY2(m_fx->messages.isEmpty(), qPrintable(m_fx->messages.join(QLatin1Char('|')))); }
+private slots:
+
 
     void creationReadsParametersAndNavigatesBeforeShowing()
     {
@@ -159,22 +157,22 @@ private slots:
         QCOMPARE(timerInput(dialog.get())->interval(), 1);
         QCOMPARE(fake->scripts, QStringList{mawbScript});
         fake->complete(QStringLiteral("\"x\""));
-        QCOMPARE(fake->tag(), 1);
+        QCOMPARE(m_fx->counter(), 1);
         tick(dialog.get());
         QCOMPARE(fake->scripts, (QStringList{mawbScript, hawbScript}));
         fake->complete(QStringLiteral("null"));
-        QCOMPARE(fake->tag(), 2);
+        QCOMPARE(m_fx->counter(), 2);
         tick(dialog.get());
         QCOMPARE(fake->scripts, (QStringList{mawbScript, hawbScript, QStringLiteral("doQuery();")}));
         fake->complete();
-        QCOMPARE(fake->tag(), 3);
+        QCOMPARE(m_fx->counter(), 3);
 
         // Queried: ticks, navigations (the query reloading the page) change nothing and the timer stays on.
         fake->finishNavigation(true);
         for (int i = 0; i < 5; ++i)
             tick(dialog.get());
         QCOMPARE(fake->scripts.size(), 3);
-        QCOMPARE(fake->tag(), 3);
+        QCOMPARE(m_fx->counter(), 3);
         QVERIFY(timerInput(dialog.get())->isTicking());
         QCOMPARE(timerInput(dialog.get())->interval(), 1);
     }
@@ -224,13 +222,14 @@ private slots:
         FakeBrowser *fake;
         auto dialog = makeDialog(&fake);
         dialog->show();
-        fake->ready = false;
+        fake->setReady(false);
         tick(dialog.get());
-        QCOMPARE(fake->dropped.size(), 1);
-        fake->ready = true;
+        QVERIFY(fake->scripts.isEmpty()); // refused: it never reached the page
+        QCOMPARE(m_fx->counter(), 0);
+        fake->setReady(true);
         tick(dialog.get());
         fake->complete();
-        QCOMPARE(fake->tag(), 1);
+        QCOMPARE(m_fx->counter(), 1);
         tick(dialog.get());
         QCOMPARE(stepOf(fake->scripts.last()), QStringLiteral("1"));
     }
@@ -294,7 +293,7 @@ private slots:
         }
         QTest::qWait(50);
         QCOMPARE(fake->pending().size(), 0);
-        QCOMPARE(fake->tag(), 3);
+        QCOMPARE(m_fx->counter(), 3);
         QString issued;
         for (const QString &script : fake->scripts)
             issued += stepOf(script);
@@ -327,7 +326,7 @@ private slots:
                 tick(dialog.get());
                 fake->complete();
             }
-            QCOMPARE(fake->tag(), 3);
+            QCOMPARE(m_fx->counter(), 3);
         }
         QSignalSpy finished(dialog.get(), &QDialog::finished);
         if (way == QLatin1String("button"))

@@ -1,8 +1,9 @@
 // The clearance status dialog driven through a fake browser: filling sequences, harvest with
 // page turns and pauses, the button rule, the ways out and their write-backs.
 
+#include "automation/ResultText.h"
 #include "dialogs/ClearanceStatusDialog.h"
-#include "tests/support/DialogFixture.h"
+#include "tests/support/DialogTest.h"
 
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,10 +34,9 @@ bool isRowRead(const QString &script) { return script.contains(QLatin1String(".r
 
 } // namespace
 
-class TestClearanceStatusDialog : public QObject {
+class TestClearanceStatusDialog : public DialogTest {
     Q_OBJECT
 
-    std::unique_ptr<DialogFixture> m_fx;
     FakeBrowser *m_browser = nullptr;
 
     QByteArray exchangeBytes() const { return m_fx->exchangeBytes(); }
@@ -84,7 +84,7 @@ class TestClearanceStatusDialog : public QObject {
     QStringList fillToQuery(ClearanceStatusDialog &dlg)
     {
         m_browser->finishNavigation();
-        for (int guard = 0; guard < 20 && m_browser->tag() < 2; ++guard) {
+        for (int guard = 0; guard < 20 && m_fx->counter() < 2; ++guard) {
             tickLoad(&dlg);
             m_browser->completeAll();
         }
@@ -95,7 +95,7 @@ class TestClearanceStatusDialog : public QObject {
     void startHarvest(ClearanceStatusDialog &dlg)
     {
         fillToQuery(dlg);
-        QCOMPARE(m_browser->tag(), 2);
+        QCOMPARE(m_fx->counter(), 2);
         tickExtract(&dlg);
         QCOMPARE(m_browser->pending(), QStringList{kPager});
     }
@@ -115,8 +115,9 @@ class TestClearanceStatusDialog : public QObject {
     // The pager's answer; its handler issues the row reads, pausing between pages.
     void answerPager(const QString &json)
     {
-        if (const auto count = dialogs::status::pagerCount(json))
-            gridTurnsInTime(*count);
+        const auto count = automation::text::pagerCount(json, QStringLiteral("筆"), dialogs::status::kMaxRows);
+        if (count.ok())
+            gridTurnsInTime(count.count);
         m_fx->complete(json);
         QCoreApplication::processEvents();
     }
@@ -133,14 +134,13 @@ class TestClearanceStatusDialog : public QObject {
 
     int rowReadsIssued() const { return int(std::count_if(m_browser->scripts.begin(), m_browser->scripts.end(), isRowRead)); }
 
-private slots:
-    void init()
+    void setUpFixture(DialogFixture &fx) override
     {
-        m_fx = std::make_unique<DialogFixture>();
         for (const char *role : {"GB301", "GB307", "GB309", "GB321"})
-            m_fx->context.settings.pages.insert(QLatin1String(role), QStringLiteral("http://replica.test/APGQ/") + QLatin1String(role));
+            fx.context.settings.pages.insert(QLatin1String(role), QStringLiteral("http://replica.test/APGQ/") + QLatin1String(role));
     }
-    void cleanup() { m_browser = nullptr; }
+
+private slots:
 
     // ---- Creation and window ---------------------------------------------------------------
 
@@ -160,7 +160,7 @@ private slots:
         QVERIFY(!timerExtract(dlg.get())->isEnabled());
         QCOMPARE(timerLoad(dlg.get())->interval(), 4000);
         QCOMPARE(timerExtract(dlg.get())->interval(), 1000);
-        QVERIFY(m_fx->messages.isEmpty());
+        QVERIFY(m_fx->messages().isEmpty());
     }
 
     void conversionError_data()
@@ -177,7 +177,7 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QString, message);
         auto dlg = make(lines);
-        QCOMPARE(m_fx->messages, QStringList{message});
+        QCOMPARE(m_fx->messages(), QStringList{message});
         // Reading stopped: IEType was never read, so no page is chosen; the dialog still opens.
         DialogFixture::open(dlg.get()); // the first activation, posted by the show
         QVERIFY(dlg->isVisible());
@@ -245,7 +245,7 @@ private slots:
         QFETCH(QStringList, scripts);
         auto dlg = open(lines);
         QCOMPARE(m_browser->navigations, QStringList{"http://replica.test/APGQ/" + page});
-        QCOMPARE(m_browser->tag(), firstStep);
+        QCOMPARE(m_fx->counter(), firstStep);
         QVERIFY(m_browser->scripts.isEmpty());
         QVERIFY(!timerLoad(dlg.get())->isEnabled());
 
@@ -260,16 +260,16 @@ private slots:
             if (i < scripts.size() - 1)
                 QCOMPARE(timerLoad(dlg.get())->interval(), 1);
             m_browser->complete(QStringLiteral("\"x\""));
-            QCOMPARE(m_browser->tag(), firstStep + i + 1);
+            QCOMPARE(m_fx->counter(), firstStep + i + 1);
         }
         QCOMPARE(m_browser->scripts, scripts);
-        QCOMPARE(m_browser->tag(), 2);
+        QCOMPARE(m_fx->counter(), 2);
         QVERIFY(!timerLoad(dlg.get())->isEnabled());
         QVERIFY(timerExtract(dlg.get())->isEnabled());
         // Later ticks name no step.
         tickLoad(dlg.get());
         QCOMPARE(m_browser->scripts.size(), scripts.size());
-        QVERIFY(m_fx->messages.isEmpty());
+        QVERIFY(m_fx->messages().isEmpty());
     }
 
     void noPage_data()
@@ -301,7 +301,7 @@ private slots:
         auto dlg = make({"IEType=X", "AppNo=N1", "ModalResult=7"});
         const QByteArray before = exchangeBytes();
         DialogFixture::open(dlg.get());
-        QCOMPARE(m_fx->messages, QStringList{QStringLiteral("E:未開發GB322，請聯絡Zelvoni")});
+        QCOMPARE(m_fx->messages(), QStringList{QStringLiteral("E:未開發GB322，請聯絡Zelvoni")});
         QCOMPARE(dlg->result(), 2);
         QVERIFY(m_browser->navigations.isEmpty());
         QCOMPARE(exchangeBytes(), before);
@@ -309,7 +309,7 @@ private slots:
         QEvent activate(QEvent::WindowActivate);
         QCoreApplication::sendEvent(dlg.get(), &activate);
         QCoreApplication::processEvents();
-        QCOMPARE(m_fx->messages.size(), 1);
+        QCOMPARE(m_fx->messages().size(), 1);
     }
 
     void delayFactorScalesTimerLoad()
@@ -344,22 +344,22 @@ private slots:
         tickLoad(dlg.get());
         QCOMPARE(m_browser->scripts, (QStringList{transType, transType}));
         m_browser->complete(QStringLiteral("\"A\""));
-        QCOMPARE(m_browser->tag(), -1);
+        QCOMPARE(m_fx->counter(), -1);
         tickLoad(dlg.get()); // MAWB while the second transType is outstanding
         m_browser->complete(QStringLiteral("\"A\""));
-        QCOMPARE(m_browser->tag(), -1);
+        QCOMPARE(m_fx->counter(), -1);
         tickLoad(dlg.get());
         m_browser->complete(QStringLiteral("\"M\""));
         m_browser->complete(QStringLiteral("\"M\""));
-        QCOMPARE(m_browser->tag(), 0);
+        QCOMPARE(m_fx->counter(), 0);
         tickLoad(dlg.get());
         tickLoad(dlg.get());
         m_browser->completeAll(QStringLiteral("\"H\""));
-        QCOMPARE(m_browser->tag(), 1);
+        QCOMPARE(m_fx->counter(), 1);
         tickLoad(dlg.get());
         tickLoad(dlg.get()); // the query again while its completion is outstanding
         m_browser->completeAll();
-        QCOMPARE(m_browser->tag(), 2);
+        QCOMPARE(m_fx->counter(), 2);
         QCOMPARE(m_browser->scripts,
                  (QStringList{transType, transType, mawb, mawb, hawb, hawb, "doQuery();", "doQuery();"}));
     }
@@ -419,7 +419,7 @@ private slots:
             return row({QString::number(n + 1), n == 0 ? "2024/05/02 10:00:00" : "2024/06/01 08:00:00", status, "R"});
         });
         QVERIFY(button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()));
-        QVERIFY(m_fx->messages.isEmpty());
+        QVERIFY(m_fx->messages().isEmpty());
         button(dlg.get(), "OKBtn")->click();
         QCOMPARE(written("AppWay"), QStringLiteral("C%1").arg(rows - 1));
         QCOMPARE(written("RLDate"), rows > 1 ? QStringLiteral("2024/05/02") : QString());
@@ -440,7 +440,7 @@ private slots:
         };
         m_fx->complete(pager(60));
         QCOMPARE(rowReadsIssued(), 60);
-        QVERIFY(m_fx->messages.isEmpty());
+        QVERIFY(m_fx->messages().isEmpty());
         // The designed pause is 0; then it looked again and again, a short pause apart.
         QVERIFY(m_fx->pauses.size() >= 4);
         QCOMPARE(m_fx->pauses.first().ms, 0);
@@ -489,7 +489,7 @@ private slots:
         tickLoad(dlg.get());
         tickLoad(dlg.get()); // the query twice
         m_browser->complete();
-        QCOMPARE(m_browser->tag(), 2);
+        QCOMPARE(m_fx->counter(), 2);
         tickExtract(dlg.get());
         m_browser->complete(); // the second query's completion
         QVERIFY(!button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()));
@@ -530,7 +530,7 @@ private slots:
         QCOMPARE(written("RLDate"), QString());
         QCOMPARE(written("ModalResult"), QStringLiteral("0"));
         QCOMPARE(dlg->result(), 2);
-        QVERIFY(m_fx->messages.isEmpty());
+        QVERIFY(m_fx->messages().isEmpty());
     }
 
     // No pager yet (a slow query), or one without a count: the pager is read again at the extract
@@ -594,6 +594,8 @@ private slots:
         automation::StepTimer *runDeadline = DialogFixture::timer(dlg.get(), QStringLiteral("RunDeadline"));
         QVERIFY(runDeadline->isTicking());
         QCOMPARE(runDeadline->interval(), deadline);
+        // A damaged number is reported (in a box that closes by itself) and the run goes on.
+        QCOMPARE(m_fx->messages().size(), lines.first().startsWith(QLatin1String("SeaOrAir=x")) ? 1 : 0);
         QCOMPARE(written("ModalResult"), QString());
         runDeadline->fire();
         QCOMPARE(written("ModalResult"), QStringLiteral("2"));
@@ -743,8 +745,8 @@ private slots:
         QCOMPARE(written("ModalResult"), modalResult);
         QCOMPARE(written("AppWay"), QString());
         if (mode == QLatin1String("Manual")) {
-            QCOMPARE(m_fx->messages.size(), 1);
-            QVERIFY(m_fx->messages.first().startsWith(QStringLiteral("E:")));
+            QCOMPARE(m_fx->messages().size(), 1);
+            QVERIFY(m_fx->messages().first().startsWith(QStringLiteral("E:")));
             QVERIFY(dlg->isVisible());
             answerRows([](int n) { return row({QString::number(n + 1), "2024/05/02 10:00:00", "RL 放行", "R"}); });
             QVERIFY(!button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get())); // never a finished harvest
@@ -805,12 +807,12 @@ private slots:
         auto dlg = open(lines);
         QVERIFY(QFile::setPermissions(m_fx->exchangePath(), QFile::ReadOwner)); // read-only from now on
         button(dlg.get(), "OKBtn")->click();
-        QCOMPARE(m_fx->messages.size(), 1);
-        QVERIFY(m_fx->messages[0].startsWith(QStringLiteral("E:Unable to write to ")));
+        QCOMPARE(m_fx->messages().size(), 1);
+        QVERIFY(m_fx->messages()[0].startsWith(QStringLiteral("E:Unable to write to ")));
         QCOMPARE(dlg->result(), resultAfterOk);
         if (resultAfterOk == 0) {
             button(dlg.get(), "ExitBtn")->click();
-            QCOMPARE(m_fx->messages.size(), 2);
+            QCOMPARE(m_fx->messages().size(), 2);
             QCOMPARE(dlg->result(), 2);
         }
         QFile::setPermissions(m_fx->exchangePath(), QFile::ReadOwner | QFile::WriteOwner);

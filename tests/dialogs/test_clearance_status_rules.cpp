@@ -41,23 +41,23 @@ private slots:
                               "IEType=I", "AppType=G1", "AppNo=AA/13/001/1", "RegCode=R", "SONo=S", "Manifest=M",
                               "MAWBNo=MA", "HAWBNo=HA", "DBDFile=x.dbd", "AppWay=C1|x=y", "RLDate=2024/01/02"}),
                    p);
-        QCOMPARE(p.SeaOrAir, 1);
-        QCOMPARE(p.EY95Str, QStringLiteral("Auto"));
-        QCOMPARE(p.OPMode, -2);
-        QCOMPARE(p.ShowOKBtn, false);
-        QCOMPARE(p.FromWhat, 1);
-        QCOMPARE(p.FSeaAir, QStringLiteral("A"));
-        QCOMPARE(p.FIEType, QStringLiteral("I"));
-        QCOMPARE(p.FAppType, QStringLiteral("G1"));
-        QCOMPARE(p.FAppNo, QStringLiteral("AA/13/001/1"));
-        QCOMPARE(p.FRegCode, QStringLiteral("R"));
-        QCOMPARE(p.FSONo, QStringLiteral("S"));
-        QCOMPARE(p.FManifest, QStringLiteral("M"));
-        QCOMPARE(p.FMAWBNo, QStringLiteral("MA"));
-        QCOMPARE(p.FHAWBNo, QStringLiteral("HA"));
-        QCOMPARE(p.FDBDFile, QStringLiteral("x.dbd"));
-        QCOMPARE(p.FAppWay, QStringLiteral("C1|x=y"));
-        QCOMPARE(p.FRLDate, QStringLiteral("2024/01/02"));
+        QCOMPARE(p.seaOrAir, 1);
+        QCOMPARE(p.runMode, QStringLiteral("Auto"));
+        QCOMPARE(p.opMode, -2);
+        QCOMPARE(p.showOkButton, false);
+        QCOMPARE(p.fromWhat, 1);
+        QCOMPARE(p.seaAir, QStringLiteral("A"));
+        QCOMPARE(p.ieType, QStringLiteral("I"));
+        QCOMPARE(p.appType, QStringLiteral("G1"));
+        QCOMPARE(p.appNo, QStringLiteral("AA/13/001/1"));
+        QCOMPARE(p.regCode, QStringLiteral("R"));
+        QCOMPARE(p.soNo, QStringLiteral("S"));
+        QCOMPARE(p.manifest, QStringLiteral("M"));
+        QCOMPARE(p.mawbNo, QStringLiteral("MA"));
+        QCOMPARE(p.hawbNo, QStringLiteral("HA"));
+        QCOMPARE(p.dbdFile, QStringLiteral("x.dbd"));
+        QCOMPARE(p.appWay, QStringLiteral("C1|x=y"));
+        QCOMPARE(p.rlDate, QStringLiteral("2024/01/02"));
     }
 
     void readParamsShowOKBtn_data()
@@ -76,7 +76,7 @@ private slots:
         QFETCH(bool, show);
         Params p;
         readParams(valueList({"SeaOrAir=0", "OPMode=0", "FromWhat=0", "ShowOKBtn=" + value}), p);
-        QCOMPARE(p.ShowOKBtn, show);
+        QCOMPARE(p.showOkButton, show);
     }
 
     // A number key without a whole number stops the reading there: it and every later field keep
@@ -107,11 +107,11 @@ private slots:
         } catch (const ConversionError &error) {
             QCOMPARE(QString::fromUtf8(error.what()), message);
         }
-        QCOMPARE(p.EY95Str, vcode);
-        QCOMPARE(p.OPMode, opMode);
-        QCOMPARE(p.FromWhat, 0);
-        QCOMPARE(p.ShowOKBtn, true);
-        QCOMPARE(p.FIEType, QString()); // never reached
+        QCOMPARE(p.runMode, vcode);
+        QCOMPARE(p.opMode, opMode);
+        QCOMPARE(p.fromWhat, 0);
+        QCOMPARE(p.showOkButton, true);
+        QCOMPARE(p.ieType, QString()); // never reached
     }
 
     void choosePageTable_data()
@@ -143,20 +143,20 @@ private slots:
         QFETCH(QStringList, fields);
         QFETCH(QString, search);
         Params p;
-        p.FIEType = ieType;
-        p.OPMode = opMode;
-        p.FAppNo = QStringLiteral("N|1=2");
-        p.FAppType = QStringLiteral("AT");
-        p.FRegCode = QStringLiteral("RC");
-        p.FSONo = QStringLiteral("SO");
-        p.FSeaAir = QStringLiteral("A");
-        p.FMAWBNo = QStringLiteral("MA");
-        p.FHAWBNo = QStringLiteral("HA");
+        p.ieType = ieType;
+        p.opMode = opMode;
+        p.appNo = QStringLiteral("N|1=2");
+        p.appType = QStringLiteral("AT");
+        p.regCode = QStringLiteral("RC");
+        p.soNo = QStringLiteral("SO");
+        p.seaAir = QStringLiteral("A");
+        p.mawbNo = QStringLiteral("MA");
+        p.hawbNo = QStringLiteral("HA");
         const PageChoice page = choosePage(p);
         QCOMPARE(page.gbNo, gbNo);
         QStringList got;
         for (const QueryItem &item : page.fields)
-            got << (item.check ? QStringLiteral("!") : QString()) + item.id + QLatin1Char('=') + item.value;
+            got << (item.check ? QStringLiteral("!") : QString()) + item.field.id + QLatin1Char('=') + item.value;
         QCOMPARE(got, fields);
         QCOMPARE(page.search, search);
     }
@@ -179,14 +179,15 @@ private slots:
         QTest::newRow("beyond int") << QStringLiteral("\"共 99999999999 筆\"") << none;
         QTest::newRow("at the limit") << QStringLiteral("\"共 %1 筆\"").arg(kMaxRows) << std::optional<int>(kMaxRows);
         QTest::newRow("above the limit") << QStringLiteral("\"共 %1 筆\"").arg(kMaxRows + 1) << none;
-        // The character right after 共 is passed over.
-        QTest::newRow("no blank after 共") << QStringLiteral("\"共51筆\"") << std::optional<int>(1);
+        // The count begins right after 共: none of its digits is lost.
+        QTest::newRow("no blank after 共") << QStringLiteral("\"共51筆\"") << std::optional<int>(51);
     }
     void pager()
     {
         QFETCH(QString, json);
         QFETCH(std::optional<int>, count);
-        QCOMPARE(pagerCount(json), count);
+        const automation::text::PagerCount got = automation::text::pagerCount(json, QStringLiteral("筆"), kMaxRows);
+        QCOMPARE(got.ok() ? std::optional<int>(got.count) : std::nullopt, count);
     }
 
     void split_data()

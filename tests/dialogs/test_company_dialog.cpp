@@ -4,7 +4,7 @@
 
 #include "automation/Sizing.h"
 #include "dialogs/CompanyDialog.h"
-#include "tests/support/DialogFixture.h"
+#include "tests/support/DialogTest.h"
 #include "tests/support/ExchangeBytes.h"
 
 #include <QFrame>
@@ -65,10 +65,9 @@ QByteArray exchangeWith(const QByteArray &code)
 
 } // namespace
 
-class TestCompanyDialog : public QObject {
+class TestCompanyDialog : public DialogTest {
     Q_OBJECT
 
-    std::unique_ptr<DialogFixture> m_fx;
     FakeBrowser *m_browser = nullptr;
 
     static QPushButton *okBtn(const QObject *dlg) { return DialogFixture::control<QPushButton>(dlg, QStringLiteral("OkBtn")); }
@@ -113,14 +112,13 @@ class TestCompanyDialog : public QObject {
 
     void expectUntouched() const { QCOMPARE(m_fx->exchangeBytes(), kExchange); }
 
-private slots:
-    void init()
+    void setUpFixture(DialogFixture &fx) override
     {
-        m_fx = std::make_unique<DialogFixture>();
-        m_fx->context.exchange = exchange::ExchangeFile(m_fx->exchangePath(), "UTF-8");
-        m_fx->context.settings.pages.insert(QStringLiteral("CompanyBasic"), kPage);
+        fx.context.exchange = exchange::ExchangeFile(fx.exchangePath(), "UTF-8");
+        fx.context.settings.pages.insert(QStringLiteral("CompanyBasic"), kPage);
     }
-    void cleanup() { m_browser = nullptr; }
+
+private slots:
 
     // ---- Window ----------------------------------------------------------------------------
 
@@ -133,7 +131,6 @@ private slots:
         QCOMPARE(dlg->objectName(), QStringLiteral("GetTWCOFrm"));
         QCOMPARE(m_browser->objectName(), QStringLiteral("EdgeBrowser"));
         QCOMPARE(dlg->windowTitle(), QStringLiteral("國內廠商資料查詢(從國貿局經貿資訊網)"));
-        QCOMPARE(dlg->TWCOCode, QStringLiteral("90000015"));
         QVERIFY(!dlg->findChild<QWidget *>(QStringLiteral("TitlePanel")));
         QVERIFY(!dlg->autoFillBackground());
 
@@ -154,7 +151,7 @@ private slots:
         dlg->show();
         QCOMPARE(m_browser->navigations, QStringList{kPage});
         const QRect screen = dlg->screen()->geometry();
-        QTRY_COMPARE(dlg->frameGeometry().size(), automation::companyWindowSize(screen.size()));
+        QTRY_COMPARE(dlg->frameGeometry().size(), CompanyDialog::windowSizeFor(screen.size()));
         // Both buttons stay at the panel's right edge, OK left of Cancel, whatever the width.
         for (const QSize size : {QSize(700, 500), QSize(1200, 800)}) {
             dlg->resize(size);
@@ -177,6 +174,7 @@ private slots:
         QTest::addColumn<QSize>("window");
         QTest::newRow("1920x1080") << QSize(1920, 1080) << QSize(1000, 980);
         QTest::newRow("1025x981") << QSize(1025, 981) << QSize(1000, 980);
+        QTest::newRow("1280x720") << QSize(1280, 720) << QSize(1000, 720);
         QTest::newRow("1024x980") << QSize(1024, 980) << QSize(900, 720);
         QTest::newRow("1024x768") << QSize(1024, 768) << QSize(900, 720);
         QTest::newRow("901x720") << QSize(901, 720) << QSize(900, 720);
@@ -189,7 +187,7 @@ private slots:
     {
         QFETCH(QSize, screen);
         QFETCH(QSize, window);
-        QCOMPARE(automation::companyWindowSize(screen), window);
+        QCOMPARE(CompanyDialog::windowSizeFor(screen), window);
     }
 
     // ---- The whole lookup ------------------------------------------------------------------
@@ -232,7 +230,7 @@ private slots:
         m_browser->finishNavigation(false); // the success flag is not looked at
         QCOMPARE(m_browser->scripts, QStringList{fill("'90000015'")});
         m_browser->complete(QStringLiteral("\"90000015\""));
-        QCOMPARE(m_browser->tag(), 1);
+        QCOMPARE(m_fx->counter(), 1);
         QVERIFY(m_browser->pending().isEmpty()); // the user starts the query
 
         m_browser->finishNavigation();
@@ -259,7 +257,7 @@ private slots:
             m_browser->complete(json(cells[i]));
         }
         QVERIFY(okBtn(dlg.get())->isEnabled());
-        QCOMPARE(m_browser->tag(), 0);
+        QCOMPARE(m_fx->counter(), 0);
         expectUntouched();
 
         QSignalSpy finished(dlg.get(), &QDialog::finished);
@@ -270,8 +268,6 @@ private slots:
         for (int i = 0; i < keys.size(); ++i)
             QCOMPARE(written(qPrintable(keys[i])), expected[i]);
         QCOMPARE(written("ModalResult"), QStringLiteral("1"));
-        QCOMPARE(dlg->CName, expected[0]);
-        QCOMPARE(dlg->EMail, expected[8]);
         const QByteArray after = m_fx->exchangeBytes();
         QCOMPARE(exchangebytes::otherLines(after, "TovrinTWCO", kWrittenKeys),
                  exchangebytes::otherLines(kExchange, "TovrinTWCO", kWrittenKeys));
@@ -331,18 +327,18 @@ private slots:
         QSignalSpy finished(dlg.get(), &QDialog::finished);
         reachCount(count);
         if (!firstCell.isEmpty()) {
-            QVERIFY(m_fx->messages.isEmpty());
+            QVERIFY(m_fx->messages().isEmpty());
             callAndRead(dlg.get());
             m_browser->complete(firstCell);
         }
-        QCOMPARE(m_fx->messages, QStringList{kReadFailed});
+        QCOMPARE(m_fx->messages(), QStringList{kReadFailed});
         QCOMPARE(finished.size(), 1);
         QCOMPARE(dlg->result(), 2);
         // Whatever still arrives changes nothing.
         m_browser->completeAll(json(QStringLiteral("x")));
         m_browser->finishNavigation();
         QVERIFY(!timer(dlg.get())->isEnabled());
-        QCOMPARE(m_fx->messages.size(), 1);
+        QCOMPARE(m_fx->messages().size(), 1);
         expectUntouched();
     }
 
@@ -369,7 +365,7 @@ private slots:
         QVERIFY(m_browser->pending().isEmpty());
         QVERIFY(!timer(dlg.get())->isEnabled());
         QVERIFY(!okBtn(dlg.get())->isEnabled());
-        QVERIFY(m_fx->messages.isEmpty());
+        QVERIFY(m_fx->messages().isEmpty());
         cancelBtn(dlg.get())->click();
         QCOMPARE(dlg->result(), 2);
         QCOMPARE(written("ModalResult"), QStringLiteral("2"));
@@ -396,7 +392,7 @@ private slots:
         tick(dlg.get());
         QCOMPARE(m_browser->pending(), QStringList(2, QStringLiteral("kdbase_showPopBasic('90000015');")));
         m_browser->complete();
-        QCOMPARE(m_browser->tag(), 3);
+        QCOMPARE(m_fx->counter(), 3);
         m_browser->finishNavigation(); // a navigation between the steps does nothing
         tick(dlg.get());
         QCOMPARE(m_browser->pending().size(), 1 + 11);
@@ -492,7 +488,7 @@ private slots:
         m_browser->finishNavigation();
         QCOMPARE(m_browser->pending(), QStringList{fill("'90000015'")});
         m_browser->complete(QStringLiteral("\"90000015\"")); // a value, but no cell
-        QCOMPARE(m_browser->tag(), 1);
+        QCOMPARE(m_fx->counter(), 1);
         m_browser->finishNavigation();
         m_browser->complete(QStringLiteral("11"));
         QVERIFY(okBtn(dlg.get())->isEnabled()); // the last complete reading stays confirmable
@@ -506,14 +502,14 @@ private slots:
         m_browser->complete(QStringLiteral("\"shown\""));
         answer(kCompany11);
         QVERIFY(okBtn(dlg.get())->isEnabled());
-        QCOMPARE(m_browser->tag(), 0);
+        QCOMPARE(m_fx->counter(), 0);
         okBtn(dlg.get())->click();
         QCOMPARE(written("CName"), kCompany11[3]);
         QCOMPARE(written("Boss"), kCompany11[7]);
         QCOMPARE(written("TelNo2"), QString());
         QCOMPARE(written("EMail"), QString()); // not the first reading's
         QCOMPARE(written("ModalResult"), QStringLiteral("1"));
-        QVERIFY(m_fx->messages.isEmpty());
+        QVERIFY(m_fx->messages().isEmpty());
     }
 
     // A further query whose table has no rows: nothing complete to confirm.

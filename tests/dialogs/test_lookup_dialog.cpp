@@ -5,7 +5,7 @@
 #include "dialogs/CompanyDialog.h"
 #include "dialogs/ManifestDialog.h"
 #include "dialogs/VesselRegistrationDialog.h"
-#include "tests/support/DialogFixture.h"
+#include "tests/support/DialogTest.h"
 
 #include <QTest>
 
@@ -39,7 +39,7 @@ const QList<Lookup> &lookups()
 
 } // namespace
 
-class TestLookupDialog : public QObject {
+class TestLookupDialog : public DialogTest {
     Q_OBJECT
 private slots:
     // A page that never answers counts as a failed navigation after the deadline of settings.ini,
@@ -64,13 +64,13 @@ private slots:
         QFETCH(int, seconds);
         QFETCH(int, factor);
         QFETCH(int, deadlineMs);
-        DialogFixture fx;
         const Lookup &l = lookups().at(index);
-        fx.writeExchange(QByteArray("[System]\r\nSection=") + l.section + "\r\n[" + l.section + "]\r\nSaveMode=1\r\n");
-        fx.context.delayFactor = factor;
-        fx.context.settings.timing.navigationDeadline = seconds;
-        const auto dialog = l.make(fx);
-        QCOMPARE(fx.browser->navigationDeadline(), deadlineMs);
+        m_fx->writeExchange(QByteArray("[System]\r\nSection=") + l.section + "\r\n[" + l.section + "]\r\nSaveMode=1\r\n");
+        m_fx->context.delayFactor = factor;
+        m_fx->context.settings.timing.navigationDeadline = seconds;
+        const auto dialog = l.make(*m_fx);
+        QCOMPARE(m_fx->browser->navigationDeadline(), deadlineMs);
+        m_fx->messages(); // the status dialog reports its empty number keys
     }
 };
 

@@ -4,7 +4,7 @@
 
 #include "automation/ResultText.h"
 #include "dialogs/ManifestDialog.h"
-#include "tests/support/DialogFixture.h"
+#include "tests/support/DialogTest.h"
 #include "tests/support/ExchangeBytes.h"
 
 #include <QCheckBox>
@@ -95,10 +95,9 @@ const QList<QByteArray> kWrittenKeys{"RegCode",    "Manifest",   "EY88_16006",  
 
 } // namespace
 
-class TestManifestDialog : public QObject {
+class TestManifestDialog : public DialogTest {
     Q_OBJECT
 
-    std::unique_ptr<DialogFixture> m_fx;
     FakeBrowser *m_browser = nullptr;
 
     QByteArray exchangeBytes() const { return m_fx->exchangeBytes(); }
@@ -199,13 +198,12 @@ class TestManifestDialog : public QObject {
                  exchangebytes::otherLines(exchangeWith(lines), "TovrinMFT", kWrittenKeys));
     }
 
-private slots:
-    void init()
+    void setUpFixture(DialogFixture &fx) override
     {
-        m_fx = std::make_unique<DialogFixture>();
-        m_fx->context.settings.pages.insert(QStringLiteral("ManifestEntry"), kEntry);
+        fx.context.settings.pages.insert(QStringLiteral("ManifestEntry"), kEntry);
     }
-    void cleanup() { m_browser = nullptr; }
+
+private slots:
 
     // ---- Window and set-up -----------------------------------------------------------------
 
@@ -240,7 +238,7 @@ private slots:
         QCOMPARE(confirmTimer(dlg.get())->interval(), 3800);
         QVERIFY(!confirmTimer(dlg.get())->isEnabled());
         QVERIFY(m_browser->scripts.isEmpty());
-        QVERIFY(m_fx->messages.isEmpty());
+        QVERIFY(m_fx->messages().isEmpty());
     }
 
     void setUp_data()
@@ -277,7 +275,7 @@ private slots:
         QCOMPARE(control<QCheckBox>(dlg.get(), "AdvanceSaveCBox")->isChecked(), advance);
         QCOMPARE(saveBtn(dlg.get())->isEnabled(), save);
         QCOMPARE(m_browser->navigations, QStringList{kEntry});
-        QVERIFY(m_fx->messages.isEmpty());
+        QVERIFY(m_fx->messages().isEmpty());
     }
 
     // A SaveMode that is no whole number: the conversion error, and the rest of the set-up does not
@@ -297,7 +295,7 @@ private slots:
         QFETCH(QString, message);
         const QStringList lines{line, "RegCode=R", "GetContainer=Y", "AdvanceSave=Y", "SaveBtn=N"};
         auto dlg = make(lines);
-        QCOMPARE(m_fx->messages, QStringList{message});
+        QCOMPARE(m_fx->messages(), QStringList{message});
         QVERIFY(m_browser->navigations.isEmpty());
         for (const char *name : {"Save1RBtn", "Save2RBtn", "Save3RBtn", "GetContainerCBox", "AdvanceSaveCBox"})
             QVERIFY(!control<QAbstractButton>(dlg.get(), name)->isChecked());
@@ -349,7 +347,7 @@ private slots:
             QCOMPARE(m_browser->pending(), QStringList{steps[i]});
             QCOMPARE(confirmTimer(dlg.get())->interval(), intervals[i]);
             m_browser->complete(i == 1 || i == 2 ? QStringLiteral("\"x\"") : QStringLiteral("null"));
-            QCOMPARE(m_browser->tag(), i + 1);
+            QCOMPARE(m_fx->counter(), i + 1);
         }
         QVERIFY(!confirmTimer(dlg.get())->isEnabled());
         // A later navigation enables the timer again; its ticks name no step.
@@ -357,7 +355,7 @@ private slots:
         QVERIFY(confirmTimer(dlg.get())->isEnabled());
         tick(dlg.get());
         QCOMPARE(m_browser->scripts.size(), 5);
-        QVERIFY(m_fx->messages.isEmpty());
+        QVERIFY(m_fx->messages().isEmpty());
     }
 
     // Every order of ticks, completions and page loads runs the steps in order: a step repeats only
@@ -388,7 +386,7 @@ private slots:
         QFETCH(QString, trace);
         auto dlg = open({"SaveMode=1", "RegCode=KHH2401", "Manifest=M0025"});
         QCOMPARE(replay(*dlg, events), trace);
-        QVERIFY(m_fx->messages.isEmpty());
+        QVERIFY(m_fx->messages().isEmpty());
     }
 
     void delayFactor_data()
@@ -436,7 +434,7 @@ private slots:
         QVERIFY2(probe.contains(QStringLiteral("海運進口艙單資料查詢二（FOR報關業者、倉儲業）")), qPrintable(probe));
         m_browser->complete(QStringLiteral("true"));
         QCOMPARE(m_browser->scripts.last(), kLinkClick);
-        QCOMPARE(m_browser->tag(), 0); // a poll's answer moves no step
+        QCOMPARE(m_fx->counter(), 0); // a poll's answer moves no step
     }
 
     // ---- Web messages ----------------------------------------------------------------------
@@ -537,7 +535,7 @@ private slots:
             QVERIFY(dlg->isVisible());
             m_browser->complete(rowJson(n));
         }
-        QVERIFY2(m_fx->messages.isEmpty(), qPrintable(m_fx->messages.join(QLatin1Char('|'))));
+        QVERIFY2(m_fx->messages().isEmpty(), qPrintable(m_fx->messages().join(QLatin1Char('|'))));
         QCOMPARE(dlg->result(), 2);
         for (const Value &v : kValues)
             QCOMPARE(written(v.key), automation::text::unquote(v.json));
@@ -588,7 +586,7 @@ private slots:
         m_fx->onMessage = [&](const QString &) { boxesBeforeTheWrite += exchangeBytes() == before; };
         for (const QString &row : rowTexts)
             m_browser->complete(row);
-        QCOMPARE(m_fx->messages, QStringList(errors, QStringLiteral("E:貨櫃號碼字串格式錯誤，請聯絡程式管理員")));
+        QCOMPARE(m_fx->messages(), QStringList(errors, QStringLiteral("E:貨櫃號碼字串格式錯誤，請聯絡程式管理員")));
         QCOMPARE(boxesBeforeTheWrite, errors);
         QCOMPARE(written("Container"), container);
         QCOMPARE(dlg->result(), 2);
@@ -663,9 +661,9 @@ private slots:
         const QByteArray before = exchangeBytes();
         saveAndAnswer(*dlg, pager);
         QCOMPARE(m_browser->scripts.size(), 13);
-        QCOMPARE(m_fx->messages.size(), 1);
-        QVERIFY2(m_fx->messages[0].startsWith(QStringLiteral("E:貨櫃筆數")), qPrintable(m_fx->messages[0]));
-        QVERIFY(m_fx->messages[0].contains(automation::text::unquote(pager)));
+        QCOMPARE(m_fx->messages().size(), 1);
+        QVERIFY2(m_fx->messages()[0].startsWith(QStringLiteral("E:貨櫃筆數")), qPrintable(m_fx->messages()[0]));
+        QVERIFY(m_fx->messages()[0].contains(automation::text::unquote(pager)));
         QCOMPARE(exchangeBytes(), before);
         QVERIFY(dlg->isVisible());
         DialogFixture::click(dlg.get(), QStringLiteral("CloseBtn"));
@@ -705,16 +703,16 @@ private slots:
         for (const int i : nullReads)
             replace.insert(i, i == 1 ? QStringLiteral("NULL") : QStringLiteral("null"));
         saveAndAnswer(*dlg, pagerJson(0), replace);
-        QCOMPARE(m_fx->messages.size(), 1);
+        QCOMPARE(m_fx->messages().size(), 1);
         for (const QString &name : named)
-            QVERIFY2(m_fx->messages[0].contains(name), qPrintable(m_fx->messages[0]));
-        QCOMPARE(m_fx->messages[0].count(QStringLiteral("（")), nullReads.size());
+            QVERIFY2(m_fx->messages()[0].contains(name), qPrintable(m_fx->messages()[0]));
+        QCOMPARE(m_fx->messages()[0].count(QStringLiteral("（")), nullReads.size());
         QCOMPARE(exchangeBytes(), before);
         QVERIFY(dlg->isVisible());
 
         // Again, now that the page shows everything.
         saveAndAnswer(*dlg, pagerJson(0));
-        QCOMPARE(m_fx->messages.size(), 1);
+        QCOMPARE(m_fx->messages().size(), 1);
         QCOMPARE(dlg->result(), 2);
         QCOMPARE(written("16008"), QStringLiteral("HB-25|A=1"));
     }
@@ -727,8 +725,8 @@ private slots:
         const QByteArray before = exchangeBytes();
         saveAndAnswer(*dlg, pagerJson(12));
         answerRows(1, [](int n) { return n == 11 ? QStringLiteral("null") : rowJson(n); });
-        QCOMPARE(m_fx->messages.size(), 1);
-        QVERIFY2(m_fx->messages[0].contains(QStringLiteral("第 11 筆")), qPrintable(m_fx->messages[0]));
+        QCOMPARE(m_fx->messages().size(), 1);
+        QVERIFY2(m_fx->messages()[0].contains(QStringLiteral("第 11 筆")), qPrintable(m_fx->messages()[0]));
         QCOMPARE(exchangeBytes(), before);
         QVERIFY(dlg->isVisible());
     }
@@ -745,8 +743,8 @@ private slots:
         saveAndAnswer(*dlg, pagerJson(25));
         QCOMPARE(m_browser->scripts.mid(13).count(kNextPage), 1);
         QCOMPARE(m_browser->scripts.size(), 13 + 10 + 1); // no read of page 2
-        QCOMPARE(m_fx->messages.size(), 1);
-        QVERIFY(m_fx->messages[0].startsWith(QStringLiteral("E:貨櫃清單未能翻到下一頁")));
+        QCOMPARE(m_fx->messages().size(), 1);
+        QVERIFY(m_fx->messages()[0].startsWith(QStringLiteral("E:貨櫃清單未能翻到下一頁")));
         int waited = 0;
         for (const DialogFixture::Pause &p : m_fx->pauses)
             waited += p.ms;
@@ -804,6 +802,8 @@ private slots:
         auto dlg = open({"SaveMode=1", "SaveBtn=Y"});
         m_browser->evaluate = [](const QString &) { return std::optional<QString>(); };
         saveAndAnswer(*dlg, pagerJson(15));
+        QCOMPARE(m_fx->messages().size(), 1);
+        QVERIFY(m_fx->messages().first().contains(QStringLiteral("未能翻到下一頁")));
         const qsizetype issued = m_browser->scripts.size();
         saveBtn(dlg.get())->click();
         QCOMPARE(m_browser->scripts.size(), issued);
@@ -861,9 +861,10 @@ private slots:
         m_fx->context.settings.pages.insert(QStringLiteral("ManifestEntry"), address);
         auto dlg = open({"SaveMode=1", "RegCode=R", "Manifest=M"});
         const QByteArray before = exchangeBytes();
-        QCOMPARE(m_browser->navigations, QStringList{address});
+        // No address is never loaded: it fails at once, as a failed load does.
+        QCOMPARE(m_browser->navigations, address.isEmpty() ? QStringList() : QStringList{address});
         m_browser->finishNavigation(false);
-        QCOMPARE(m_fx->messages, QStringList{message});
+        QCOMPARE(m_fx->messages(), QStringList{message});
         QCOMPARE(dlg->result(), 2);
         QVERIFY(!confirmTimer(dlg.get())->isEnabled());
         QCOMPARE(exchangeBytes(), before);
@@ -876,7 +877,7 @@ private slots:
         replay(*dlg, QStringLiteral("LCNTCTCTCTC"));
         const QByteArray before = exchangeBytes();
         m_browser->finishNavigation(false);
-        QCOMPARE(m_fx->messages, QStringList{"W:網頁載入失敗，請重試"});
+        QCOMPARE(m_fx->messages(), QStringList{"W:網頁載入失敗，請重試"});
         QCOMPARE(dlg->result(), 2);
         QCOMPARE(exchangeBytes(), before);
     }
@@ -889,8 +890,8 @@ private slots:
         QVERIFY(QFile::setPermissions(m_fx->exchangePath(), QFile::ReadOwner));
         saveAndAnswer(*dlg, pagerJson(0));
         QFile::setPermissions(m_fx->exchangePath(), QFile::ReadOwner | QFile::WriteOwner);
-        QCOMPARE(m_fx->messages.size(), 1);
-        QVERIFY2(m_fx->messages[0].startsWith(QStringLiteral("E:Unable to write to ")), qPrintable(m_fx->messages[0]));
+        QCOMPARE(m_fx->messages().size(), 1);
+        QVERIFY2(m_fx->messages()[0].startsWith(QStringLiteral("E:Unable to write to ")), qPrintable(m_fx->messages()[0]));
         QCOMPARE(dlg->result(), 2);
         QCOMPARE(exchangeBytes(), before);
     }

@@ -4,7 +4,7 @@
 // the ways out.
 
 #include "dialogs/VesselRegistrationDialog.h"
-#include "tests/support/DialogFixture.h"
+#include "tests/support/DialogTest.h"
 #include "tests/support/ExchangeBytes.h"
 
 #include <QCheckBox>
@@ -81,10 +81,9 @@ QString json(const QString &text) { return QLatin1Char('"') + text + QLatin1Char
 
 } // namespace
 
-class TestVesselRegistrationDialog : public QObject {
+class TestVesselRegistrationDialog : public DialogTest {
     Q_OBJECT
 
-    std::unique_ptr<DialogFixture> m_fx;
     FakeBrowser *m_browser = nullptr;
     QByteArray m_before;
 
@@ -169,14 +168,13 @@ class TestVesselRegistrationDialog : public QObject {
             m_fx->complete(json(value));
     }
 
-private slots:
-    void init()
+    void setUpFixture(DialogFixture &fx) override
     {
-        m_fx = std::make_unique<DialogFixture>();
-        m_fx->context.exchange = exchange::ExchangeFile(m_fx->exchangePath(), "UTF-8");
-        m_fx->context.settings.pages.insert(QStringLiteral("VesselRegister"), kPage);
+        fx.context.exchange = exchange::ExchangeFile(fx.exchangePath(), "UTF-8");
+        fx.context.settings.pages.insert(QStringLiteral("VesselRegister"), kPage);
     }
-    void cleanup() { m_browser = nullptr; }
+
+private slots:
 
     // ---- Creation and window ---------------------------------------------------------------
 
@@ -217,7 +215,7 @@ private slots:
             QVERIFY2(panel->width() - closeBtn->geometry().right() < 20, "close button not at the right edge");
             QCOMPARE(panel->mapTo(dlg.get(), QPoint(0, panel->height())).y() + 2, dlg->height());
         }
-        QVERIFY(m_fx->messages.isEmpty());
+        QVERIFY(m_fx->messages().isEmpty());
         dlg->reject();
     }
 
@@ -281,7 +279,7 @@ private slots:
         QCOMPARE(labels(m_browser->scripts), steps);
         QCOMPARE(timerInput(dlg.get())->isEnabled(), timerOn);
         QCOMPARE(timerInput(dlg.get())->interval(), interval);
-        QVERIFY(m_fx->messages.isEmpty());
+        QVERIFY(m_fx->messages().isEmpty());
         QVERIFY(dlg->isVisible());
         QCOMPARE(m_fx->exchangeBytes(), m_before);
     }
@@ -364,7 +362,7 @@ private slots:
         m_fx->complete(QStringLiteral("true"));
         QCOMPARE(m_browser->pending().size(), 1);
         QCOMPARE(labelOf(m_browser->pending().first()), step);
-        QCOMPARE(m_browser->tag(), 0); // polls never move the counter
+        QCOMPARE(m_fx->counter(), 0); // polls never move the counter
     }
 
     void designWaitsAskThePageNothing()
@@ -432,7 +430,7 @@ private slots:
         QCOMPARE(finished.size(), 1);
         QCOMPARE(dlg->result(), 6);
         QCOMPARE(m_browser->scripts.size(), filling + 9);
-        QVERIFY(m_fx->messages.isEmpty());
+        QVERIFY(m_fx->messages().isEmpty());
 
         values << QStringLiteral("6");
         for (int i = 0; i < kWrittenKeys.size(); ++i)
@@ -494,14 +492,14 @@ private slots:
         // Pressed mid-filling of a ship-name search: the steps not yet done are not performed.
         auto dlg = loaded("ShipName=EVER ACE\r\nShipNo=0124E\r\n");
         play(dlg.get(), QStringLiteral("TCTC"));
-        QCOMPARE(m_browser->tag(), 2);
+        QCOMPARE(m_fx->counter(), 2);
         getData(dlg.get());
         m_fx->complete(answer);
-        QCOMPARE(m_fx->messages, QStringList{"E:無預期結果，請重試"});
+        QCOMPARE(m_fx->messages(), QStringList{"E:無預期結果，請重試"});
         QVERIFY(!timerInput(dlg.get())->isEnabled());
         QVERIFY(dlg->isVisible());
         QVERIFY(m_browser->pending().isEmpty());
-        QCOMPARE(m_browser->tag(), 2); // the failed check moves nothing
+        QCOMPARE(m_fx->counter(), 2); // the failed check moves nothing
         QCOMPARE(m_fx->exchangeBytes(), m_before);
 
         // The user finishes the query by hand and presses again.
@@ -511,7 +509,7 @@ private slots:
         QCOMPARE(dlg->result(), 6);
         QCOMPARE(written("ExVoyageNo"), QStringLiteral("0125W"));
         QCOMPARE(labels(m_browser->scripts), QStringLiteral("2Nttrrrrrrrr"));
-        QCOMPARE(m_fx->messages.size(), 1);
+        QCOMPARE(m_fx->messages().size(), 1);
     }
 
     // ---- Completions that are not what they seem -------------------------------------------
@@ -527,9 +525,9 @@ private slots:
         m_fx->complete(json(QStringLiteral("海")));
         m_fx->complete(json(QStringLiteral("海")));
         QCOMPARE(labels(m_browser->pending()), QStringLiteral("t"));
-        QCOMPARE(m_browser->tag(), 2); // the steps' own completions did move the counter
+        QCOMPARE(m_fx->counter(), 2); // the steps' own completions did move the counter
         m_fx->complete(QStringLiteral("null"));
-        QCOMPARE(m_fx->messages, QStringList{"E:無預期結果，請重試"});
+        QCOMPARE(m_fx->messages(), QStringList{"E:無預期結果，請重試"});
         QVERIFY(m_browser->pending().isEmpty());
         QCOMPARE(m_fx->exchangeBytes(), m_before);
     }
@@ -545,7 +543,7 @@ private slots:
         m_fx->complete(json(QStringLiteral("海")));
         QCOMPARE(labels(m_browser->pending()), QStringLiteral("Rrrrrrrrr"));
         m_fx->complete(json(QStringLiteral("KHH2401"))); // the step yields the value it set
-        QCOMPARE(m_browser->tag(), 1);
+        QCOMPARE(m_fx->counter(), 1);
         for (const char *v : {"EGL", "EVER ACE", "0125W", "0124E", "9V7987", "KHH070", "9893890", "KHH2401"})
             m_fx->complete(json(QLatin1String(v)));
         QCOMPARE(dlg->result(), 6);
@@ -603,10 +601,11 @@ private slots:
         QFETCH(QString, steps);
         auto dlg = loaded(entries);
         play(dlg.get(), before);
-        const int counter = m_browser->tag();
+        const int counter = m_fx->counter();
         getData(dlg.get());
         m_fx->complete(answer);
-        QCOMPARE(m_browser->tag(), counter);
+        QCOMPARE(m_fx->counter(), counter);
+        m_fx->messages(); // a failed check says so; that is not what this test is about
         play(dlg.get(), after);
         QString filling = labels(m_browser->scripts);
         filling.remove(QLatin1Char('t')).remove(QLatin1Char('r'));
@@ -661,7 +660,7 @@ private slots:
             QCOMPARE(written("ModalResult"), QStringLiteral("2"));
             QCOMPARE(otherLines(after, {"ModalResult"}), otherLines(m_before, {"ModalResult"}));
         }
-        QVERIFY(m_fx->messages.isEmpty());
+        QVERIFY(m_fx->messages().isEmpty());
     }
 
     // Alt+G in either case is the button; G alone or with other modifiers is not.
@@ -705,15 +704,16 @@ private slots:
         QFETCH(QString, message);
         m_fx->context.settings.pages.insert(QStringLiteral("VesselRegister"), page);
         auto dlg = make("RegCode=KHH2401\r\nModalResult=9\r\n");
+        QSignalSpy finished(dlg.get(), &QDialog::finished);
         DialogFixture::open(dlg.get());
-        QCOMPARE(m_browser->navigations, QStringList{page});
+        // No address is never loaded: it fails at once, as a failed load does.
+        QCOMPARE(m_browser->navigations, page.isEmpty() ? QStringList() : QStringList{page});
         if (later) {
             m_browser->finishNavigation();
             play(dlg.get(), QStringLiteral("TCT"));
         }
-        QSignalSpy finished(dlg.get(), &QDialog::finished);
         m_browser->finishNavigation(false);
-        QCOMPARE(m_fx->messages, QStringList{message});
+        QCOMPARE(m_fx->messages(), QStringList{message});
         QCOMPARE(finished.size(), 1);
         QCOMPARE(dlg->result(), 2);
         QVERIFY(!timerInput(dlg.get())->isEnabled());

@@ -4,6 +4,7 @@
 // reached the way a user (or the clock) reaches them.
 
 #include "automation/Messages.h"
+#include "automation/StepRunner.h"
 #include "automation/StepTimer.h"
 #include "dialogs/LookupContext.h"
 #include "tests/support/FakeBrowser.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,7 +26,7 @@ public:
     {
         context.exchange = exchange::ExchangeFile(exchangePath());
         context.messages = std::make_shared<automation::Messages>([this](automation::MessageIcon icon, const QString &text) {
-            messages << (icon == automation::MessageIcon::Error ? QStringLiteral("E:") : QStringLiteral("W:")) + text;
+            m_messages << (icon == automation::MessageIcon::Error ? QStringLiteral("E:") : QStringLiteral("W:")) + text;
             if (onMessage)
                 onMessage(text);
         });
@@ -43,11 +45,22 @@ public:
 
     QTemporaryDir dir;
     dialogs::LookupContext context; // adjust before make()
-    QStringList messages;           // "E:text" or "W:text", in order
     QList<Pause> pauses;
     std::function<void(int ms)> onPause;           // runs inside each pause
     std::function<void(const QString &)> onMessage; // runs inside each message box
     FakeBrowser *browser = nullptr; // the browser of the last dialog made; the dialog owns it
+
+    // The boxes shown so far, "E:text" or "W:text", in order. A test that looks at them has seen
+    // them; a box shown after its last look is one it did not expect.
+    const QStringList &messages() const
+    {
+        m_messagesSeen = int(m_messages.size());
+        return m_messages;
+    }
+    QStringList unexpectedMessages() const { return m_messages.mid(m_messagesSeen); }
+
+    // The step counter of the dialog made last.
+    int counter() const { return m_steps ? m_steps->counter() : 0; }
 
     QString exchangePath() const { return dir.filePath(QStringLiteral("Tovrin.ini")); }
     void writeExchange(const QByteArray &bytes) const
@@ -70,7 +83,9 @@ public:
     std::unique_ptr<Dialog> make()
     {
         browser = new FakeBrowser;
-        return std::make_unique<Dialog>(browser, context);
+        auto dialog = std::make_unique<Dialog>(browser, context);
+        m_steps = dialog->template findChild<automation::StepRunner *>();
+        return dialog;
     }
 
     // Shown as the modal showing does it, with its first activation.
@@ -117,4 +132,7 @@ public:
 
 private:
     bool inCompletion = false;
+    QStringList m_messages;
+    mutable int m_messagesSeen = 0;
+    QPointer<automation::StepRunner> m_steps;
 };

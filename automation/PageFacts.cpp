@@ -1,0 +1,96 @@
+#include "automation/PageFacts.h"
+
+#include <QRegularExpression>
+
+namespace automation {
+
+PageItem PageItem::byId(const QString &id, const QString &label)
+{
+    PageItem item;
+    item.id = id;
+    item.label = label;
+    return item;
+}
+
+PageItem PageItem::bySelector(const QString &selector, const QString &label)
+{
+    PageItem item;
+    item.selector = selector;
+    item.label = label;
+    return item;
+}
+
+PageItem PageItem::function(const QString &name, const QString &label)
+{
+    PageItem item;
+    item.kind = Kind::Function;
+    item.name = name;
+    item.label = label;
+    return item;
+}
+
+PageItem PageItem::link(const QString &title, const QString &label, const QString &opens)
+{
+    PageItem item;
+    item.kind = Kind::Link;
+    item.name = title;
+    item.label = label;
+    item.opens = opens;
+    return item;
+}
+
+PageItem PageItem::within(const QString &scopeId) const
+{
+    PageItem item = *this;
+    item.scope = scopeId;
+    return item;
+}
+
+PageItem PageItem::quotedWith(QChar q) const
+{
+    PageItem item = *this;
+    item.quote = q;
+    return item;
+}
+
+PageItem PageItem::afterQuery() const
+{
+    PageItem item = *this;
+    item.when = When::AfterQuery;
+    return item;
+}
+
+PageItem PageItem::pager(const QString &unitWord) const
+{
+    PageItem item = *this;
+    item.unit = unitWord;
+    return item;
+}
+
+QString PageItem::elementName() const
+{
+    if (kind != Kind::Element)
+        return name;
+    if (!id.isEmpty())
+        return id;
+    static const QRegularExpression idInSelector(QStringLiteral("(?:^#|\\[id=\")([A-Za-z0-9_-]+)"));
+    const QRegularExpressionMatch m = idInSelector.match(selector);
+    return m.hasMatch() ? m.captured(1) : selector;
+}
+
+QString PageItem::locator() const
+{
+    switch (kind) {
+    case Kind::Function:
+        return name + QStringLiteral("()");
+    case Kind::Link:
+        return QStringLiteral("[title=\"%1\"]").arg(name);
+    case Kind::Element:
+        break;
+    }
+    if (!id.isEmpty())
+        return QLatin1Char('#') + id;
+    return scope.isEmpty() ? selector : QStringLiteral("#%1 %2").arg(scope, selector);
+}
+
+} // namespace automation

@@ -1,0 +1,57 @@
+#pragma once
+// What a lookup relies on in the pages it drives, declared once as data: element ids and
+// selectors, page functions, link titles and the pager's wording, each with the label a broker
+// sees on the page and whether it is there once the page has loaded (the form) or only after the
+// query (the results). The dialogs build their scripts from these declarations, and the page
+// check (tovrin-lookup --check-pages) looks for the same items, so a site that changed is named
+// by what it no longer has.
+
+#include <QList>
+#include <QString>
+
+namespace automation {
+
+struct PageItem {
+    enum class Kind {
+        Element,  // found by id, or by a CSS selector (within another element's id when given)
+        Function, // a function of the page, called by name
+        Link,     // a link found by its exact title
+    };
+    enum class When { OnLoad, AfterQuery };
+
+    Kind kind = Kind::Element;
+    QString id;       // Element by id
+    QString selector; // Element by CSS selector
+    QString scope;    // the id of the element the selector is looked up in; empty: the document
+    QChar quote = QLatin1Char('\''); // the quote around the selector in a script
+    QString name;     // Function: its name; Link: its title
+    QString label;    // in the words of the page
+    When when = When::OnLoad;
+    QString unit;     // a pager: the word after its count ("共 25 條")
+    QString opens;    // a link: the page it opens (a PageFacts name)
+
+    static PageItem byId(const QString &id, const QString &label);
+    static PageItem bySelector(const QString &selector, const QString &label);
+    static PageItem function(const QString &name, const QString &label);
+    static PageItem link(const QString &title, const QString &label, const QString &opens = QString());
+
+    PageItem within(const QString &scopeId) const;
+    PageItem quotedWith(QChar q) const;
+    PageItem afterQuery() const;
+    PageItem pager(const QString &unitWord) const;
+
+    bool isAfterQuery() const { return when == When::AfterQuery; }
+    // The element's id (also out of a selector "#id" or "[id=\"id\"]"), else its selector, name or title.
+    QString elementName() const;
+    // How the item is named in a report: "#declNo", "#queryResult span[…]", "doQuery()", "[title=…]".
+    QString locator() const;
+};
+
+// One page a lookup drives.
+struct PageFacts {
+    QString name;  // the page as the report names it
+    QString role;  // its [Pages] key in settings.ini; empty for a page reached by a link
+    QList<PageItem> items;
+};
+
+} // namespace automation

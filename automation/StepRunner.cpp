@@ -1,0 +1,159 @@
+#include "automation/StepRunner.h"
+
+#include "automation/StepTimer.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace automation {
+
+namespace {
+// Ready waits ask the page no more often than this.
+constexpr int kReadyPollMs = 50;
+} // namespace
+
+StepRunner::StepRunner(Browser &browser, Pace pace, QObject *parent)
+    : QObject(parent), m_scripts(browser), m_pace(pace)
+{
+    setObjectName(QStringLiteral("Steps"));
+}
+
+void StepRunner::setSteps(QList<Step> steps, int first)
+{
+    m_steps = std::move(steps);
+    m_first = first;
+}
+
+int StepRunner::scaled(int ms) const { return scaledInterval(ms, m_pace.delayFactor); }
+
+const Step *StepRunner::current() const
+{
+    const int index = counter() - m_first;
+    return index >= 0 && index < m_steps.size() ? &m_steps.at(index) : nullptr;
+}
+
+void StepRunner::tick()
+{
+    if (m_closed)
+        return;
+    if (m_holdWhileLoading && m_loading) {
+        m_held = true;
+        return;
+    }
+    m_held = false;
+    const Step *step = current();
+    if (step && step->trigger == Step::Trigger::Tick)
+        run(counter() - m_first);
+}
+
+void StepRunner::navigated()
+{
+    m_loading = false;
+    if (m_closed)
+        return;
+    const Step *step = current();
+    if (!step)
+        return;
+    if (step->trigger == Step::Trigger::Navigation) {
+        run(counter() - m_first);
+        return;
+    }
+    if (m_timer && !step->wait.ready.isEmpty())
+        tickWhenReady(m_timer, step->wait.ready);
+    if (m_held && m_timer && m_timer->isTicking()) {
+        // A step fell due while the page was loading; it runs now that the page is complete.
+        m_held = false;
+        m_timer->fire();
+    }
+}
+
+void StepRunner::run(int index)
+{
+    const Step &step = m_steps.at(index);
+    const Step *next = index + 1 < m_steps.size() ? &m_steps.at(index + 1) : nullptr;
+    if (m_timer) {
+        if (step.last) {
+            m_timer->setEnabled(false);
+        } else if (next && next->wait.interval != Wait::Interval::Keep) {
+            m_timer->setInterval(next->wait.interval == Wait::Interval::Scaled ? scaled(next->wait.ms) : next->wait.ms);
+        }
+    }
+    if (step.before)
+        step.before();
+    if (step.script)
+        m_scripts.runStep(step.script());
+    if (step.after)
+        step.after();
+    if (m_timer && next && !step.last && !next->wait.ready.isEmpty())
+        tickWhenReady(m_timer, next->wait.ready);
+}
+
+void StepRunner::stop()
+{
+    if (m_timer)
+        m_timer->setEnabled(false);
+    m_held = false;
+}
+
+void StepRunner::close()
+{
+    m_closed = true;
+    m_readyWaits.clear();
+    if (m_readyPoll)
+        m_readyPoll->stop();
+}
+
+void StepRunner::tickWhenReady(StepTimer *timer, const QString &probe)
+{
+    if (!m_pace.readyWaits || m_closed)
+        return;
+    m_readyWaits.erase(std::remove_if(m_readyWaits.begin(), m_readyWaits.end(),
+                                      [timer](const ReadyWait &w) { return w.timer == timer; }),
+                       m_readyWaits.end());
+    m_readyWaits.append({timer, probe, timer->ticks(), false});
+    if (!m_readyPoll) {
+        m_readyPoll = new QTimer(this);
+        m_readyPoll->setInterval(kReadyPollMs);
+        connect(m_readyPoll, &QTimer::timeout, this, &StepRunner::pollReadyWaits);
+    }
+    if (!m_readyPoll->isActive()) {
+        m_readyPoll->start();
+        pollReadyWaits(); // the first look at once; the next ones at the poll interval
+    }
+}
+
+void StepRunner::pollReadyWaits()
+{
+    // A wait is over when its timer has ticked (by itself or because the page was ready) or stopped.
+    m_readyWaits.erase(std::remove_if(m_readyWaits.begin(), m_readyWaits.end(),
+                                      [](const ReadyWait &w) {
+                                          return !w.timer || !w.timer->isTicking() || w.timer->ticks() != w.armedAt;
+                                      }),
+                       m_readyWaits.end());
+    if (m_readyWaits.isEmpty() || m_closed) {
+        m_readyPoll->stop();
+        return;
+    }
+    for (ReadyWait &wait : m_readyWaits) {
+        if (wait.asking)
+            continue;
+        wait.asking = true;
+        QPointer<StepTimer> timer = wait.timer;
+        const quint64 armedAt = wait.armedAt;
+        m_scripts.runPoll(wait.probe, [this, timer, armedAt](const QString &json) {
+            const auto it = std::find_if(m_readyWaits.begin(), m_readyWaits.end(), [&](const ReadyWait &w) {
+                return w.timer == timer && w.armedAt == armedAt;
+            });
+            if (it == m_readyWaits.end())
+                return;
+            it->asking = false;
+            if (json != QLatin1String("true") || !timer || !timer->isTicking() || timer->ticks() != armedAt)
+                return;
+            m_readyWaits.erase(it);
+            timer->fire();
+        });
+    }
+}
+
+} // namespace automation

@@ -1,0 +1,134 @@
+#pragma once
+// Runs a dialog's filling as a step table: for each step what it waits for, what it does, and
+// whether the filling ends with it. The runner owns the step counter (through its script router),
+// the step timer and the ready waits:
+// - a tick (or, for a step that a navigation starts, a completed navigation) runs the step that
+//   the counter names; a counter that names no step does nothing;
+// - only a step's own completion moves the counter, one past that step, so a step issued twice
+//   is harmless, none is skipped, and none runs again once a later one has;
+// - a step sets the timer to the wait of the step after it before it acts; the last step stops
+//   the timer;
+// - with ready waits, a wait ends as soon as the page shows what the step after it needs (its
+//   probe), at the latest when its time is up;
+// - optionally, ticks are held while a new document loads and run once its navigation completes.
+
+#include "automation/ScriptRouter.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+namespace automation {
+
+class StepTimer;
+
+// What a step waits for: the interval of the timer before it and, with ready waits, the probe (a
+// script yielding true once the page is ready for the step) that may end it early.
+struct Wait {
+    enum class Interval { Keep, Fixed, Scaled };
+    Interval interval = Interval::Keep; // Keep: the timer's interval stays as it is
+    int ms = 0;                         // Fixed as given; Scaled by the delay factor
+    QString ready;
+
+    static Wait keep() { return {}; }
+    static Wait fixed(int ms) { return {Interval::Fixed, ms, {}}; }
+    static Wait scaled(int ms) { return {Interval::Scaled, ms, {}}; }
+    Wait orWhenReady(const QString &probe) const
+    {
+        Wait w = *this;
+        w.ready = probe;
+        return w;
+    }
+};
+
+struct Step {
+    enum class Trigger { Tick, Navigation };
+    QString name;                     // for the trace: what the step does
+    Wait wait;                        // before this step
+    std::function<QString()> script;  // the step's script, whose completion moves the counter; may be empty
+    std::function<void()> before;     // runs before the script is issued
+    std::function<void()> after;      // runs after it
+    bool last = false;                // the timer stops with this step
+    Trigger trigger = Trigger::Tick;
+};
+
+class StepRunner : public QObject {
+    Q_OBJECT
+public:
+    struct Pace {
+        int delayFactor = 1;
+        bool readyWaits = false;
+    };
+    StepRunner(Browser &browser, Pace pace, QObject *parent = nullptr);
+
+    ScriptRouter &scripts() { return m_scripts; }
+    const ScriptRouter &scripts() const { return m_scripts; }
+    int counter() const { return m_scripts.counter(); }
+    // Starts a new round of steps at value.
+    void setCounter(int value) { m_scripts.setCounter(value); }
+
+    // The table; step i is named by counter value first + i.
+    void setSteps(QList<Step> steps, int first = 0);
+    void setTimer(StepTimer *timer) { m_timer = timer; }
+    StepTimer *timer() const { return m_timer; }
+    int scaled(int ms) const;
+
+    // A tick of the step timer: runs the tick step the counter names.
+    void tick();
+    // A navigation has completed: runs the navigation step the counter names; for a tick step
+    // with a probe, its ready wait starts over (the page it looks at is new), and a tick held
+    // while the document loaded runs now.
+    void navigated();
+    // The step the counter names, if any.
+    const Step *current() const;
+
+    // Ticks that fall due while a new document loads wait for its navigation to complete.
+    void setHoldWhileLoading(bool on) { m_holdWhileLoading = on; }
+    void documentLoading() { m_loading = true; }
+    // The filling is over for good: the timer stops and a held tick is dropped.
+    void stop();
+
+    // With ready waits: the timer's next tick comes as soon as the probe says so, at the latest
+    // when it runs out. One wait per timer; it ends with that tick. Without ready waits: nothing.
+    void tickWhenReady(StepTimer *timer, const QString &probe);
+    // No more waits, polls or ticks: the dialog has closed.
+    void close();
+
+    // Scripts issued and the counter, for the trace of acting ticks.
+    struct Snapshot {
+        quint64 issued;
+        int counter;
+    };
+    Snapshot snapshot() const { return {m_scripts.issued(), m_scripts.counter()}; }
+
+private:
+    void run(int index);
+    void pollReadyWaits();
+
+    ScriptRouter m_scripts;
+    Pace m_pace;
+    QList<Step> m_steps;
+    int m_first = 0;
+    StepTimer *m_timer = nullptr;
+    bool m_holdWhileLoading = false;
+    bool m_loading = false;
+    bool m_held = false;
+    bool m_closed = false;
+
+    struct ReadyWait {
+        QPointer<StepTimer> timer;
+        QString probe;
+        quint64 armedAt = 0;
+        bool asking = false;
+    };
+    QList<ReadyWait> m_readyWaits;
+    QTimer *m_readyPoll = nullptr;
+};
+
+} // namespace automation

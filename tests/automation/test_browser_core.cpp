@@ -1,0 +1,202 @@
+// The rules every browser keeps, whatever engine carries it: completions once each and in issue
+// order, events one at a time and never inside another handler, navigation asked for before the
+// browser is ready, failed addresses, the navigation deadline, and events held back while a
+// blocking evaluation waits.
+#include "automation/Browser.h"
+#include "automation/ScriptQueue.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+// An engine the test drives by hand through the core's own reporting functions.
+class HandEngine : public automation::Browser {
+public:
+    QStringList loads;
+    QList<quint64> requests;
+    QStringList scripts;
+    int stops = 0;
+    std::function<void(quint64 request)> onBlocking;
+
+    QWidget *view() override { return nullptr; }
+    using Browser::answeredJson;
+    using Browser::deliverNow;
+    using Browser::loadFinished;
+    using Browser::loadStarted;
+    using Browser::lostBefore;
+    using Browser::setEngineReady;
+
+protected:
+    void startLoad(const QUrl &url) override { loads << url.toString(); }
+    void stopLoad() override { ++stops; }
+    void runScript(const QString &script, quint64 request) override
+    {
+        scripts << script;
+        requests << request;
+    }
+    void runBlocking(const QString &, quint64 request) override
+    {
+        if (onBlocking)
+            onBlocking(request);
+    }
+};
+
+} // namespace
+
+class BrowserCoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The ordering rules of the completion queue, without an engine. Operations: i issue
+    // (requests are numbered from 1 in call order, asides included), c issue completed,
+    // s aside, p an engine's probe (an aside only while scripts wait), bN:json the answer to
+    // request N, aN:json the same from an engine that answers in order (older unanswered
+    // requests are lost), x abandon all. Expected: the completions taken afterwards.
+    void scriptQueue_data()
+    {
+        QTest::addColumn<QString>("operations");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("answers in order") << "i i a1:1 a2:2" << QStringList{"1", "2"};
+        QTest::newRow("answers out of order complete in issue order") << "i i b2:2 b1:1" << QStringList{"1", "2"};
+        QTest::newRow("an early later answer makes older ones lost") << "i i a2:2 a1:1" << QStringList{"null", "2"};
+        QTest::newRow("nothing before the oldest is answered") << "i i" << QStringList{};
+        QTest::newRow("a completed issue waits for older ones") << "i c" << QStringList{};
+        QTest::newRow("a completed issue keeps its place") << "i c a1:7" << QStringList{"7", "null"};
+        QTest::newRow("a probe answer flushes older ones") << "i i p a3:0" << QStringList{"null", "null"};
+        QTest::newRow("no probe when nothing waits") << "p i a1:5" << QStringList{"5"};
+        QTest::newRow("late answers after a probe are ignored") << "i p i a2:0 a1:9 a3:4" << QStringList{"null", "4"};
+        QTest::newRow("abandon all") << "i i x a1:3 i a3:8" << QStringList{"null", "null", "8"};
+        QTest::newRow("an aside answer flushes older ones") << "i s i a2:0 a3:5" << QStringList{"null", "5"};
+        QTest::newRow("an aside answer completes nothing") << "s i a1:0 a2:5" << QStringList{"5"};
+        QTest::newRow("an answer given twice counts once") << "i i b1:1 b1:9 b2:2" << QStringList{"1", "2"};
+    }
+    void scriptQueue()
+    {
+        QFETCH(QString, operations);
+        QFETCH(QStringList, expected);
+        automation::ScriptQueue queue;
+        for (const QString &op : operations.split(QLatin1Char(' '))) {
+            if (op == QLatin1String("i")) {
+                queue.issue();
+            } else if (op == QLatin1String("c")) {
+                queue.issueCompleted();
+            } else if (op == QLatin1String("s")) {
+                queue.aside();
+            } else if (op == QLatin1String("p")) {
+                if (queue.waiting() > 0)
+                    queue.aside();
+            } else if (op == QLatin1String("x")) {
+                queue.abandonAll();
+            } else {
+                const qsizetype colon = op.indexOf(QLatin1Char(':'));
+                const quint64 request = op.mid(1, colon - 1).toULongLong();
+                if (op.startsWith(QLatin1Char('a')))
+                    queue.loseBefore(request);
+                queue.answer(request, op.mid(colon + 1));
+            }
+        }
+        QStringList taken;
+        while (const auto json = queue.takeCompleted())
+            taken << *json;
+        QCOMPARE(taken, expected);
+    }
+
+    // A handler that makes the engine report more (here: answers the next script) never sees the
+    // next event inside itself; it comes once the handler has returned, in order.
+    void eventsNeverInsideAHandler()
+    {
+        HandEngine engine;
+        engine.setEngineReady(true);
+        engine.executeScript(QStringLiteral("a"));
+        engine.executeScript(QStringLiteral("b"));
+        int depth = 0;
+        int deepest = 0;
+        QStringList seen;
+        connect(&engine, &automation::Browser::scriptCompleted, &engine, [&](const QString &json) {
+            ++depth;
+            deepest = std::max(deepest, depth);
+            seen << json;
+            if (json == QLatin1String("\"a\"")) {
+                engine.answeredJson(engine.requests.at(1), QStringLiteral("\"b\""));
+                engine.deliverNow(); // an engine's own delivery, inside a handler: nothing yet
+                QCOMPARE(seen.size(), 1);
+            }
+            --depth;
+        });
+        engine.answeredJson(engine.requests.at(0), QStringLiteral("\"a\""));
+        QVERIFY(seen.isEmpty()); // never within the engine's report
+        QTRY_COMPARE(seen, (QStringList{"\"a\"", "\"b\""}));
+        QCOMPARE(deepest, 1);
+    }
+
+    // Navigation asked for before the browser is ready starts once it is; scripts before it are
+    // refused; a bad address fails later, never within the call.
+    void navigationBeforeReady()
+    {
+        HandEngine engine;
+        QSignalSpy ready(&engine, &automation::Browser::ready);
+        engine.navigate(QStringLiteral("http://127.0.0.1:1/page"));
+        QVERIFY(!engine.executeScript(QStringLiteral("x")));
+        QVERIFY(engine.loads.isEmpty());
+        engine.setEngineReady(true);
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(engine.loads, QStringList{"http://127.0.0.1:1/page"});
+
+        QSignalSpy completed(&engine, &automation::Browser::navigationCompleted);
+        for (const QString &bad : {QString(), QStringLiteral("not an address"), QStringLiteral("http://")}) {
+            engine.navigate(bad);
+            QCOMPARE(completed.size(), 0);
+            QTRY_COMPARE(completed.size(), 1);
+            QCOMPARE(completed.takeFirst().first().toBool(), false);
+        }
+        QCOMPARE(engine.loads.size(), 1);
+    }
+
+    // A load that does not end within the deadline is stopped and fails once; its late end is
+    // not reported again, and the next load is timed afresh.
+    void navigationDeadline()
+    {
+        HandEngine engine;
+        engine.setEngineReady(true);
+        engine.setNavigationDeadline(50);
+        QSignalSpy completed(&engine, &automation::Browser::navigationCompleted);
+        engine.navigate(QStringLiteral("http://127.0.0.1:1/slow"));
+        engine.loadStarted();
+        QTRY_COMPARE(completed.size(), 1);
+        QCOMPARE(completed.takeFirst().first().toBool(), false);
+        QCOMPARE(engine.stops, 1);
+        engine.loadFinished(false); // the stopped load's own end
+        engine.loadStarted();
+        engine.loadFinished(true);
+        QTRY_COMPARE(completed.size(), 1);
+        QCOMPARE(completed.takeFirst().first().toBool(), true);
+        QTest::qWait(100);
+        QCOMPARE(completed.size(), 0);
+        QCOMPARE(engine.stops, 1);
+    }
+
+    // While a blocking evaluation waits, the completions of scripts issued before it are held
+    // back; the evaluation gets its own answer, and the scripts complete afterwards, in order.
+    void blockingEvaluationHoldsEvents()
+    {
+        HandEngine engine;
+        engine.setEngineReady(true);
+        engine.executeScript(QStringLiteral("before"));
+        QStringList seen;
+        connect(&engine, &automation::Browser::scriptCompleted, &engine, [&](const QString &json) { seen << json; });
+        engine.onBlocking = [&](quint64 request) {
+            engine.answeredJson(engine.requests.at(0), QStringLiteral("1"));
+            engine.answeredJson(request, QStringLiteral("[\"state\"]"));
+        };
+        QCOMPARE(engine.evaluateBlocking(QStringLiteral("state"), 1000), std::optional<QString>(QStringLiteral("[\"state\"]")));
+        QVERIFY(seen.isEmpty());
+        QTRY_COMPARE(seen, QStringList{"1"});
+        // Unanswered, it gives nothing once its time is up.
+        engine.onBlocking = nullptr;
+        QCOMPARE(engine.evaluateBlocking(QStringLiteral("state"), 20), std::nullopt);
+    }
+};
+
+QTEST_MAIN(BrowserCoreTest)
+#include "test_browser_core.moc"
