@@ -3,7 +3,6 @@
 #include "automation/Platform.h"
 #include "automation/Scripts.h"
 #include "automation/WebEngineBrowser.h"
-#include "automation/WebEngineScriptQueue.h"
 #include "tests/support/ReplicaProcess.h"
 
 #include <QJsonArray>
@@ -23,6 +22,15 @@ using automation::WebEngineBrowser;
 namespace scripts = automation::scripts;
 
 namespace {
+
+// Scripts of the shapes the dialogs use, on elements of the test pages.
+QString setValueById(const QString &id, const QString &value)
+{
+    return automation::scripts::setValue(automation::PageItem::byId(id, QString()), value);
+}
+QString clickById(const QString &id) { return automation::scripts::click(automation::PageItem::byId(id, QString())) + QLatin1Char(';'); }
+QString innerTextById(const QString &id) { return automation::scripts::innerText(automation::PageItem::byId(id, QString())); }
+QString clickByTitle(const QString &title) { return automation::scripts::click(automation::PageItem::link(title, QString())); }
 
 constexpr int kWaitMs = 15000;
 
@@ -159,54 +167,6 @@ private slots:
         QVERIFY2(m_replica->isRunning(), qPrintable(m_replica->errorString()));
     }
 
-    // The ordering rules of the completion queue, without a page. Operations: i issue (requests
-    // are numbered from 1 in call order, probes included), c issue completed, p probe,
-    // s aside, aN:json answer request N, x abandon all. Expected: the completions taken afterwards.
-    void scriptQueue_data()
-    {
-        QTest::addColumn<QString>("operations");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("answers in order") << "i i a1:1 a2:2" << QStringList{"1", "2"};
-        QTest::newRow("an early later answer makes older ones lost") << "i i a2:2 a1:1" << QStringList{"null", "2"};
-        QTest::newRow("nothing before the oldest is answered") << "i i" << QStringList{};
-        QTest::newRow("a completed issue waits for older ones") << "i c" << QStringList{};
-        QTest::newRow("a completed issue keeps its place") << "i c a1:7" << QStringList{"7", "null"};
-        QTest::newRow("a probe answer flushes older ones") << "i i p a3:0" << QStringList{"null", "null"};
-        QTest::newRow("no probe when nothing waits") << "p i a1:5" << QStringList{"5"};
-        QTest::newRow("late answers after a probe are ignored")
-            << "i p i a2:0 a1:9 a3:4" << QStringList{"null", "4"};
-        QTest::newRow("abandon all") << "i i x a1:3 i a3:8" << QStringList{"null", "null", "8"};
-        QTest::newRow("an aside answer flushes older ones") << "i s i a2:0 a3:5" << QStringList{"null", "5"};
-        QTest::newRow("an aside answer completes nothing") << "s i a1:0 a2:5" << QStringList{"5"};
-    }
-
-    void scriptQueue()
-    {
-        QFETCH(QString, operations);
-        QFETCH(QStringList, expected);
-        automation::WebEngineScriptQueue queue;
-        for (const QString &op : operations.split(QLatin1Char(' '))) {
-            if (op == QLatin1String("i")) {
-                queue.issue();
-            } else if (op == QLatin1String("c")) {
-                queue.issueCompleted();
-            } else if (op == QLatin1String("p")) {
-                queue.probe();
-            } else if (op == QLatin1String("s")) {
-                queue.aside();
-            } else if (op == QLatin1String("x")) {
-                queue.abandonAll();
-            } else {
-                const int colon = op.indexOf(QLatin1Char(':'));
-                queue.answer(op.mid(1, colon - 1).toULongLong(), op.mid(colon + 1));
-            }
-        }
-        QStringList taken;
-        while (const auto json = queue.takeCompleted())
-            taken << *json;
-        QCOMPARE(taken, expected);
-    }
-
     // Scripts run alike on a page whose policy forbids eval: the same JSON text for every kind
     // of value, each as the page's own JSON.stringify writes it. Each script runs twice, as a
     // dialog's polling reruns its scripts in one document.
@@ -256,8 +216,8 @@ private slots:
             {"function", "(function () { return 1; })", "null", true},
             {"thrown error", "throw new Error('boom')", "null", false},
             {"syntax error", "1 +", "null", false},
-            {"missing element", scripts::innerTextById("missing"), "null", false},
-            {"click on a missing element", scripts::clickById("missing"), "null", false},
+            {"missing element", innerTextById("missing"), "null", false},
+            {"click on a missing element", clickById("missing"), "null", false},
             {"array", "[1, 'x', null, undefined, [true]]", "[1,\"x\",null,null,[true]]", true},
             {"object", "({a: 1, b: {c: 'd'}, e: null, u: undefined})", "{\"a\":1,\"b\":{\"c\":\"d\"},\"e\":null}", true},
             {"element", "document.body", "{}", true},
@@ -406,7 +366,7 @@ private slots:
         QVERIFY(load(*browser, recorder, this->page(page)));
 
         QVERIFY(browser->executeScript(QStringLiteral("1")));
-        QVERIFY(browser->executeScript(scripts::setValueById(QStringLiteral("field"), QStringLiteral("中文\t\"x\""))));
+        QVERIFY(browser->executeScript(setValueById(QStringLiteral("field"), QStringLiteral("中文\t\"x\""))));
         QVERIFY(browser->executeScript(QStringLiteral("3")));
         const auto value = browser->evaluateBlocking(QStringLiteral("document.getElementById('field').value"), kWaitMs);
         QVERIFY(value);
@@ -446,9 +406,9 @@ private slots:
             if (handled)
                 return;
             handled = true;
-            browser->executeScript(scripts::clickById(QStringLiteral("query")));
+            browser->executeScript(clickById(QStringLiteral("query")));
             auto evaluate = [&] {
-                seen = browser->evaluateBlocking(scripts::innerTextById(QStringLiteral("heading")), kWaitMs);
+                seen = browser->evaluateBlocking(innerTextById(QStringLiteral("heading")), kWaitMs);
                 browser->navigate(page("form.html")); // its events wait for the handler too
             };
             if (inPause) {
@@ -570,7 +530,7 @@ private slots:
         Recorder recorder(*browser);
         QVERIFY(load(*browser, recorder, page("form.html")));
 
-        QVERIFY(browser->executeScript(scripts::setValueById(id, value)));
+        QVERIFY(browser->executeScript(setValueById(id, value)));
         QVERIFY(browser->executeScript(QStringLiteral("document.getElementById(%1).value").arg(scripts::jsString(id))));
         QVERIFY(waitCompletions(recorder, 2));
         QCOMPARE(jsonText(recorder.completions.at(0)), value); // the set script yields the value
@@ -592,12 +552,12 @@ private slots:
             {"6/2", "3"},
             {"'12'", "\"12\""},
             {"'a\\tb'", "\"a\\tb\""},
-            {scripts::innerTextById("row"), "\"a\\tb\""},
-            {scripts::innerTextById("missing"), "null"},
+            {innerTextById("row"), "\"a\\tb\""},
+            {innerTextById("missing"), "null"},
             {"throw new Error('boom')", "null"},
             {"1 +", "null"},
             {"undefined", "null"},
-            {scripts::clickById("heading"), "null"},
+            {clickById("heading"), "null"},
             {"var burstGlobal = 41;", "null"},
             {"burstGlobal + 1", "42"},
             {"window.burstGlobal", "41"},
@@ -609,7 +569,7 @@ private slots:
             {"'q\"uote \\\\ line\\nbreak'", "\"q\\\"uote \\\\ line\\nbreak\""},
             {"'x' // a comment to the end", "\"x\""},
             {"true", "true"},
-            {scripts::setValueById("field", "v"), "\"v\""},
+            {setValueById("field", "v"), "\"v\""},
         };
         QStringList expected;
         for (const auto &c : cases) {
@@ -722,17 +682,17 @@ private slots:
         });
 
         QVERIFY(load(*browser, recorder, page("listener.html")));
-        QVERIFY(browser->executeScript(scripts::clickById("query")));
+        QVERIFY(browser->executeScript(clickById("query")));
         QVERIFY(waitFor([&] { return recorder.messages.size() >= 1; }));
         QCOMPARE(recorder.messages.size(), 1);
         QVERIFY(recorder.messages.at(0).contains("id=\"query\""));
         QVERIFY(recorder.messages.at(0).contains("doQuery1()"));
 
         // The page's link: the click posts from the old document, then the new one listens.
-        QVERIFY(browser->executeScript(scripts::clickById("link")));
+        QVERIFY(browser->executeScript(clickById("link")));
         QVERIFY(waitFor([&] { return recorder.navigations.size() >= 2; }));
         QCOMPARE(recorder.navigations.size(), 2);
-        QVERIFY(browser->executeScript(scripts::clickById("heading")));
+        QVERIFY(browser->executeScript(clickById("heading")));
         QVERIFY(waitFor([&] { return recorder.messages.size() >= 3; }));
         QCOMPARE(recorder.messages.size(), 3);
         QVERIFY(recorder.messages.at(1).contains("id=\"link\""));
@@ -820,7 +780,7 @@ private slots:
 
         bool sawTurn = false;
         auto turnPauseRead = [&] {
-            browser->executeScript(scripts::clickByTitle(QStringLiteral("下一頁")));
+            browser->executeScript(clickByTitle(QStringLiteral("下一頁")));
             if (poll) {
                 const QString firstCell = QStringLiteral("document.querySelector('#grid tbody').rows[0].cells[0].innerText");
                 for (int i = 0; i < 100 && !sawTurn; ++i) {

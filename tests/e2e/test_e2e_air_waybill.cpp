@@ -2,6 +2,8 @@
 // keys through the page's widget) and as the real executable under an X server, closed with Alt+X
 // sent by xdotool. Both leave the exchange file exactly as it was.
 
+#include "automation/StepRunner.h"
+#include "automation/StepTimer.h"
 #include "automation/WebEngineBrowser.h"
 #include "dialogs/AirWaybillFlowDialog.h"
 #include "exchange/IniTools.h"
@@ -110,23 +112,19 @@ private slots:
         dialog->open();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
 
+        // The first fill comes no sooner than the designed 3800 ms after the page has loaded.
+        qint64 firstTickAt = -1;
+        QObject::connect(dialog->findChild<automation::StepTimer *>(QStringLiteral("TimerInput")),
+                         &automation::StepTimer::timeout, dialog.get(), [&] {
+                             if (firstTickAt < 0)
+                                 firstTickAt = sinceLoad.elapsed();
+                         });
         QTRY_VERIFY_WITH_TIMEOUT(sinceLoad.isValid(), 30000);
-        // Well inside the designed 3800 ms: the page is loaded but nothing has been filled.
-        QTest::qWait(qMax<qint64>(0, 2500 - sinceLoad.elapsed()));
-        {
-            const std::optional<QJsonObject> early = pageState(view);
-            QVERIFY(early);
-            QVERIFY2(sinceLoad.elapsed() < 3800, "the probe came too late to tell");
-            QCOMPARE(early->value(QStringLiteral("mawb")).toString(), QString());
-            QCOMPARE(early->value(QStringLiteral("log")).toArray().size(), 0);
-            QCOMPARE(early->value(QStringLiteral("queries")).toArray().size(), 0);
-        }
-
         std::optional<QJsonObject> state;
         QTRY_VERIFY_WITH_TIMEOUT((state = pageState(view))
                                      && !state->value(QStringLiteral("queries")).toArray().isEmpty(),
                                  15000);
-        QVERIFY(sinceLoad.elapsed() >= 3800);
+        QVERIFY2(firstTickAt >= 3800, qPrintable(QString::number(firstTickAt)));
         QCOMPARE(state->value(QStringLiteral("mawb")).toString(), mawb);
         QCOMPARE(state->value(QStringLiteral("hawb")).toString(), hawb);
         QCOMPARE(state->value(QStringLiteral("queriedMawb")).toString(), mawb);
@@ -143,7 +141,7 @@ private slots:
             hawbSeen = hawbSeen || id == QLatin1String("hawb");
             QVERIFY2(!(hawbSeen && id == QLatin1String("mawb")), "mawb filled again after hawb");
         }
-        QTRY_VERIFY(browser->tag() >= 3);
+        QTRY_VERIFY(dialog->findChild<automation::StepRunner *>()->counter() >= 3);
         QVERIFY(dialog->isVisible()); // the dialog waits for the user
 
         // Alt+X typed where the keyboard focus sits: inside the page.
@@ -208,11 +206,12 @@ private slots:
         const QByteArray before = exchangeFile("297-12345675", "TPE'1\\2");
         tool.writeFile(QStringLiteral("Tovrin.ini"), before);
         tool.writeFile(QStringLiteral("settings.ini"),
-                       "[Pages]\nGB319=" + replica.url(QStringLiteral("/APGQ/GB319")).toEncoded() + "\n");
+                       "[Pages]\nGB319=" + replica.url(QStringLiteral("/APGQ/GB319")).toEncoded() + "\n"
+                           + ToolRun::traceSetting());
         const QString window = tool.startOnDisplay();
         QVERIFY2(!window.isEmpty(), "the dialog window did not appear");
-        // Past page load and the designed 3800 ms, so the dialog is left after its query.
-        QTest::qWait(8000);
+        // The dialog is left after its query has run (the trace tells when).
+        QVERIFY2(tool.waitForTrace("completion step 2 "), "the query was never started");
         QCOMPARE(tool.process.state(), QProcess::Running); // it never ends by itself
 
         tool.pressKeys(QStringLiteral("alt+x"));
@@ -221,7 +220,7 @@ private slots:
         QStringList files = QDir(tool.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         files.sort();
         QCOMPARE(files, (QStringList{QStringLiteral("Tovrin.ini"), QStringLiteral("settings.ini"),
-                                     QStringLiteral("tovrin-lookup")}));
+                                     QStringLiteral("tovrin-lookup"), QStringLiteral("trace.log")}));
     }
 };
 

@@ -93,23 +93,11 @@ class CompanyEndToEnd : public QObject {
         if (tool.startOnDisplay().isEmpty())
             return false;
         // The support trace tells when the number has been filled in (browser start and page load vary).
-        if (!QTest::qWaitFor([&] { return traceCount(tool, "completion step 0 ") > 0; }, 60000))
+        if (!QTest::qWaitFor([&] { return tool.traced("completion step 0 ") > 0; }, 60000))
             return false;
         // The first page shown can give the dialog a new native window: look it up again.
-        tool.window = visibleWindows(tool).value(0);
+        tool.window = tool.windows().value(0);
         return tool.process.state() == QProcess::Running && !tool.window.isEmpty();
-    }
-
-    static int traceCount(const ToolRun &tool, const QByteArray &what)
-    {
-        return int(tool.readFile(QStringLiteral("trace.log")).count(what));
-    }
-
-    static QStringList visibleWindows(const ToolRun &tool)
-    {
-        return ToolRun::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                 QString::number(tool.process.processId())})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     // The user starts the query: into the page, past its two header links and the number field on to
@@ -164,7 +152,7 @@ private slots:
         QCOMPARE(tool.process.state(), QProcess::Running);
         startQueryByKeys(tool);
         // Result page, row count, basic-data view and, 600 ms later, a read of every row.
-        QTRY_COMPARE_WITH_TIMEOUT(traceCount(tool, "completion read 1 "), rows, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(tool.traced("completion read 1 "), rows, 30000);
         clickOk(tool.window);
         QVERIFY2(tool.waitForExit(20000), "確 定 did not end the tool with exit code 0");
 
@@ -189,7 +177,7 @@ private slots:
         waited.start();
         while (box.isEmpty() && waited.elapsed() < 20000) {
             QTest::qWait(500);
-            for (const QString &w : visibleWindows(tool)) {
+            for (const QString &w : tool.windows()) {
                 if (w != tool.window)
                     box = w;
             }

@@ -8,6 +8,7 @@
 #include "tests/support/ReplicaProcess.h"
 #include "tests/support/ToolRun.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -110,25 +111,31 @@ private slots:
         tool.writeFile(QStringLiteral("Tovrin.ini"), before);
         tool.writeFile(QStringLiteral("settings.ini"),
                        "[Pages]\nManifestEntry=" + m_replica->url(QStringLiteral("/DBQ/manifest") + pageQuery).toEncoded()
-                           + "\n[Exchange]\nEncoding=UTF-8\n" + timing);
+                           + "\n[Exchange]\nEncoding=UTF-8\n" + timing + ToolRun::traceSetting());
         const QString window = tool.startOnDisplay();
         QVERIFY2(!window.isEmpty(), "the dialog window did not appear");
 
-        // Page load, the designed 3800 ms and 3300 ms waits and the query. A Save that comes too
-        // early is told that the page lacks the values and writes nothing; the box is dismissed
-        // and Save pressed again, as a user would.
-        QTest::qWait(11000);
+        // The trace tells when the page's query has been started (page load and the waits vary).
+        // A Save that comes before the page shows its answer is told that the page lacks the
+        // values and writes nothing; the box is dismissed and Save pressed again, as a user would.
+        QVERIFY2(tool.waitForTrace("completion step 3 "), "the query was never started");
+        // Each press ends in the write-back or in the box; the page's answer takes its own time.
         bool ended = false;
-        for (int attempt = 0; attempt < 4 && !ended; ++attempt) {
+        QElapsedTimer trying;
+        trying.start();
+        while (!ended && trying.elapsed() < 60000) {
             QCOMPARE(tool.process.state(), QProcess::Running); // it never saves by itself
-            if (attempt > 0) {
-                tool.pressKeys(QStringLiteral("Return"));
-                QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), before);
-            }
+            const int boxes = tool.traced(" box ");
             tool.pressKeys(QStringLiteral("alt+s"));
-            ended = tool.process.waitForFinished(15000);
+            QTest::qWaitFor([&] { return tool.process.state() == QProcess::NotRunning || tool.traced(" box ") > boxes; },
+                            30000);
+            ended = tool.process.state() == QProcess::NotRunning;
+            if (!ended) {
+                QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), before);
+                QVERIFY2(tool.dismissBox(), "Save neither ended the tool nor said why");
+            }
         }
-        QVERIFY2(ended, "Alt+S did not end the tool");
+        QVERIFY2(ended, qPrintable(QStringLiteral("Alt+S did not end the tool; the trace ends:\n") + QString::fromUtf8(tool.trace().right(4000))));
         QCOMPARE(tool.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.process.exitCode(), 0);
 
@@ -149,7 +156,7 @@ private slots:
         QStringList files = QDir(tool.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         files.sort();
         QCOMPARE(files, (QStringList{QStringLiteral("Tovrin.ini"), QStringLiteral("settings.ini"),
-                                     QStringLiteral("tovrin-lookup")}));
+                                     QStringLiteral("tovrin-lookup"), QStringLiteral("trace.log")}));
     }
 };
 

@@ -1,6 +1,6 @@
 // Character sets of exchange files without byte-order mark (Big5/CP950, Latin-1, the locale's)
 // and of UTF-16LE files.
-#include "TestFiles.h"
+#include "ExchangeTest.h"
 #include "exchange/IniTools.h"
 #include "exchange/TextCodec.h"
 
@@ -9,20 +9,10 @@
 
 using namespace exchange;
 
-class EncodingsTest : public QObject {
+class EncodingsTest : public ExchangeTest {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-    exchange::ExchangeFile m_file; // this test's exchange file and its no-BOM character set
-
 private slots:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-        m_file = testfiles::freshExchangeFile(m_dir);
-    }
-
     void supportedEncodings_data()
     {
         QTest::addColumn<QByteArray>("name");

@@ -1,6 +1,6 @@
 // Reading key lists from the exchange file: matching, trimming, unquoting, the 2047 cut,
 // duplicates, missing files and sections, and looking names up in a value list.
-#include "TestFiles.h"
+#include "ExchangeTest.h"
 #include "exchange/IniTools.h"
 
 #include <QFileInfo>
@@ -9,20 +9,10 @@
 
 using namespace exchange;
 
-class IniReadTest : public QObject {
+class IniReadTest : public ExchangeTest {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-    exchange::ExchangeFile m_file; // this test's exchange file and its no-BOM character set
-
 private slots:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-        m_file = testfiles::freshExchangeFile(m_dir);
-    }
-
     void readsKeyList_data()
     {
         QTest::addColumn<QByteArray>("file");

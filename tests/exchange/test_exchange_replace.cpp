@@ -5,7 +5,7 @@
 // The tests run as root, whom no folder permission stops: a folder that refuses new files is seen
 // through the helper program switched to user nobody. A full disk is a tmpfs of the test's own.
 #include "PrivateMount.h"
-#include "TestFiles.h"
+#include "ExchangeTest.h"
 #include "exchange/IniTools.h"
 
 #include <QElapsedTimer>
@@ -158,28 +158,24 @@ QStringList asSomebodyElse()
 
 } // namespace
 
-class ReplaceTest : public QObject {
+class ReplaceTest : public ExchangeTest {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    exchange::ExchangeFile m_file;
-
     // A folder in the test's directory that the test may close to the helper's user.
     QString folder() const { return m_dir.filePath(QStringLiteral("app")); }
+
+    void prepare() override
+    {
+        QVERIFY(QDir(folder()).removeRecursively());
+        QVERIFY(QDir().mkdir(folder()));
+    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(setMode(m_dir.path(), 0755)); // user nobody must reach the folders inside
-    }
-
-    void init()
-    {
-        m_file = testfiles::freshExchangeFile(m_dir);
-        QVERIFY(QDir(folder()).removeRecursively());
-        QVERIFY(QDir().mkdir(folder()));
     }
 
     void cleanup()

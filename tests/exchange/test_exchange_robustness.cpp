@@ -1,5 +1,5 @@
 // Broken and oversized files: NUL bytes, many megabytes, random bytes in every encoding.
-#include "TestFiles.h"
+#include "ExchangeTest.h"
 #include "exchange/IniTools.h"
 
 #include <QRandomGenerator>
@@ -8,20 +8,10 @@
 
 using namespace exchange;
 
-class RobustnessTest : public QObject {
+class RobustnessTest : public ExchangeTest {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-    exchange::ExchangeFile m_file; // this test's exchange file and its no-BOM character set
-
 private slots:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-        m_file = testfiles::freshExchangeFile(m_dir);
-    }
-
     void nulBytes()
     {
         const QByteArray file = TESTFILES_RAW("[S]\r\nA=x\0y\r\n\0\0\0\r\nB\0=1\r\n[\0T]\r\nC=2\r\n");

@@ -1,6 +1,6 @@
 // Writing pair lists: in-place replacement, appending to a section or the file, new files, and
 // byte-exact preservation of every line a write does not touch.
-#include "TestFiles.h"
+#include "ExchangeTest.h"
 #include "exchange/IniTools.h"
 
 #include <QFileInfo>
@@ -15,20 +15,10 @@ namespace {
 PairList pairs(std::initializer_list<QPair<QString, QString>> items) { return PairList(items); }
 } // namespace
 
-class IniWriteTest : public QObject {
+class IniWriteTest : public ExchangeTest {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-    exchange::ExchangeFile m_file; // this test's exchange file and its no-BOM character set
-
 private slots:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-        m_file = testfiles::freshExchangeFile(m_dir);
-    }
-
     void writesPairs_data()
     {
         QTest::addColumn<QByteArray>("before"); // a null array: no file

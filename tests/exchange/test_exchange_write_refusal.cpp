@@ -6,7 +6,7 @@
 // root and for everybody else. A missing directory or a directory in place of the file are
 // refused by the system itself; a full or read-only disk is a small tmpfs of the test's own.
 #include "PrivateMount.h"
-#include "TestFiles.h"
+#include "ExchangeTest.h"
 #include "exchange/IniTools.h"
 
 #include <QFileInfo>
@@ -47,20 +47,10 @@ mode_t modeOf(const QString &path)
 
 } // namespace
 
-class WriteRefusalTest : public QObject {
+class WriteRefusalTest : public ExchangeTest {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-    exchange::ExchangeFile m_file; // this test's exchange file and its no-BOM character set
-
 private slots:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-        m_file = testfiles::freshExchangeFile(m_dir);
-    }
-
     void readOnlyFileIsRefused()
     {
         QVERIFY(testfiles::writeBytes(m_file.path(), "[TovrinStatus]\r\nAppNo=1\r\n"));

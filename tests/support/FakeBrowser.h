@@ -1,42 +1,35 @@
 #pragma once
-// A browser for dialog-logic tests: records what the dialog asks of the page and lets the test
-// deliver completions, navigations, content loading and web messages by hand.
+// A browser for dialog-logic tests: the browser core with its real rules (completions in issue
+// order, each once; events delivered one at a time, never inside another handler; navigation
+// before ready; the deadline), over an engine that records what the dialog asks of the page and
+// lets the test answer by hand. What the test reports is delivered at once, unless a handler is
+// running: then it goes out when that handler has returned, as in the tool.
 
 #include "automation/Browser.h"
 
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
 
 class FakeBrowser : public automation::Browser {
 public:
-    bool ready = true;
-    QStringList navigations;
-    QStringList scripts;  // accepted scripts, in issue order
-    QStringList dropped;  // scripts issued while not ready
+    FakeBrowser() { setEngineReady(true); }
+
+    QStringList navigations; // addresses loaded, in order
+    QStringList scripts;     // accepted scripts, in issue order
     int completedCount = 0;
+    int stops = 0;
 
     QWidget *view() override { return nullptr; }
-    void navigate(const QString &address) override { navigations << address; }
-    bool executeScript(const QString &script) override
-    {
-        if (!ready) {
-            dropped << script;
-            return false;
-        }
-        scripts << script;
-        return true;
-    }
+
+    // Not ready: scripts are refused, as before the real browser's view is shown.
+    void setReady(bool ready) { setEngineReady(ready); }
 
     // Answers of evaluateBlocking; the default answers nothing.
     std::function<std::optional<QString>(const QString &script)> evaluate;
     QStringList evaluated;
-    std::optional<QString> evaluateBlocking(const QString &script, int) override
-    {
-        evaluated << script;
-        return evaluate ? evaluate(script) : std::nullopt;
-    }
 
     QStringList pending() const { return scripts.mid(completedCount); }
     // Completes the oldest outstanding script with the given JSON text.
@@ -44,15 +37,51 @@ public:
     {
         if (completedCount >= scripts.size())
             qFatal("FakeBrowser: no script outstanding");
-        ++completedCount;
-        emit scriptCompleted(json);
+        answeredJson(m_requests.at(completedCount++), json);
+        deliverNow();
     }
     void completeAll(const QString &json = QStringLiteral("null"))
     {
         while (completedCount < scripts.size())
             complete(json);
     }
-    void finishNavigation(bool success = true) { emit navigationCompleted(success); }
-    void startContent() { emit contentLoading(); }
-    void postMessage(const QString &text) { emit webMessageReceived(text); }
+    // A navigation of the page (asked for or the page's own) ends.
+    void finishNavigation(bool success = true)
+    {
+        loadStarted();
+        loadFinished(success);
+        deliverNow();
+    }
+    void startContent()
+    {
+        documentCreated();
+        deliverNow();
+    }
+    void postMessage(const QString &text)
+    {
+        messagePosted(text);
+        deliverNow();
+    }
+    // Whatever the core has waiting goes out now (a failed navigation of a bad address, say).
+    void deliver() { deliverNow(); }
+
+protected:
+    void startLoad(const QUrl &url) override { navigations << url.toString(); }
+    void stopLoad() override { ++stops; }
+    void runScript(const QString &script, quint64 request) override
+    {
+        scripts << script;
+        m_requests << request;
+    }
+    void runBlocking(const QString &script, quint64 request) override
+    {
+        evaluated << script;
+        if (const std::optional<QString> json = evaluate ? evaluate(script) : std::nullopt)
+            answeredJson(request, *json);
+    }
+    // Blocking evaluations are answered within the call or never; nothing to wait for.
+    void runUntil(const std::function<bool()> &, int) override {}
+
+private:
+    QList<quint64> m_requests;
 };

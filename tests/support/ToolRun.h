@@ -106,6 +106,33 @@ public:
         xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
     }
 
+    // The tool's visible windows on the X server.
+    QStringList windows() const
+    {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                        QString::number(process.processId())})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // A message box of the tool (a window beside the dialog) answered with Return, as a user
+    // would; false when none came up within the limit.
+    bool dismissBox(int limitMs = 10000) const
+    {
+        QString box;
+        QTest::qWaitFor([&] {
+            for (const QString &w : windows()) {
+                if (w != window)
+                    box = w;
+            }
+            return !box.isEmpty();
+        }, limitMs);
+        if (box.isEmpty())
+            return false;
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
+        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
+        return true;
+    }
+
     // Waits for the tool to end by itself; kills it when it does not. True when it ended with 0.
     bool waitForExit(int limitMs)
     {
@@ -116,6 +143,19 @@ public:
             return false;
         }
         return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    // ---- The support trace ([Trace] File=trace.log in the run's settings) ------------------
+
+    static QByteArray traceSetting() { return "[Trace]\nFile=trace.log\n"; }
+    QByteArray trace() const { return readFile(QStringLiteral("trace.log")); }
+    // Lines of the trace that hold what ("completion step 2 ", "write ").
+    int traced(const QByteArray &what) const { return int(trace().count(what)); }
+    // Waits until the trace holds what at least count times, or the tool has ended.
+    bool waitForTrace(const QByteArray &what, int count = 1, int limitMs = 60000) const
+    {
+        return QTest::qWaitFor([&] { return traced(what) >= count || process.state() == QProcess::NotRunning; }, limitMs)
+            && traced(what) >= count;
     }
 
     // Set before start(): stderr is kept (readAllStandardError) instead of passed through.
