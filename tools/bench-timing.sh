@@ -25,11 +25,11 @@
 #             stays in the overhead, the bench's watching, window look-up and xdotool start do not.
 #                         ready for the user at             key or click     its first trace line
 #               gb319     "completion step 2" (query)       Alt+X            "close"
-#               manifest  "completion step 3" (query)       Alt+S            "script read 0"
-#               vessel    "completion step 3" (query)       Alt+G            "script read 1"
+#               manifest  "completion step 3" (query)       Alt+S            "script read" (the first)
+#               vessel    "completion step 3" (query)       Alt+G            "script read" (the first)
 #               company   "completion step 0" (filled)      Tab Tab Tab Tab Return on the page
 #                                                                            "content" (result page)
-#                         the last of the "completion read 1" lines that "completion step 1" counts
+#                         the last of the "completion read" lines that "completion step 1" counts
 #                                                           click on 確 定    "write"
 #             The company's query keys have no trace line of their own: the result page's
 #             "content" line follows the page's request, so that request's time counts as the
@@ -40,6 +40,10 @@
 #             time until that repeat counts as the user's (shown as "early" presses).
 #   overhead  wall - waits - user.
 #   above floor: each run's overhead less the floor of the same turn; the table shows medians.
+# For the attended lookups the overhead is also split, from the trace, into: process start until
+# the dispatch (the trace's start); browser start and the first page's load ("navigated"); the
+# steps until the user's last key, less the waits and the user's time; from that key until
+# "close", less the waits after it (the manifest's page turns); closing and process end.
 # The goal: at most 100 ms above the floor for every lookup and mode.
 #
 # Lookups (TOVRIN_BENCH_LOOKUPS, default all five):
@@ -60,7 +64,7 @@
 # which the bench watches. Every run's written result is checked against the replica's samples
 # (gb319 writes nothing: its exchange file must stay as it was and the trace must show the query).
 # The bench relies on these trace lines: "start ... epoch-ms N", "completion step N",
-# "completion read 1", "script read N", "content", "write", "box", "close".
+# "completion read", "script read", "navigated", "content", "write", "box", "close".
 #
 # Before and after: TOVRIN_BENCH_BEFORE=<build dir of another build> (absolute, or relative to
 # the project) adds that build's tool in both modes as contenders in the same turns ("before
@@ -238,6 +242,7 @@ run_tool() {
   local got
   got="$(tr -d '\r' <"$dir/Tovrin.ini" | sed -n 's/^AppWay=//p' | tail -n 1) $(tr -d '\r' <"$dir/Tovrin.ini" | sed -n 's/^RLDate=//p' | tail -n 1)"
   [ "$got" = "${expected[$appno]}" ] || die "$mode $appno ($tool) wrote '$got', the replica expects '${expected[$appno]}'"
+  rm -f "$dir/tovrin-lookup" # the run directory stays for a look; the copy of the tool need not
 }
 
 # run_peer APPNO: sets ms cpu one_kb tree_kb.
@@ -508,6 +513,7 @@ press_until_closed() {
   done
   early=$((early + tries))
   user=$((user + arrival - ready))
+  last_arrival=$arrival
 }
 
 # The lookups' sections, settings, designed waits and expected results.
@@ -515,6 +521,8 @@ declare -A page_of=([gb319]=/APGQ/GB319 [manifest]=/DBQ/manifest [vessel]=/DBQ/v
 declare -A role_of=([gb319]=GB319 [manifest]=ManifestEntry [vessel]=VesselRegister [company]=CompanyBasic)
 declare -A section_of=([gb319]=TovrinGB319 [manifest]=TovrinMFT [vessel]=TovrinVesReg [company]=TovrinTWCO)
 declare -A waits_of=([gb319]=3800 [manifest]=$((3800 + 3300 + 2 * 450)) [vessel]=3900 [company]=600)
+# Of those, the ones after the user's last key: the manifest's container page turns.
+declare -A waits_after_of=([gb319]=0 [manifest]=$((2 * 450)) [vessel]=0 [company]=0)
 declare -A what_of=(
   [gb319]="air waybill flow 297-12345675 / TPE12345678; the user leaves with Alt+X"
   [manifest]="manifest KHH2401 / M0025, 25 containers; the user saves with Alt+S"
@@ -595,7 +603,7 @@ run_attended() {
     "${role_of[$lookup]}" "$base" "${page_of[$lookup]}" "$mode" >"$dir/settings.ini"
   cp "$dir/Tovrin.ini" "$dir/Tovrin.ini.before"
 
-  user=0 early=0 toff=0
+  user=0 early=0 toff=0 last_arrival=0
   local start rc=0 rows
   start=$(now_ms)
   (cd "$dir" && exec ./tovrin-lookup 2>"$dir/tool.err") &
@@ -604,8 +612,8 @@ run_attended() {
   watchdog=$!
   case "$lookup" in
     gb319) press_until_closed "completion step 2 " alt+x "close " ;;
-    manifest) press_until_closed "completion step 3 " alt+s "script read 0 " ;;
-    vessel) press_until_closed "completion step 3 " alt+g "script read 1 " ;;
+    manifest) press_until_closed "completion step 3 " alt+s "script read " ;;
+    vessel) press_until_closed "completion step 3 " alt+g "script read " ;;
     company)
       await "completion step 0 " || die "$run_name: message box before the query: $text"
       local ready=$at
@@ -617,22 +625,38 @@ run_attended() {
       await "completion step 1 " || die "$run_name: message box: $text"
       rows=${text##* }
       case "$rows" in '' | *[!0-9]*) die "$run_name: the row count reads '$text'" ;; esac
-      await "completion read 1 " "$rows" || die "$run_name: message box: $text"
+      await "completion read " "$rows" || die "$run_name: message box: $text"
       ready=$at
       click_ok
       arrived "write " "click on 確 定"
       user=$((user + arrival - ready))
+      last_arrival=$arrival
       await "close " || die "$run_name: message box after 確 定: $text"
       ;;
   esac
   wait "$tool_pid" || rc=$?
-  ms=$(( $(now_ms) - start ))
+  local ended
+  ended=$(now_ms)
+  ms=$((ended - start))
   tool_pid=""
   kill "$watchdog" 2>/dev/null || true
   wait "$watchdog" 2>/dev/null || true
   watchdog=""
   [ "$rc" -eq 0 ] || { cat "$dir/tool.err" >&2; die "$run_name: the tool ended with $rc"; }
   check_written "$lookup"
+  rm -f "$dir/tovrin-lookup"
+
+  # Where the overhead went: the five parts add up to it.
+  local waits=0 after=0
+  if [ "$mode" = design ]; then waits=${waits_of[$lookup]}; after=${waits_after_of[$lookup]}; fi
+  parts=$(awk -v launched="$start" -v ended="$ended" -v key="$last_arrival" -v user="$user" -v waits="$waits" -v after="$after" '
+    $2 == "start" { for (i = 3; i < NF; ++i) if ($i == "epoch-ms") t0 = $(i + 1) }
+    $2 == "navigated" && !nav { nav = $1 + 0 }
+    $2 == "close" && !close_ { close_ = $1 + 0 }
+    END {
+      printf "%d %d %d %d %d", t0 - launched, nav, key - (t0 + nav) - user - (waits - after), \
+        (t0 + close_) - key - after, ended - (t0 + close_)
+    }' "$dir/trace.log")
 }
 
 # run_page_floor LOOKUP: the bare engine loading the lookup's page on the same display; sets ms.
@@ -653,7 +677,7 @@ bench_attended() {
       run_attended "$lookup" "$who"
       waits=0
       [ "$(mode_of "$who")" != design ] || waits=${waits_of[$lookup]}
-      echo "$ms $waits $user $((ms - waits - user)) $early" >>"$work/$lookup-$who.txt"
+      echo "$ms $waits $user $((ms - waits - user)) $early $parts" >>"$work/$lookup-$who.txt"
     done
     run_page_floor "$lookup"
     echo "$ms" >>"$work/$lookup-floor.txt"
@@ -684,6 +708,15 @@ bench_attended() {
       printf '  %s overhead, after less before: %+d ms\n' "$mode" $((now - prev))
     done
   fi
+  echo "  where the overhead goes, medians: start = process start until the dispatch; load = browser start and"
+  echo "  the first page; steps = until the user's last key (less waits and user); after key = until the close"
+  echo "  (less waits); end = closing and process end"
+  printf '  %-14s %9s %9s %9s %9s %9s\n' "" start load steps "after key" end
+  for who in "${contenders[@]}"; do
+    printf '  %-14s' "$(label "$who")"
+    for i in 6 7 8 9 10; do printf ' %6d ms' "$(cut -d' ' -f$i "$work/$lookup-$who.txt" | median)"; done
+    echo
+  done
   echo
 }
 
