@@ -695,7 +695,7 @@ bench_attended() {
     above=$(paste -d' ' <(cut -d' ' -f4 "$work/$lookup-$who.txt") "$work/$lookup-floor.txt" | awk '{ print $1 - $2 }' | median)
     line=$(printf '  %-14s %6d ms %6d ms %5d ms %6d ms %+9d ms  goal at most 100 ms: %s' "$(label "$who")" "$w" "$waits" "$u" "$o" \
       "$above" "$(goal_mark "$above")")
-    [ "$e" -eq 0 ] || line="$line ($e early presses repeated)"
+    [ "$e" -eq 0 ] || line="$line (early presses repeated: $e)"
     echo "$line"
     printf '  %-22s %-14s %+7d ms  %s\n' "$lookup" "$(label "$who")" "$above" "$(goal_mark "$above")" >>"$summary"
   done
