@@ -2,7 +2,7 @@
 // The ANSI code pages of Windows exactly as the Windows conversion functions (and so the
 // private-profile functions) map them. A Windows caller that names its code page ("CP950", "Big5")
 // means this table, which is not always the table a converter library files under that name: ICU's
-// "CP950" is IBM's code page 950, which reads A3 E1 as nothing instead of the euro sign.
+// "CP950" is IBM's code page 950, which lacks the euro sign at A3 E1.
 
 #include <QByteArray>
 #include <QByteArrayView>
