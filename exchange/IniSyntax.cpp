@@ -5,7 +5,9 @@ namespace exchange::detail {
 bool isBlank(QChar c)
 {
     const char16_t u = c.unicode();
-    return u == u' ' || u == u'\t' || u == u'\r' || u == u'\v' || u == u'\f';
+    // Ctrl-Z: the old end-of-file mark that some editors still leave; the private-profile functions
+    // trim it like a space.
+    return u == u' ' || u == u'\t' || u == u'\r' || u == u'\v' || u == u'\f' || u == u'\x1A';
 }
 
 QStringView trimBlanks(QStringView text)

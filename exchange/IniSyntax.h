@@ -27,7 +27,7 @@ struct ParsedLine {
 
 ParsedLine parseLine(QStringView text);
 
-// Space, tab and the other ASCII blanks (CR, VT, FF).
+// Space, tab, the other ASCII blanks (CR, VT, FF) and Ctrl-Z (1A).
 bool isBlank(QChar c);
 QStringView trimBlanks(QStringView text);
 

@@ -1,5 +1,7 @@
 #include "exchange/TextCodec.h"
 
+#include "exchange/WindowsCodePage.h"
+
 #include <QtGlobal>
 #ifndef Q_OS_WIN
 #include <langinfo.h>
@@ -10,7 +12,9 @@ namespace exchange::detail {
 namespace {
 
 // Decoders must not swallow a U+FEFF at the start of a line: the byte-order mark is handled apart.
-constexpr auto kFlags = QStringConverter::Flag::ConvertInitialBom;
+// Stateless: a sequence cut short at the end of a line reads as a replacement character instead of
+// vanishing.
+constexpr auto kFlags = QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless;
 
 // Text every INI character set must carry unchanged, byte for byte, as ASCII.
 const char kAsciiProbe[] = "\t\n\r !\"'#;=[]0123456789ABCXYZabcxyz|";
@@ -39,6 +43,8 @@ QByteArray localeCharset()
 bool isUsableCharset(const QByteArray &name)
 {
     const QByteArray charset = name.isEmpty() ? localeCharset() : name;
+    if (const int codePage = windowsCodePageFor(charset))
+        return WindowsCodePage::get(codePage) != nullptr;
     QStringEncoder encoder(charset.constData(), kFlags);
     QStringDecoder decoder(charset.constData(), kFlags);
     if (!encoder.isValid() || !decoder.isValid())
@@ -83,6 +89,11 @@ TextCodec TextCodec::forContents(const QByteArray &data, const QByteArray &ansiN
 void TextCodec::setCharset(const QByteArray &charset)
 {
     m_layout = {1, false};
+    if (const int codePage = windowsCodePageFor(charset)) {
+        m_windows = WindowsCodePage::get(codePage);
+        m_name = QStringLiteral("Windows code page %1").arg(codePage);
+        return;
+    }
     m_name = QString::fromLatin1(charset);
     m_decoder = QStringDecoder(charset.constData(), kFlags);
     m_encoder = QStringEncoder(charset.constData(), kFlags);
@@ -90,6 +101,8 @@ void TextCodec::setCharset(const QByteArray &charset)
 
 QString TextCodec::decode(QByteArrayView bytes) const
 {
+    if (m_windows)
+        return m_windows->decode(bytes);
     m_decoder.resetState();
     QString text = m_decoder.decode(bytes);
     m_decoder.resetState();
@@ -100,10 +113,18 @@ std::optional<QByteArray> TextCodec::encode(const QString &text) const
 {
     if (!m_unusable.isEmpty() || !text.isValidUtf16())
         return std::nullopt;
-    m_encoder.resetState();
-    QByteArray bytes = m_encoder.encode(text);
-    const bool failed = m_encoder.hasError();
-    m_encoder.resetState();
+    QByteArray bytes;
+    bool failed = false;
+    if (m_windows) {
+        std::optional<QByteArray> encoded = m_windows->encode(text);
+        failed = !encoded;
+        bytes = encoded.value_or(QByteArray());
+    } else {
+        m_encoder.resetState();
+        bytes = m_encoder.encode(text);
+        failed = m_encoder.hasError();
+        m_encoder.resetState();
+    }
     // A set may map a character it lacks to a look-alike without flagging it; decoding back exposes that.
     if (failed || decode(bytes) != text)
         return std::nullopt;

@@ -7,9 +7,12 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <memory>
 #include <optional>
 
 namespace exchange::detail {
+
+class WindowsCodePage;
 
 // Layout of the code units after the byte-order mark.
 struct UnitLayout {
@@ -28,7 +31,7 @@ public:
 
     qsizetype bomLength() const { return m_bomLength; }
     UnitLayout layout() const { return m_layout; }
-    // Name of the character set, for messages ("UTF-16LE", "Big5", ...).
+    // Name of the character set, for messages ("UTF-16LE", "Windows code page 950", "EUC-KR", ...).
     QString name() const { return m_name; }
     // Empty when texts can be encoded; otherwise why not (the no-BOM set named is unavailable).
     QString unusableReason() const { return m_unusable; }
@@ -51,12 +54,15 @@ private:
     QString m_unusable;
     mutable QStringDecoder m_decoder;
     mutable QStringEncoder m_encoder;
+    // Set for a Windows code page name: that table instead of the converter of the name.
+    std::shared_ptr<const WindowsCodePage> m_windows;
 };
 
 // The character set that an empty no-BOM name stands for: the locale's (UTF-8 where the locale
 // names plain ASCII or nothing Qt knows).
 QByteArray localeCharset();
-// Whether the character set is available and ASCII-compatible, so that an INI file can be written in it.
+// Whether the character set is available and ASCII-compatible, so that an INI file can be written in
+// it. A Windows code page name counts when its Windows table can be had.
 bool isUsableCharset(const QByteArray &name);
 
 } // namespace exchange::detail

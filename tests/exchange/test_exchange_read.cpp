@@ -68,6 +68,17 @@ private slots:
             << QStringList{"A=1"};
         QTest::newRow("UTF-8 text value") << QByteArray("[S]\r\nName=台灣貿易\r\n") << s << "Name"
             << QStringList{QString::fromUtf8("Name=台灣貿易")};
+        // Ctrl-Z, an old end-of-file mark, is a blank to the private-profile functions; 1C to 1F and
+        // the ideographic space U+3000 are not.
+        QTest::newRow("Ctrl-Z after a value") << QByteArray("[S]\r\nAppNo=AA/14/001/00051\x1A\r\n") << s << "AppNo"
+            << QStringList{"AppNo=AA/14/001/00051"};
+        QTest::newRow("Ctrl-Z around key, value and quotes")
+            << QByteArray("[S]\r\n\x1A K \x1A= \x1A\"x \x1A\"\x1A\x1A\r\n") << s << "K" << QStringList{"K=x \x1A"};
+        QTest::newRow("Ctrl-Z before a header") << QByteArray("[T]\r\nK=0\r\n\x1A[S]\r\nK=1\r\n") << s << "K"
+            << QStringList{"K=1"};
+        QTest::newRow("Ctrl-Z line at the end") << QByteArray("[S]\r\nK=1\r\n\x1A") << s << "K" << QStringList{"K=1"};
+        QTest::newRow("1C-1F and U+3000 are no blanks") << QByteArray("[S]\r\nK=\x1C\x1Fv\x1E\x1D\r\nJ=　v　\r\n") << s
+            << "K|J" << QStringList{"K=\x1C\x1Fv\x1E\x1D", QString::fromUtf8("J=　v　")};
     }
 
     void readsKeyList()

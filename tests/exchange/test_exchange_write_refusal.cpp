@@ -148,7 +148,7 @@ private slots:
         QTest::newRow("euro sign into Latin-1") << QByteArray("ISO-8859-1") << latin1File << QString::fromUtf8("5 €")
             << QStringLiteral("(U+20AC)");
         QTest::newRow("emoji into Big5") << QByteArray("Big5") << QByteArray("[S]\r\n") << QString::fromUtf8("船名😀")
-            << QStringLiteral("(U+1F600), which the file's character set Big5 cannot represent");
+            << QStringLiteral("(U+1F600), which the file's character set Windows code page 950 cannot represent");
         QTest::newRow("emoji into CP950") << QByteArray("CP950") << QByteArray("[S]\r\n") << QString::fromUtf8("😀")
             << QStringLiteral("(U+1F600)");
         QTest::newRow("CJK into a new Latin-1 file") << QByteArray("ISO-8859-1") << QByteArray()
