@@ -47,6 +47,22 @@ private:
 // Module order of the dialogs; undone in reverse at the end.
 constexpr int kDialogModules = 5; // ReadDXStatus, GetTWCO, GetMFT, DXVesReg, DXGB319
 
+QtMessageHandler g_qtMessageHandler = nullptr;
+
+// Stderr is for what the user should read. Two notices come at every start and tell nothing: Qt's
+// choice of a runtime directory when XDG_RUNTIME_DIR is unset (it warns about one it cannot use),
+// and the engine's word that QTWEBENGINE_DISABLE_SANDBOX, set by the user, is in force. Both are
+// dropped by their exact text; every other message goes on as before.
+void dropStartNotices(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '")))
+        return;
+    if (type == QtInfoMsg && message == QLatin1String("Sandboxing disabled by user."))
+        return;
+    if (g_qtMessageHandler)
+        g_qtMessageHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -79,6 +95,7 @@ int main(int argc, char *argv[])
     // Stderr is for our own messages: the web engine's start-up dump of its graphics set-up and
     // command line comes as info of this category at every run. QT_LOGGING_RULES still wins.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    g_qtMessageHandler = qInstallMessageHandler(dropStartNotices);
 
     // The embedded browser shares its graphics context with the widgets; this must precede the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
