@@ -5,6 +5,7 @@
 #
 #   tools/check-clean-install.sh [--upgrade-from OLD.deb] [DIR]
 #
+# The demo runs on an X server (Xvfb, installed in the chroot after the packages), as on a desktop.
 # DIR holds tovrin-lookup_*.deb and tovrin-replica_*.deb (default build/, after `cpack -G DEB`).
 # --upgrade-from installs that earlier package first, so that the new ones install over it.
 # KEEP=1 keeps the directory for a look inside.
@@ -55,10 +56,12 @@ cp "$lookup" "$replica" "$target/tmp/"
 echo "$me: installing $(basename "$lookup") and $(basename "$replica")"
 apt_install "/tmp/$(basename "$lookup")" "/tmp/$(basename "$replica")"
 in_root dpkg -s tovrin-lookup tovrin-replica | grep -E '^(Package|Status|Version):'
+echo "$me: installing an X server for the demo"
+apt_install --no-install-recommends xvfb xauth >/dev/null
 
 # The README's demo block, word for word, but for its port when another program holds 8080 (the
-# chroot shares the network); the replica server it starts ends with it. As root without a display
-# the browser needs the two variables set below.
+# chroot shares the network); the replica server it starts ends with it. As root the browser needs
+# its sandbox off.
 port=8080
 port_taken() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 while port_taken "$port"; do port=$((20000 + RANDOM % 40000)); done
@@ -73,8 +76,8 @@ while port_taken "$port"; do port=$((20000 + RANDOM % 40000)); done
 echo "$me: the README's offline demo:"
 sed 's/^/  /' "$target/tmp/demo.sh"
 status=0
-in_root env QTWEBENGINE_DISABLE_SANDBOX=1 QT_QPA_PLATFORM=offscreen \
-  bash -e /tmp/demo.sh >"$target/tmp/demo.out" 2>"$target/tmp/demo.err" || status=$?
+in_root env QTWEBENGINE_DISABLE_SANDBOX=1 \
+  xvfb-run -a bash -e /tmp/demo.sh >"$target/tmp/demo.out" 2>"$target/tmp/demo.err" || status=$?
 echo "$me: exit status $status; standard output:"
 sed 's/^/  /' "$target/tmp/demo.out"
 echo "$me: standard error:"

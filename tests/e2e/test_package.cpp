@@ -297,7 +297,15 @@ private slots:
         QVERIFY(help.ok);
         QSet<QString> offered = longOptions(QString::fromLocal8Bit(help.out + help.err));
         offered.insert(QStringLiteral("--help"));
-        QCOMPARE(longOptions(options), offered);
+        const QSet<QString> documented = longOptions(options);
+        QStringList undocumented = (offered - documented).values();
+        QStringList unknown = (documented - offered).values();
+        undocumented.sort();
+        unknown.sort();
+        QVERIFY2(undocumented.isEmpty() && unknown.isEmpty(),
+                 qPrintable(QStringLiteral("options the program takes but its manual page does not document: %1; "
+                                           "documented but not taken: %2")
+                                .arg(undocumented.join(QLatin1Char(' ')), unknown.join(QLatin1Char(' ')))));
     }
 
     void changelog()
