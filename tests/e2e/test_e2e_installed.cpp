@@ -37,12 +37,13 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// As a user starts the tool: on the test's X server, and, as in a root shell or a session without
-// one, with no XDG_RUNTIME_DIR. The embedded browser refuses its sandbox as root.
-QProcessEnvironment userEnvironment()
+// As a user starts the tool: on the test's X server (or headless, offscreen), and, as in a root
+// shell or a session without one, with no XDG_RUNTIME_DIR. The embedded browser refuses its sandbox
+// as root.
+QProcessEnvironment userEnvironment(const QString &platform = QStringLiteral("xcb"))
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     return env;
@@ -118,8 +119,16 @@ private slots:
         delete reply;
     }
 
+    // On a desktop, and headless as an unattended run may be started.
+    void unattendedStatusLookup_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("X server") << "xcb";
+        QTest::newRow("offscreen") << "offscreen";
+    }
     void unattendedStatusLookup()
     {
+        QFETCH(QString, platform);
         ReplicaProcess replica(installed(QStringLiteral("bin/tovrin-replica")));
         QVERIFY2(replica.isRunning(), qPrintable(replica.errorString()));
 
@@ -138,8 +147,8 @@ private slots:
         const QString rlDate = cell(row[6]);
         QVERIFY(!appWay.isEmpty() && !rlDate.isEmpty());
 
-        const QString x = installed(QStringLiteral("x"));
-        QVERIFY(QDir().mkpath(x));
+        QTemporaryDir xDir(installed(QStringLiteral("x-XXXXXX")));
+        const QString x = xDir.path();
         const QString exchangeFile = x + QStringLiteral("/Tovrin.ini");
         const QString settingsFile = x + QStringLiteral("/settings.ini");
         QVERIFY(writeFile(exchangeFile, "[System]\r\nSection=TovrinStatus\r\nDelayTime=1\r\n\r\n"
@@ -150,7 +159,7 @@ private slots:
 
         QTemporaryDir workingDir; // the working directory plays no part
         QProcess tool;
-        tool.setProcessEnvironment(userEnvironment());
+        tool.setProcessEnvironment(userEnvironment(platform));
         tool.setWorkingDirectory(workingDir.path());
         tool.start(installed(QStringLiteral("bin/tovrin-lookup")),
                    {QStringLiteral("--exchange-file"), exchangeFile, QStringLiteral("--settings"), settingsFile});
