@@ -33,7 +33,7 @@ fi
 target=$(mktemp -d "${TMPDIR:-/tmp}/tovrin-clean.XXXXXX")
 cleanup() {
   for m in dev/shm dev proc; do umount "$target/$m" 2>/dev/null || true; done
-  if [ "${KEEP:-}" = 1 ]; then echo "$me: kept $target"; else rm -rf "$target"; fi
+  if [ "${KEEP:-}" = 1 ]; then echo "$me: kept $target"; else rm -rf "$target" "$target.log"; fi
 }
 trap cleanup EXIT
 
