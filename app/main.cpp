@@ -14,6 +14,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -47,6 +48,37 @@ private:
 // Module order of the dialogs; undone in reverse at the end.
 constexpr int kDialogModules = 5; // ReadDXStatus, GetTWCO, GetMFT, DXVesReg, DXGB319
 
+QtMessageHandler g_qtMessageHandler = nullptr;
+std::atomic<bool> g_offscreen{false};
+
+// Stderr is for what the user should read. Some notices come at every run and tell nothing: Qt's
+// choice of a runtime directory when XDG_RUNTIME_DIR is unset (it still warns about one it cannot
+// use), and the engine's word that QTWEBENGINE_DISABLE_SANDBOX, set by the user, is in force. On
+// the offscreen platform, which has no OpenGL and no window system by design, also the engine's
+// notes that it renders without OpenGL and Qt's that the platform ignores size hints. Matched by
+// their exact text.
+bool isRoutineNotice(QtMsgType type, const QString &message)
+{
+    if (type == QtInfoMsg)
+        return message == QLatin1String("Sandboxing disabled by user.");
+    if (type != QtWarningMsg)
+        return false;
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '")))
+        return true;
+    return g_offscreen
+        && (message == QLatin1String("WebEngineContext used before QtWebEngineCore::initialize() or OpenGL context "
+                                     "creation failed.")
+            || message.trimmed() == QLatin1String("No suitable graphics backend found")
+            || message == QLatin1String("This plugin does not support propagateSizeHints()"));
+}
+
+// Every other message goes on as before.
+void dropStartNotices(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!isRoutineNotice(type, message) && g_qtMessageHandler)
+        g_qtMessageHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -79,6 +111,7 @@ int main(int argc, char *argv[])
     // Stderr is for our own messages: the web engine's start-up dump of its graphics set-up and
     // command line comes as info of this category at every run. QT_LOGGING_RULES still wins.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    g_qtMessageHandler = qInstallMessageHandler(dropStartNotices);
 
     // The embedded browser shares its graphics context with the widgets; this must precede the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -87,6 +120,7 @@ int main(int argc, char *argv[])
         int qtArgc = argc > 0 ? 1 : 0;
         const auto messages = std::make_shared<automation::Messages>();
         TovrinApplication application(qtArgc, argv, *messages);
+        g_offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
         const app::RunFiles files =
             app::runFiles(commandLine, QCoreApplication::applicationDirPath(),
                           qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("HOME"));

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake g++ make pkg-config
   dpkg-dev file # cpack -G DEB: dpkg-shlibdeps, and file to find the binaries it scans
+  lintian groff-base man-db # the package test: lintian, and the manual pages rendered without warnings
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-declarative-dev libqt6webenginecore6-bin libgl-dev
   libcpp-httplib-dev nlohmann-json3-dev
   fonts-noto-cjk

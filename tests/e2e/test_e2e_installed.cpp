@@ -1,7 +1,7 @@
 // The tool as installed by `cmake --install` into a temporary prefix: the files lie in the usual
-// places, the installed replica server serves its installed pages, and the installed executable
-// answers an unattended status lookup through the exchange file and settings file that its options
-// name, writing nothing beside itself.
+// places (the browser-test pages stay out), the installed replica server serves its installed
+// pages, and the installed executable answers an unattended status lookup through the exchange file
+// and settings file that its options name, writing nothing beside itself and nothing on stderr.
 #include "exchange/IniTools.h"
 #include "tests/support/ReplicaProcess.h"
 
@@ -37,6 +37,18 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// As a user starts the tool: on the test's X server (or headless, offscreen), and, as in a root
+// shell or a session without one, with no XDG_RUNTIME_DIR. The embedded browser refuses its sandbox
+// as root.
+QProcessEnvironment userEnvironment(const QString &platform = QStringLiteral("xcb"))
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    return env;
+}
+
 } // namespace
 
 class InstalledEndToEnd : public QObject {
@@ -66,9 +78,14 @@ private slots:
         QTest::addColumn<bool>("executable");
         QTest::newRow("tool") << "bin/tovrin-lookup" << true;
         QTest::newRow("replica server") << "bin/tovrin-replica" << true;
-        QTest::newRow("replica page") << "share/tovrin-lookup/replica/pages/APGQ/GB301.html" << false;
-        QTest::newRow("replica asset") << "share/tovrin-lookup/replica/pages/assets/replica.js" << false;
+        QTest::newRow("replica page") << "share/tovrin-replica/pages/APGQ/GB301.html" << false;
+        QTest::newRow("replica asset") << "share/tovrin-replica/pages/assets/replica.js" << false;
         QTest::newRow("README") << "share/doc/tovrin-lookup/README.md" << false;
+        QTest::newRow("tool's manual page") << "share/man/man1/tovrin-lookup.1.gz" << false;
+        QTest::newRow("replica's manual page") << "share/man/man1/tovrin-replica.1.gz" << false;
+        QTest::newRow("copyright") << "share/doc/tovrin-lookup/copyright" << false;
+        QTest::newRow("changelog") << "share/doc/tovrin-lookup/changelog.gz" << false;
+        QTest::newRow("replica's README") << "share/doc/tovrin-replica/README.md" << false;
     }
     void layout()
     {
@@ -79,11 +96,18 @@ private slots:
         QCOMPARE(info.isExecutable(), executable);
     }
 
+    // Pages for the browser tests only: never installed.
+    void noTestPages()
+    {
+        QVERIFY(QFileInfo(installed(QStringLiteral("share/tovrin-replica/pages"))).isDir());
+        QVERIFY(!QFileInfo::exists(installed(QStringLiteral("share/tovrin-replica/pages/automation"))));
+    }
+
     // Without --root the installed server serves the installed pages, not the source tree's.
     void replicaServesInstalledPages()
     {
         const QByteArray marker = QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + " installed\n";
-        QVERIFY(writeFile(installed(QStringLiteral("share/tovrin-lookup/replica/pages/marker.txt")), marker));
+        QVERIFY(writeFile(installed(QStringLiteral("share/tovrin-replica/pages/marker.txt")), marker));
         ReplicaProcess replica(installed(QStringLiteral("bin/tovrin-replica")));
         QVERIFY2(replica.isRunning(), qPrintable(replica.errorString()));
 
@@ -95,8 +119,16 @@ private slots:
         delete reply;
     }
 
+    // On a desktop, and headless as an unattended run may be started.
+    void unattendedStatusLookup_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("X server") << "xcb";
+        QTest::newRow("offscreen") << "offscreen";
+    }
     void unattendedStatusLookup()
     {
+        QFETCH(QString, platform);
         ReplicaProcess replica(installed(QStringLiteral("bin/tovrin-replica")));
         QVERIFY2(replica.isRunning(), qPrintable(replica.errorString()));
 
@@ -115,8 +147,8 @@ private slots:
         const QString rlDate = cell(row[6]);
         QVERIFY(!appWay.isEmpty() && !rlDate.isEmpty());
 
-        const QString x = installed(QStringLiteral("x"));
-        QVERIFY(QDir().mkpath(x));
+        QTemporaryDir xDir(installed(QStringLiteral("x-XXXXXX")));
+        const QString x = xDir.path();
         const QString exchangeFile = x + QStringLiteral("/Tovrin.ini");
         const QString settingsFile = x + QStringLiteral("/settings.ini");
         QVERIFY(writeFile(exchangeFile, "[System]\r\nSection=TovrinStatus\r\nDelayTime=1\r\n\r\n"
@@ -126,13 +158,9 @@ private slots:
         const QStringList binBefore = listing(installed(QStringLiteral("bin")));
 
         QTemporaryDir workingDir; // the working directory plays no part
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")));
-        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         QProcess tool;
-        tool.setProcessEnvironment(env);
+        tool.setProcessEnvironment(userEnvironment(platform));
         tool.setWorkingDirectory(workingDir.path());
-        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         tool.start(installed(QStringLiteral("bin/tovrin-lookup")),
                    {QStringLiteral("--exchange-file"), exchangeFile, QStringLiteral("--settings"), settingsFile});
         if (!tool.waitForFinished(120000)) {
@@ -142,6 +170,9 @@ private slots:
         }
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.exitCode(), 0);
+        // Nothing the user need read: a successful lookup says nothing.
+        QCOMPARE(QString::fromLocal8Bit(tool.readAllStandardError()), QString());
+        QCOMPARE(QString::fromLocal8Bit(tool.readAllStandardOutput()), QString());
 
         const exchange::ExchangeFile results(exchangeFile);
         const QStringList values =
@@ -155,6 +186,46 @@ private slots:
                  (QStringList{QStringLiteral("Tovrin.ini"), QStringLiteral("settings.ini")}));
         QCOMPARE(QDir(workingDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
+    }
+
+    // Qt's notice about the runtime directory it picks is dropped; its warning about one it cannot
+    // use is not. A run that opens no dialog is enough: the notice comes with the display.
+    void stderrCarriesOnlyWhatMatters_data()
+    {
+        QTest::addColumn<QString>("runtimeDir"); // "unset", or the mode of a directory of the test's own
+        QTest::addColumn<QString>("stderrHolds"); // empty: nothing at all
+        QTest::newRow("XDG_RUNTIME_DIR unset") << "unset" << "";
+        QTest::newRow("a private runtime directory") << "0700" << "";
+        QTest::newRow("a runtime directory others may read") << "0755" << "wrong permissions on runtime directory";
+    }
+    void stderrCarriesOnlyWhatMatters()
+    {
+        QFETCH(QString, runtimeDir);
+        QFETCH(QString, stderrHolds);
+        QTemporaryDir dir;
+        const QString exchangeFile = dir.filePath(QStringLiteral("Tovrin.ini"));
+        QVERIFY(writeFile(exchangeFile, "[System]\r\nSection=None\r\n"));
+        QProcessEnvironment env = userEnvironment();
+        if (runtimeDir != QLatin1String("unset")) {
+            const QString runtime = dir.filePath(QStringLiteral("runtime"));
+            QVERIFY(QDir().mkdir(runtime));
+            QVERIFY(QFile::setPermissions(runtime, runtimeDir == QLatin1String("0700")
+                                                       ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                             | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                             | QFile::ExeOther));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        }
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(installed(QStringLiteral("bin/tovrin-lookup")), {QStringLiteral("--exchange-file"), exchangeFile});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 0);
+        const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
+        if (stderrHolds.isEmpty())
+            QCOMPARE(err, QString());
+        else
+            QVERIFY2(err.contains(stderrHolds), qPrintable(err));
     }
 };
 
