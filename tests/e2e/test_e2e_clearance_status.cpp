@@ -82,10 +82,11 @@ class StatusEndToEnd : public QObject {
     }
 
     // Runs the tool to its end (-1: it did not end by itself) and hands back the exchange file.
-    int runUnattended(const QByteArray &statusEntries, const QString &pageQuery, int limitMs, QByteArray &after)
+    int runUnattended(const QByteArray &statusEntries, const QString &pageQuery, int limitMs, QByteArray &after,
+                      const QByteArray &moreSettings = QByteArray())
     {
         ToolRun tool;
-        tool.writeFile(QStringLiteral("settings.ini"), settingsFor(pageQuery));
+        tool.writeFile(QStringLiteral("settings.ini"), settingsFor(pageQuery) + moreSettings);
         tool.writeFile(QStringLiteral("Tovrin.ini"), exchangeFixture(statusEntries));
         const int rc = tool.run(limitMs);
         after = tool.readFile(QStringLiteral("Tovrin.ini"));
@@ -131,6 +132,27 @@ private slots:
         QCOMPARE(written(after, "RLDate"), expected.rlDate);
         QCOMPARE(written(after, "ModalResult"), QStringLiteral("1"));
         QVERIFY(after.contains("\r\nModalResult=1\r\n"));
+    }
+
+    // Waiting for the page instead of the clock on a page that still shows an earlier answer when
+    // the query has been started: the answer read is this query's, never the one shown before it.
+    void readyWaitsNeverTakeAnEarlierAnswer_data()
+    {
+        QTest::addColumn<QString>("pageQuery");
+        QTest::newRow("query starts late") << "?prior=AA/14/001/00050&queryStart=800";
+        QTest::newRow("query starts late and answers late") << "?prior=AA/14/001/00050&queryStart=500&queryDelay=700";
+    }
+    void readyWaitsNeverTakeAnEarlierAnswer()
+    {
+        QFETCH(QString, pageQuery);
+        const Expected expected = m_samples.value(QStringLiteral("AA/14/001/00051"));
+        QVERIFY(expected.appWay != m_samples.value(QStringLiteral("AA/14/001/00050")).appWay);
+        const QByteArray entries = "IEType=I\r\nAppNo=AA/14/001/00051\r\n";
+        QByteArray after;
+        QCOMPARE(runUnattended(entries, pageQuery, 60000, after, "[Timing]\nWaits=ready\n"), 0);
+        QCOMPARE(written(after, "AppWay"), expected.appWay);
+        QCOMPARE(written(after, "RLDate"), expected.rlDate);
+        QCOMPARE(written(after, "ModalResult"), QStringLiteral("1"));
     }
 
     // Neither AppWay nor RLDate from the caller and a page without rows: code 0, and the tool

@@ -138,14 +138,30 @@
     this.requestedPage = 0; // page asked for (Kendo moves on at the click, before the data)
     this.grid = null;
     this.setState('idle');
+    // prior=KEY (status pages): the page opens showing an earlier query's answer for KEY, as a
+    // site that keeps its last answer does.
+    if (gb && params.get('prior')) this.startSearch({ key: params.get('prior') }, true);
   }
 
   StatusGrid.prototype.setState = function (s) {
     this.container.setAttribute('data-state', s);
   };
 
-  // query: the lookup parameters for /api/status ({key: ...} or {vslRegNo, soNo}).
+  // query: the lookup parameters for /api/status ({key: ...} or {vslRegNo, soNo}). With the page
+  // parameter queryStart=MS the query starts that much later (as a page that checks its form with
+  // the server first); until then the grid shows what it showed.
   StatusGrid.prototype.search = function (query) {
+    var self = this;
+    var later = this.gb ? Number(params.get('queryStart')) || 0 : 0;
+    if (later > 0) {
+      setTimeout(function () { self.startSearch(query, false); }, later);
+      return;
+    }
+    this.startSearch(query, false);
+  };
+
+  // plain: without the page's own query delay or failure (an earlier query's answer).
+  StatusGrid.prototype.startSearch = function (query, plain) {
     this.query = query;
     this.total = 0;
     this.page = 0;
@@ -153,7 +169,7 @@
     this.grid = null;
     this.container.textContent = '';
     this.container.appendChild(el('div', { 'class': 'sw-loading-line' }, '查詢中，請稍候…'));
-    this.load(1, true);
+    this.load(1, true, plain);
   };
 
   // Shows a first page that came with another answer (the manifest brings its first containers).
@@ -168,7 +184,7 @@
     this.render(data);
   };
 
-  StatusGrid.prototype.load = function (page, first) {
+  StatusGrid.prototype.load = function (page, first, plain) {
     var self = this;
     var seq = ++this.loadSeq;
     var qs = new URLSearchParams();
@@ -176,8 +192,8 @@
     Object.keys(this.query).forEach(function (k) { qs.set(k, self.query[k]); });
     qs.set('page', String(page));
     qs.set('pageSize', String(this.pageSize));
-    var delay = params.get(first ? 'queryDelay' : 'turnDelay');
-    var fail = params.get(first ? 'queryFail' : 'turnFail');
+    var delay = plain ? null : params.get(first ? 'queryDelay' : 'turnDelay');
+    var fail = plain ? null : params.get(first ? 'queryFail' : 'turnFail');
     if (delay) qs.set('delay', delay);
     if (fail) qs.set('fail', fail);
     this.setState('loading');
