@@ -9,10 +9,7 @@
 
 namespace dialogs {
 
-namespace js = automation::scripts;
 namespace page = status::page;
-using automation::Step;
-using automation::Wait;
 
 namespace {
 

@@ -8,12 +8,6 @@
 
 namespace dialogs {
 
-namespace js = automation::scripts;
-namespace text = automation::text;
-using automation::PageItem;
-using automation::Step;
-using automation::Wait;
-
 namespace {
 
 const QString kReadFailed = QStringLiteral("網頁取值失敗，請重試！");

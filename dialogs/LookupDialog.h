@@ -10,7 +10,10 @@
 // - waits and pauses are scaled by the run's delay factor.
 
 #include "automation/DialogFrame.h"
+#include "automation/PageFacts.h"
 #include "automation/PagedHarvest.h"
+#include "automation/ResultText.h"
+#include "automation/Scripts.h"
 #include "automation/StepRunner.h"
 #include "dialogs/LookupContext.h"
 
@@ -28,6 +31,13 @@ class StepTimer;
 } // namespace automation
 
 namespace dialogs {
+
+// What every dialog module builds its steps and scripts with.
+namespace js = automation::scripts;
+namespace text = automation::text;
+using automation::PageItem;
+using automation::Step;
+using automation::Wait;
 
 class LookupDialog : public QDialog {
     Q_OBJECT

@@ -12,12 +12,6 @@
 
 namespace dialogs {
 
-namespace js = automation::scripts;
-namespace text = automation::text;
-using automation::PageItem;
-using automation::Step;
-using automation::Wait;
-
 namespace {
 
 const QString kKeyList = QStringLiteral("RegCode|Manifest|SaveBtn|SaveMode|GetContainer|AdvanceSave");

@@ -10,11 +10,6 @@
 
 namespace dialogs {
 
-namespace js = automation::scripts;
-using automation::PageItem;
-using automation::Step;
-using automation::Wait;
-
 namespace {
 
 namespace page {
