@@ -12,7 +12,7 @@ namespace {
 
 QFont dialogFont()
 {
-    // The designed face is a Windows bitmap font; any monospaced face stands in for it.
+    // The dialogs were drawn in Fixedsys, a Windows bitmap font; any monospaced face stands in for it.
     QFont font;
     font.setFamilies({QStringLiteral("Fixedsys"), QStringLiteral("Noto Sans Mono CJK TC"),
                       QStringLiteral("Noto Sans CJK TC"), QStringLiteral("monospace")});

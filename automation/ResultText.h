@@ -20,7 +20,7 @@ QString unquote(const QString &json);
 // Leading and trailing spaces and control characters (code 32 and below) removed.
 QString trimBlanks(const QString &text);
 
-// What the designed platform's whole-number conversion takes: blanks around, an optional sign,
+// A whole number as the caller's files and the pages write one: blanks around, an optional sign,
 // decimal digits, within 32 bits. Empty text is no number.
 std::optional<int> parseWholeNumber(const QString &text);
 // "'abc' is not a valid integer value"

@@ -44,8 +44,8 @@ void StepTimer::tick()
 
 void StepTimer::update()
 {
-    // The filling was tuned on timers that tick no faster than about every 16 ms; ticking every
-    // millisecond here would repeat each step (a page query among them) many times over.
+    // The filling steps expect a tick no faster than about every 16 ms; ticking every millisecond
+    // would repeat each step (a page query among them) many times over.
     constexpr int kResolutionMs = 16;
     if (m_enabled && m_interval > 0)
         m_timer.start(std::max(m_interval, kResolutionMs));

@@ -1,8 +1,8 @@
 #pragma once
 // A message-driven timer with the semantics the dialogs are written against: an interval of 0
 // never ticks (a raw QTimer would fire continuously), a new interval restarts the period of a
-// running timer, and enabling a timer that already runs changes nothing. Like the timers the dialogs
-// were tuned on, it ticks no faster than about every 16 ms, whatever shorter interval it is given.
+// running timer, and enabling a timer that already runs changes nothing. It ticks no faster than
+// about every 16 ms, whatever shorter interval it is given: the filling steps expect that pace.
 
 #include <QObject>
 #include <QTimer>

@@ -163,8 +163,8 @@ WebEngineBrowser::WebEngineBrowser(QObject *parent) : Browser(parent), d(std::ma
     // A dead renderer answers nothing.
     connect(d->page, &QWebEnginePage::renderProcessTerminated, this, [this] { rendererGone(); });
 
-    // Ready once the view has been shown: like the designed browser's creation, it completes
-    // later, never within the call that shows the view.
+    // Ready once the view has been shown, later, never within the call that shows it: a dialog
+    // asks for its page while it is being created, and the page loads once it is up.
     d->watcher = new ShowWatcher(this);
     d->watcher->onShow = [this] {
         if (isReady() || d->readyQueued || !d->page)

@@ -47,7 +47,7 @@ int searchSep(const QString &j, int from)
     return i < 0 ? 0 : i + 1;
 }
 
-QString trimDelphi(const QString &s)
+QString trimControls(const QString &s)
 {
     int b = 0, e = s.size();
     while (b < e && s.at(b).unicode() <= ' ')
@@ -61,7 +61,7 @@ QString rangeText(const QString &j, int x, int y)
 {
     if (y < x || x < 1)
         return QString();
-    return trimDelphi(j.mid(x - 1, y - x + 1));
+    return trimControls(j.mid(x - 1, y - x + 1));
 }
 
 void splitRow(const QString &j, bool gb321, QString &time, QString &status)
@@ -104,7 +104,7 @@ void interpret(const QStringList &times, const QStringList &statuses, bool gb321
         if (gb321) {
             if (p >= 0) {
                 appSet = true;
-                appWay = trimDelphi(s.mid(p + 8));
+                appWay = trimControls(s.mid(p + 8));
             } else if (s.contains(release)) {
                 rlSet = true;
                 rlDate = datePart(t);
@@ -113,7 +113,7 @@ void interpret(const QStringList &times, const QStringList &statuses, bool gb321
         }
         if (p >= 0) {
             appSet = true;
-            appWay = trimDelphi(s.left(p));
+            appWay = trimControls(s.left(p));
         } else if (s.contains(QStringLiteral("免審免驗"))) {
             appSet = true;
             appWay = QStringLiteral("C1");
