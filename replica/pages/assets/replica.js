@@ -139,8 +139,8 @@
     this.grid = null;
     this.setState('idle');
     // prior=KEY (status pages): the page opens showing an earlier query's answer for KEY, as a
-    // site that keeps its last answer does.
-    if (gb && params.get('prior')) this.startSearch({ key: params.get('prior') }, true);
+    // site that keeps its last answer does: part of the document before it has loaded.
+    if (gb && params.get('prior')) this.showPrior({ key: params.get('prior') });
   }
 
   StatusGrid.prototype.setState = function (s) {
@@ -154,14 +154,27 @@
     var self = this;
     var later = this.gb ? Number(params.get('queryStart')) || 0 : 0;
     if (later > 0) {
-      setTimeout(function () { self.startSearch(query, false); }, later);
+      setTimeout(function () { self.startSearch(query); }, later);
       return;
     }
-    this.startSearch(query, false);
+    this.startSearch(query);
   };
 
-  // plain: without the page's own query delay or failure (an earlier query's answer).
-  StatusGrid.prototype.startSearch = function (query, plain) {
+  StatusGrid.prototype.showPrior = function (query) {
+    var qs = new URLSearchParams(query);
+    if (this.gb) qs.set('gb', this.gb);
+    qs.set('page', '1');
+    qs.set('pageSize', String(this.pageSize));
+    var request = new XMLHttpRequest();
+    request.open('GET', this.endpoint + '?' + qs.toString(), false); // while the document loads
+    request.send();
+    if (request.status !== 200) return;
+    this.query = query;
+    this.requestedPage = 1;
+    this.render(JSON.parse(request.responseText));
+  };
+
+  StatusGrid.prototype.startSearch = function (query) {
     this.query = query;
     this.total = 0;
     this.page = 0;
@@ -169,7 +182,7 @@
     this.grid = null;
     this.container.textContent = '';
     this.container.appendChild(el('div', { 'class': 'sw-loading-line' }, '查詢中，請稍候…'));
-    this.load(1, true, plain);
+    this.load(1, true);
   };
 
   // Shows a first page that came with another answer (the manifest brings its first containers).
@@ -184,7 +197,7 @@
     this.render(data);
   };
 
-  StatusGrid.prototype.load = function (page, first, plain) {
+  StatusGrid.prototype.load = function (page, first) {
     var self = this;
     var seq = ++this.loadSeq;
     var qs = new URLSearchParams();
@@ -192,8 +205,8 @@
     Object.keys(this.query).forEach(function (k) { qs.set(k, self.query[k]); });
     qs.set('page', String(page));
     qs.set('pageSize', String(this.pageSize));
-    var delay = plain ? null : params.get(first ? 'queryDelay' : 'turnDelay');
-    var fail = plain ? null : params.get(first ? 'queryFail' : 'turnFail');
+    var delay = params.get(first ? 'queryDelay' : 'turnDelay');
+    var fail = params.get(first ? 'queryFail' : 'turnFail');
     if (delay) qs.set('delay', delay);
     if (fail) qs.set('fail', fail);
     this.setState('loading');
