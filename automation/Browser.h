@@ -46,6 +46,15 @@ public:
     virtual void setNavigationDeadline(int ms) { m_navigationDeadline = ms; }
     int navigationDeadline() const { return m_navigationDeadline; }
 
+    // What the navigation last reported failed was loading and why it failed, in words for a log
+    // ("connection refused", "HTTP status 500", "no answer within 60 s"). Set before
+    // navigationCompleted(false) is emitted; empty until a navigation has failed.
+    struct NavigationError {
+        QString address;
+        QString reason;
+    };
+    const NavigationError &lastNavigationError() const { return m_lastNavigationError; }
+
     // The dialog's step counter; the browser itself never changes it.
     int tag() const { return m_tag; }
     void setTag(int value) { m_tag = value; }
@@ -59,7 +68,11 @@ signals:
     // Text posted by any page in the view with window.chrome.webview.postMessage.
     void webMessageReceived(const QString &text);
 
+protected:
+    void setLastNavigationError(NavigationError error) { m_lastNavigationError = std::move(error); }
+
 private:
+    NavigationError m_lastNavigationError;
     int m_tag = 0;
     int m_navigationDeadline = 0;
 };

@@ -211,6 +211,29 @@ bool isNavigable(const QUrl &url)
     return !hostSchemes.contains(url.scheme().toLower()) || !url.host().isEmpty();
 }
 
+// Why a load failed, in words for a log.
+QString failureReason(const QWebEngineLoadingInfo &info)
+{
+    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus)
+        return QStringLiteral("stopped");
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        return QStringLiteral("HTTP status %1").arg(info.errorCode());
+    // The network errors a caller's log most needs to tell apart, by their number in the engine.
+    switch (info.errorCode()) {
+    case -102: return QStringLiteral("connection refused");
+    case -105: return QStringLiteral("host not found");
+    case -100: return QStringLiteral("connection closed");
+    case -101: return QStringLiteral("connection reset");
+    case -324: return QStringLiteral("empty answer");
+    case -7:
+    case -118: return QStringLiteral("timed out");
+    default: break;
+    }
+    const QString text = info.errorString().trimmed();
+    return text.isEmpty() ? QStringLiteral("error %1").arg(info.errorCode())
+                          : QStringLiteral("%1 (%2)").arg(text).arg(info.errorCode());
+}
+
 } // namespace
 
 struct WebEngineBrowser::Impl {
@@ -254,6 +277,7 @@ struct WebEngineBrowser::Impl {
     // asked for while one is under way joins it (no start of its own). A load past the deadline
     // has been reported failed already; its end, when it comes, is not reported again.
     QTimer deadline;
+    QString loadAddress; // of the load under way, for the reason of a failure
     bool loadOpen = false;
     bool loadTimedOut = false;
     // Engine callbacks can come after this object is gone (the page outlives it in a dialog, and
@@ -273,6 +297,8 @@ struct WebEngineBrowser::Impl {
     void onDeadline();
     void collectCompletions();
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    // Reports a failed navigation (later, from the outbox) with what it was loading and why.
+    void postFailure(const QString &address, const QString &reason);
     void onConsoleMessage(const QString &message);
     void onRendererGone();
 };
@@ -321,9 +347,10 @@ void WebEngineBrowser::Impl::startNavigation(const QString &address)
     const QUrl url(address);
     if (address.trimmed().isEmpty() || !isNavigable(url)) {
         // Fails like a navigation the engine refused: later, never within the call.
-        post([this] { emit q->navigationCompleted(false); });
+        postFailure(address, address.trimmed().isEmpty() ? QStringLiteral("no address") : QStringLiteral("not a valid address"));
         return;
     }
+    loadAddress = url.toString();
     page->load(url);
     if (loadOpen)
         startClock(); // it joins the load under way, whose start has been reported already
@@ -419,6 +446,7 @@ void WebEngineBrowser::Impl::onLoadingChanged(const QWebEngineLoadingInfo &info)
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         rendererGone = false; // a new load brings up a renderer again
         loadOpen = true;
+        loadAddress = info.url().toString();
         loadTimedOut = false;
         startClock();
         return;
@@ -430,8 +458,18 @@ void WebEngineBrowser::Impl::onLoadingChanged(const QWebEngineLoadingInfo &info)
         loadTimedOut = false; // reported when its time ran out
         return;
     }
-    const bool success = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
-    post([this, success] { emit q->navigationCompleted(success); });
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+        post([this] { emit q->navigationCompleted(true); });
+    else
+        postFailure(info.url().toString(), failureReason(info));
+}
+
+void WebEngineBrowser::Impl::postFailure(const QString &address, const QString &reason)
+{
+    post([this, error = NavigationError{address, reason}] {
+        q->setLastNavigationError(error);
+        emit q->navigationCompleted(false);
+    });
 }
 
 // The clock runs from the load's reported start (or from the request that joined it), so a
@@ -452,7 +490,7 @@ void WebEngineBrowser::Impl::onDeadline()
         return;
     loadTimedOut = true;
     page->triggerAction(QWebEnginePage::Stop);
-    post([this] { emit q->navigationCompleted(false); });
+    postFailure(loadAddress, QStringLiteral("no answer within %1 s").arg((q->navigationDeadline() + 999) / 1000));
 }
 
 void WebEngineBrowser::Impl::onConsoleMessage(const QString &message)

@@ -74,15 +74,21 @@ protected:
     void navigateTo(const QString &pageRole);
     // The text of a failed navigation's message; names the setting to fill in when it is empty.
     QString navigationFailure(const QString &designedText) const;
+    // "<address>: <reason>" of the navigation that last failed (the trace carries it too).
+    QString navigationErrorText() const;
+    // One line on stderr for the caller's log: the page that did not load and why.
+    void logFailedNavigation() const;
 
     // ---- Exchange file ------------------------------------------------------------------------
     const LookupContext &context() const { return m_context; }
     const automation::Messages &messages() const { return *m_context.messages; }
     QStringList readParams(const QString &keyList) const;
-    // Throws exchange::WriteError.
+    // The whole list or nothing of it. Throws exchange::WriteError; when a value cannot be stored
+    // and the list carries ModalResult, ModalResult 2 has been written alone before it throws.
     void writeBack(const exchange::PairList &pairs) const;
     void writeBackValue(const QString &key, const QString &value) const;
-    // Settles the result before writing: a refused write is reported and the dialog still closes.
+    // Settles the result before writing: a refused write is reported and the dialog still closes
+    // (with 2 when a value refused the list and 2 was written in its place).
     void closeWith(int code, const exchange::PairList &pairs);
     bool isClosed() const { return m_closed; }
     void showMessage(automation::MessageIcon icon, const QString &text);

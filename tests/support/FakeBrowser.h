@@ -52,7 +52,13 @@ public:
         while (completedCount < scripts.size())
             complete(json);
     }
-    void finishNavigation(bool success = true) { emit navigationCompleted(success); }
+    // A failure may say what was loading and why, as the real browser does.
+    void finishNavigation(bool success = true, const QString &address = {}, const QString &reason = {})
+    {
+        if (!success)
+            setLastNavigationError({address, reason});
+        emit navigationCompleted(success);
+    }
     void startContent() { emit contentLoading(); }
     void postMessage(const QString &text) { emit webMessageReceived(text); }
 };
