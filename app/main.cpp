@@ -99,8 +99,12 @@ int main(int argc, char *argv[])
         qtArgv.push_back(nullptr);
         const auto messages = std::make_shared<automation::Messages>();
         TovrinApplication application(qtArgc, qtArgv.data(), *messages);
-        for (int i = 1; i < qtArgc; ++i)
-            std::fprintf(stderr, "tovrin-lookup: Qt did not take '%s' on this platform; ignored.\n", qtArgv[i]);
+        if (qtArgc > 1) {
+            QByteArray left;
+            for (int i = 1; i < qtArgc; ++i)
+                left += QByteArray(i > 1 ? " " : "") + qtArgv[i];
+            std::fprintf(stderr, "tovrin-lookup: Qt did not take '%s' on this platform; ignored.\n", left.constData());
+        }
         const app::RunFiles files =
             app::runFiles(commandLine, QCoreApplication::applicationDirPath(),
                           qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("HOME"));

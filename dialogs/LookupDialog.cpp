@@ -48,7 +48,12 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
         });
     connect(m_browser, &automation::Browser::scriptCompleted, this, &LookupDialog::onScriptCompleted);
     connect(m_browser, &automation::Browser::navigationCompleted, this, [this](bool success) {
-        trace(QStringLiteral("navigated"), success ? QStringLiteral("ok") : QStringLiteral("failed ") + navigationErrorText());
+        if (success) {
+            trace(QStringLiteral("navigated"), QStringLiteral("ok"));
+        } else {
+            const automation::Browser::NavigationError error = navigationError();
+            trace(QStringLiteral("navigated"), QStringLiteral("failed %1: %2").arg(error.address, error.reason));
+        }
         if (!m_closed)
             messages().guarded([&] { navigationCompleted(success); });
     });
@@ -112,17 +117,20 @@ QString LookupDialog::navigationFailure(const QString &designedText) const
     return designedText + QStringLiteral("\n（settings.ini 的 [Pages] 尚未設定 %1 的網址）").arg(m_lastRole);
 }
 
-QString LookupDialog::navigationErrorText() const
+automation::Browser::NavigationError LookupDialog::navigationError() const
 {
-    const automation::Browser::NavigationError &error = m_browser->lastNavigationError();
-    const QString address = error.address.isEmpty() ? m_lastAddress : error.address;
-    return QStringLiteral("%1: %2").arg(address.isEmpty() ? QStringLiteral("(no address)") : address,
-                                        error.reason.isEmpty() ? QStringLiteral("no reason given") : error.reason);
+    automation::Browser::NavigationError error = m_browser->lastNavigationError();
+    if (error.address.isEmpty())
+        error.address = m_lastAddress.isEmpty() ? QStringLiteral("(no address)") : m_lastAddress;
+    if (error.reason.isEmpty())
+        error.reason = QStringLiteral("no reason given");
+    return error;
 }
 
 void LookupDialog::logFailedNavigation() const
 {
-    const QString line = QStringLiteral("the page %1 did not load").arg(navigationErrorText());
+    const automation::Browser::NavigationError error = navigationError();
+    const QString line = QStringLiteral("the page %1 did not load: %2").arg(error.address, error.reason);
     std::fprintf(stderr, "%s: %s\n", qPrintable(automation::appTitle()), line.toLocal8Bit().constData());
     std::fflush(stderr);
 }

@@ -9,6 +9,7 @@
 // - an error a handler raises is reported in a box and the dialog carries on;
 // - waits and pauses are scaled by the run's delay factor.
 
+#include "automation/Browser.h"
 #include "automation/DialogFrame.h"
 #include "automation/PagedHarvest.h"
 #include "automation/ScriptRouter.h"
@@ -74,8 +75,9 @@ protected:
     void navigateTo(const QString &pageRole);
     // The text of a failed navigation's message; names the setting to fill in when it is empty.
     QString navigationFailure(const QString &designedText) const;
-    // "<address>: <reason>" of the navigation that last failed (the trace carries it too).
-    QString navigationErrorText() const;
+    // The page and the reason of the navigation that last failed (the trace carries them too); the
+    // address asked for when the browser names none.
+    automation::Browser::NavigationError navigationError() const;
     // One line on stderr for the caller's log: the page that did not load and why.
     void logFailedNavigation() const;
 

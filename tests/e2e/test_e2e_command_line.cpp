@@ -233,6 +233,14 @@ private slots:
         QVERIFY2(!started.err.contains(QStringLiteral("nknown")), qPrintable(started.err));
         QVERIFY2(!started.err.contains(QStringLiteral("did not take")), qPrintable(started.err));
         QCOMPARE(snapshot(tool.dir.path()), before);
+
+        // An X11 option on another platform: named on stderr, and the run goes on.
+        const Started x11 = startTool(tool.path(QStringLiteral("tovrin-lookup")),
+                                      {"-display", ":7", "-platform", "offscreen"}, kNoDisplay);
+        QCOMPARE(x11.exitCode, 0);
+        QVERIFY2(x11.err.contains(QStringLiteral("tovrin-lookup: Qt did not take '-display :7' on this platform; ignored.")),
+                 qPrintable(x11.err));
+        QCOMPARE(snapshot(tool.dir.path()), before);
     }
 };
 
