@@ -18,6 +18,8 @@
 
 namespace {
 
+const QString kCaption = QStringLiteral("艙單資料查詢");
+
 QByteArray exchangeFixture()
 {
     QByteArray bytes = "; exchange file of the brokerage application\r\n"
@@ -51,32 +53,86 @@ class ManifestKillEndToEnd : public QObject {
 
     // Starts the tool, waits until the query has been answered, and types Alt+S until the write-back
     // begins (a Save before the page shows its values writes nothing and shows a box, which is
-    // dismissed). True once the trace shows the write-back; then the tool runs on by itself.
-    bool startAndSave(ToolRun &tool)
+    // dismissed). Empty once the trace shows the write-back (the tool then runs on by itself);
+    // otherwise what went wrong.
+    QString startAndSave(ToolRun &tool)
     {
+        tool.captureStderr = true;
         tool.writeFile(QStringLiteral("Tovrin.ini"), m_before);
         tool.writeFile(QStringLiteral("settings.ini"),
                        "[Pages]\nManifestEntry=" + m_replica->url(QStringLiteral("/DBQ/manifest")).toEncoded()
                            + "\n[Exchange]\nEncoding=UTF-8\n[Timing]\nWaits=ready\n[Trace]\nFile=trace.log\n");
-        if (tool.startOnDisplay().isEmpty())
-            return false;
         const auto trace = [&tool] { return tool.readFile(QStringLiteral("trace.log")); };
+        const auto failed = [&](const char *what) {
+            // The trace's end, without the ready-wait polls, goes to the log.
+            QStringList lines;
+            for (const QByteArray &line : trace().split('\n'))
+                if (!line.contains(" poll ") && !line.contains(" tick "))
+                    lines << QString::fromUtf8(line);
+            qInfo("%s", qPrintable(lines.mid(std::max<qsizetype>(0, lines.size() - 25)).join(QLatin1Char('\n'))));
+            return QString::fromLatin1(what);
+        };
+        if (tool.startOnDisplay(60000).isEmpty()) {
+            qInfo("tool state %d, exit code %d: %s", int(tool.process.state()), tool.process.exitCode(),
+                  tool.process.readAllStandardError().right(2000).constData());
+            return failed("the dialog window did not appear");
+        }
+        // The dialog by its caption: the tool may show another window of its own first.
+        const QString pid = QString::number(tool.process.processId());
+        if (!waitFor([&] {
+                tool.window = ToolRun::xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", kCaption}).section(QLatin1Char('\n'), 0, 0);
+                return !tool.window.isEmpty();
+            }, 30000, 100))
+            return failed("no window with the dialog's caption");
         if (!waitFor([&] { return traceTime(trace(), "completion", "step 3 ") >= 0; }, 60000))
-            return false;
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            const int boxes = int(trace().count(" box "));
+            return failed("the query did not complete");
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const QByteArray seen = trace();
+            const int keys = int(seen.count(" key "));
+            const int boxes = int(seen.count(" box "));
             tool.pressKeys(QStringLiteral("alt+s"));
+            // A key that never reached the window (focus not yet there) is typed again.
+            if (!waitFor([&] { return trace().count(" key ") > keys; }, 5000))
+                continue;
             bool boxed = false;
             if (!waitFor([&] {
                     const QByteArray t = trace();
                     boxed = t.count(" box ") > boxes;
                     return boxed || traceTime(t, "write") >= 0;
                 }, 30000, 1))
-                return false;
+                return failed("Alt+S led neither to a write-back nor to a box");
             if (!boxed)
-                return true;
-            tool.pressKeys(QStringLiteral("Return"));
+                return {};
+            if (!dismissBoxes(tool))
+                return failed("the box did not close");
         }
+        return failed("every Save came too early");
+    }
+
+    // Presses Return in the box that a Save before the page was ready brought up, until it has gone.
+    static bool dismissBoxes(const ToolRun &tool)
+    {
+        const QString pid = QString::number(tool.process.processId());
+        // A box carries the tool's title as its caption.
+        const auto boxes = [&] {
+            return ToolRun::xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^tovrin-lookup$"})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        };
+        if (!waitFor([&] { return !boxes().isEmpty(); }, 10000, 100)) {
+            qInfo("no box among the windows of the tool; its dialog is %s", qPrintable(tool.window));
+            return false;
+        }
+        QStringList open;
+        if (waitFor([&] {
+                open = boxes();
+                for (const QString &window : open) {
+                    ToolRun::xdotool({"windowfocus", "--sync", window});
+                    ToolRun::xdotool({"key", "--clearmodifiers", "Return"});
+                }
+                return open.isEmpty();
+            }, 20000, 300))
+            return true;
+        qInfo("still open: %s; the dialog is %s", qPrintable(open.join(QLatin1Char(' '))), qPrintable(tool.window));
         return false;
     }
 
@@ -112,7 +168,8 @@ private slots:
         qint64 writeMs = 0;
         {
             ToolRun tool;
-            QVERIFY2(startAndSave(tool), "the tool did not come to its write-back");
+            const QString problem = startAndSave(tool);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
             QVERIFY(tool.waitForExit(60000));
             after = tool.readFile(QStringLiteral("Tovrin.ini"));
             const QByteArray trace = tool.readFile(QStringLiteral("trace.log"));
@@ -125,15 +182,16 @@ private slots:
         QVERIFY2(writeMs >= 0, "no write-back in the trace");
         qInfo("one write-back: %lld ms", writeMs);
 
-        // Kills at random moments from the start of the write-back to a little after its usual end,
+        // Kills at random moments from the start of the write-back to its usual end,
         // until enough of them have landed inside it (the trace shows "write" but no "close").
-        const int spanMs = int(std::max<qint64>(writeMs * 3 / 2, 20));
+        const int spanMs = int(std::max<qint64>(writeMs, 20));
         int inside = 0;
         int oldFiles = 0;
         int newFiles = 0;
-        for (int run = 0; run < 14 && inside < 6; ++run) {
+        for (int run = 0; run < 20 && inside < 10; ++run) {
             ToolRun tool;
-            QVERIFY2(startAndSave(tool), "the tool did not come to its write-back");
+            const QString problem = startAndSave(tool);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
             const int delayMs = QRandomGenerator::global()->bounded(spanMs + 1);
             QThread::msleep(delayMs);
             ::kill(pid_t(tool.process.processId()), SIGKILL);
@@ -147,7 +205,7 @@ private slots:
             (file == m_before ? oldFiles : newFiles) += 1;
         }
         qInfo("kills inside the write-back: %d; old files %d, new files %d", inside, oldFiles, newFiles);
-        QVERIFY2(inside >= 3, "too few kills landed inside the write-back to tell");
+        QVERIFY2(inside >= 5, "too few kills landed inside the write-back to tell");
     }
 };
 
