@@ -3,6 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #ifndef TOVRIN_LOOKUP_VERSION
@@ -46,6 +47,58 @@ QString pathOf(const QCommandLineParser &parser, const QCommandLineOption &optio
     return QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(value));
 }
 
+// Qt's own documented options (QGuiApplication's and QApplication's), which Qt takes out of the
+// arguments itself when the application object is made. Qt reads them with one dash or two.
+enum class QtValue { None, Next, NextOrAttached };
+struct QtOption {
+    const char *name;
+    QtValue value;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", QtValue::Next},      {"platformpluginpath", QtValue::Next},
+    {"platformtheme", QtValue::Next}, {"plugin", QtValue::Next},
+    {"qwindowgeometry", QtValue::Next}, {"qwindowicon", QtValue::Next},
+    {"qwindowtitle", QtValue::Next},  {"session", QtValue::Next},
+    {"display", QtValue::Next},       {"geometry", QtValue::Next},
+    {"style", QtValue::NextOrAttached}, {"stylesheet", QtValue::NextOrAttached},
+    {"qmljsdebugger", QtValue::NextOrAttached},
+    {"reverse", QtValue::None},       {"widgetcount", QtValue::None},
+};
+
+// The Qt option an argument is, if it is one: its value comes attached ("-style=fusion"), comes
+// next ("-platform offscreen") or there is none.
+const QtOption *qtOption(const QString &argument, bool *attached)
+{
+    if (!argument.startsWith(QLatin1Char('-')))
+        return nullptr;
+    QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    const qsizetype eq = name.indexOf(QLatin1Char('='));
+    *attached = eq >= 0;
+    if (eq >= 0)
+        name.truncate(eq);
+    for (const QtOption &option : kQtOptions) {
+        if (name != QLatin1String(option.name))
+            continue;
+        if (*attached && option.value != QtValue::NextOrAttached)
+            return nullptr; // not a form Qt reads
+        return &option;
+    }
+    return nullptr;
+}
+
+// Our own options as they may be spelled; whether one takes its value from the next argument.
+bool isOwnOption(const QString &argument, bool *takesNext)
+{
+    static const QStringList plain{QStringLiteral("-h"), QStringLiteral("-v"), QStringLiteral("--help"),
+                                   QStringLiteral("--version")};
+    static const QStringList withPath{QStringLiteral("--exchange-file"), QStringLiteral("--settings")};
+    *takesNext = withPath.contains(argument);
+    if (plain.contains(argument) || *takesNext)
+        return true;
+    const QString name = argument.section(QLatin1Char('='), 0, 0);
+    return argument.contains(QLatin1Char('=')) && withPath.contains(name);
+}
+
 QString helpText(const QCommandLineParser &parser)
 {
     // The parser's own usage line needs the application object, which must not exist yet here.
@@ -54,7 +107,8 @@ QString helpText(const QCommandLineParser &parser)
     return QStringLiteral("Usage: %1 [options]\n").arg(kProgram) + options
            + QStringLiteral("\nWithout --settings: settings.ini beside the executable, else "
                             "$XDG_CONFIG_HOME/tovrin-lookup/settings.ini (default ~/.config), else the "
-                            "built-in defaults.\n");
+                            "built-in defaults.\n"
+                            "Qt's own options (-platform, -style, -reverse, ...) are passed to Qt.\n");
 }
 
 } // namespace
@@ -80,11 +134,38 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &workin
                                       QStringLiteral("path"));
     parser.addOptions({help, version, exchangeFile, settings});
 
-    if (!parser.parse(arguments))
+    // Qt's options go to Qt; the rest is ours. After "--" everything is ours.
+    CommandLine result;
+    QStringList own{arguments.value(0)};
+    bool ownOnly = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        bool attached = false;
+        const QtOption *option = ownOnly ? nullptr : qtOption(argument, &attached);
+        if (argument == QLatin1String("--"))
+            ownOnly = true;
+        if (!option) {
+            bool takesNext = false;
+            if (!ownOnly && argument.size() > 1 && argument.startsWith(QLatin1Char('-'))
+                && !isOwnOption(argument, &takesNext))
+                return failure(QStringLiteral("unknown option '%1'").arg(argument));
+            own << argument;
+            if (takesNext && i + 1 < arguments.size())
+                own << arguments.at(++i); // its path, whatever it looks like (checked below)
+            continue;
+        }
+        result.qtArguments << i;
+        if (attached || option->value == QtValue::None)
+            continue;
+        if (i + 1 >= arguments.size() || arguments.at(i + 1).startsWith(QLatin1Char('-')))
+            return failure(QStringLiteral("Qt's option '%1' is missing its value").arg(argument));
+        result.qtArguments << ++i;
+    }
+
+    if (!parser.parse(own))
         return failure(parser.errorText());
 
     // Paths first: an option that swallowed the next one leaves that one's path as a stray argument.
-    CommandLine result;
     QString error;
     if (parser.isSet(exchangeFile))
         result.exchangeFile = pathOf(parser, exchangeFile, workingDirectory, error);
@@ -103,6 +184,25 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &workin
         result.text = QStringLiteral("%1 %2\n").arg(kProgram, QStringLiteral(TOVRIN_LOOKUP_VERSION));
     }
     return result;
+}
+
+QString exchangeFileProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    QString what;
+    if (info.isSymLink() && !info.exists())
+        what = QStringLiteral("is a symbolic link to '%1', which does not exist").arg(info.symLinkTarget());
+    else if (!info.exists())
+        what = QStringLiteral("does not exist");
+    else if (info.isDir())
+        what = QStringLiteral("is a directory");
+    else if (!info.isFile())
+        what = QStringLiteral("is not a regular file"); // a FIFO, a socket, a device: never opened
+    else if (QFile file(path); !file.open(QIODevice::ReadOnly))
+        what = QStringLiteral("cannot be read: %1").arg(file.errorString());
+    if (what.isEmpty())
+        return {};
+    return QStringLiteral("%1: exchange file '%2' %3\n").arg(kProgram, path, what);
 }
 
 QString configHome(const QString &xdgConfigHome, const QString &home)

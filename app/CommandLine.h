@@ -2,6 +2,7 @@
 // The command line and where a run's files lie. The calling application starts the tool without
 // arguments: then the exchange file is Tovrin.ini beside the executable, whatever the working
 // directory. The options name other files, for an installed tool.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,14 +16,24 @@ struct CommandLine {
     QString settingsFile;
     // Help or version text for stdout, or what was wrong, for stderr; ends with a line break.
     QString text;
+    // Where Qt's own documented options and their values stand in the arguments (the program name
+    // is 0), in order: they go to the application object, which takes them.
+    QList<int> qtArguments;
 };
 
 // The exit code of a start with a bad command line; no file has been touched by then.
 constexpr int kUsageErrorExitCode = 2;
+// The exit code of a start whose --exchange-file names nothing we can read.
+constexpr int kExchangeFileErrorExitCode = 1;
 
 // arguments start with the program name. Relative paths are resolved against workingDirectory.
 // Reads no file.
 CommandLine parseCommandLine(const QStringList &arguments, const QString &workingDirectory);
+
+// What is wrong with the exchange file at path for a run, as a line for stderr ("tovrin-lookup:
+// exchange file '<path>' does not exist" and the like, ending with a line break); empty when it is a
+// regular file (links followed) that we may read. Creates nothing, and never blocks on a FIFO.
+QString exchangeFileProblem(const QString &path);
 
 // The two files of a run. An empty settingsFile means the built-in defaults.
 struct RunFiles {

@@ -1,6 +1,6 @@
 // Started by the brokerage application without arguments; answers one lookup through the exchange
 // file and always exits with code 0. Only a bad command line (never given by that application)
-// ends it with code 2, before any file is touched.
+// ends it with code 2, and an --exchange-file we cannot read with code 1, before any file is touched.
 
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +100,13 @@ int main(int argc, char *argv[])
     case app::CommandLine::Action::Run:
         break;
     }
+    // A named exchange file we cannot read ends the start here; nothing is created.
+    if (!commandLine.exchangeFile.isEmpty()) {
+        if (const QString problem = app::exchangeFileProblem(commandLine.exchangeFile); !problem.isEmpty()) {
+            std::fputs(problem.toLocal8Bit().constData(), stderr);
+            return app::kExchangeFileErrorExitCode;
+        }
+    }
 
     for (int i = 0; i < kDialogModules; ++i)
         automation::platform::oleInitialize();
@@ -116,21 +124,36 @@ int main(int argc, char *argv[])
     // The embedded browser shares its graphics context with the widgets; this must precede the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     {
-        // Qt sees no arguments: every one has been accepted above, and none is Qt's.
-        int qtArgc = argc > 0 ? 1 : 0;
+        // Qt sees the program name and its own options, which it takes out as it starts.
+        std::vector<char *> qtArgv{argc > 0 ? argv[0] : nullptr};
+        for (const int i : commandLine.qtArguments)
+            qtArgv.push_back(argv[i]);
+        int qtArgc = argc > 0 ? int(qtArgv.size()) : 0;
+        qtArgv.push_back(nullptr);
         const auto messages = std::make_shared<automation::Messages>();
-        TovrinApplication application(qtArgc, argv, *messages);
+        TovrinApplication application(qtArgc, qtArgv.data(), *messages);
         g_offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+        if (qtArgc > 1) {
+            QByteArray left;
+            for (int i = 1; i < qtArgc; ++i)
+                left += QByteArray(i > 1 ? " " : "") + qtArgv[i];
+            std::fprintf(stderr, "tovrin-lookup: Qt did not take '%s' on this platform; ignored.\n", left.constData());
+        }
         const app::RunFiles files =
             app::runFiles(commandLine, QCoreApplication::applicationDirPath(),
                           qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("HOME"));
         if (!commandLine.settingsFile.isEmpty() && !QFileInfo::exists(commandLine.settingsFile))
             std::fprintf(stderr, "tovrin-lookup: settings file '%s' not found; using the built-in defaults.\n",
                          QFile::encodeName(commandLine.settingsFile).constData());
-        app::MainWindow mainWindow(files, messages);
-        // The main window stays out of sight; its activation is the start of the dispatch.
-        QTimer::singleShot(0, &mainWindow, &app::MainWindow::dispatchOnce);
-        application.exec(); // the exit code is always 0, whatever the loop returns
+        // Started as the calling application starts us: the same words on stderr, and still 0.
+        if (const QString problem = app::exchangeFileProblem(files.exchangeFile); !problem.isEmpty()) {
+            std::fputs(problem.toLocal8Bit().constData(), stderr);
+        } else {
+            app::MainWindow mainWindow(files, messages);
+            // The main window stays out of sight; the dispatch starts once the event loop runs.
+            QTimer::singleShot(0, &mainWindow, &app::MainWindow::dispatchOnce);
+            application.exec(); // the exit code is always 0, whatever the loop returns
+        }
     }
 
     for (int i = 0; i < kDialogModules; ++i)

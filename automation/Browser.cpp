@@ -71,6 +71,8 @@ struct Browser::Core {
     // has been reported failed already; its end, when it comes, is not reported again.
     int navigationDeadline = 0;
     QTimer deadline;
+    QString loadAddress; // what the load under way loads
+    NavigationError lastError;
     bool loadOpen = false;
     bool loadTimedOut = false;
 
@@ -78,6 +80,8 @@ struct Browser::Core {
     std::shared_ptr<char> life = std::make_shared<char>();
 
     void post(std::function<void()> event);
+    // Reports a failed navigation (later, from the outbox) with what it was loading and why.
+    void postFailure(const QString &address, const QString &reason);
     void scheduleDelivery();
     void deliver();
     void collectCompletions();
@@ -90,6 +94,14 @@ void Browser::Core::post(std::function<void()> event)
 {
     outbox.push_back(std::move(event));
     scheduleDelivery();
+}
+
+void Browser::Core::postFailure(const QString &address, const QString &reason)
+{
+    post([this, error = NavigationError{address, reason}] {
+        lastError = error;
+        emit q->navigationCompleted(false);
+    });
 }
 
 void Browser::Core::scheduleDelivery()
@@ -136,9 +148,10 @@ void Browser::Core::startNavigation(const QString &address)
 {
     if (!isNavigable(address)) {
         // Fails like a navigation the engine refused: later, never within the call.
-        post([this] { emit q->navigationCompleted(false); });
+        postFailure(address, address.trimmed().isEmpty() ? QStringLiteral("no address") : QStringLiteral("not a valid address"));
         return;
     }
+    loadAddress = address;
     q->startLoad(QUrl(address));
     if (loadOpen)
         startClock(); // it joins the load under way, whose start has been reported already
@@ -162,7 +175,7 @@ void Browser::Core::onDeadline()
         return;
     loadTimedOut = true;
     q->stopLoad();
-    post([this] { emit q->navigationCompleted(false); });
+    postFailure(loadAddress, QStringLiteral("no answer within %1 s").arg((navigationDeadline + 999) / 1000));
 }
 
 Browser::Browser(QObject *parent) : QObject(parent), d(std::make_unique<Core>())
@@ -255,6 +268,8 @@ void Browser::setNavigationDeadline(int ms)
 
 int Browser::navigationDeadline() const { return d->navigationDeadline; }
 
+const Browser::NavigationError &Browser::lastNavigationError() const { return d->lastError; }
+
 // ---- Engine reports ----------------------------------------------------------------------------
 
 void Browser::setEngineReady(bool isReady)
@@ -324,15 +339,17 @@ quint64 Browser::requestAside() { return d->queue.aside(); }
 
 int Browser::scriptsWaiting() const { return d->queue.waiting(); }
 
-void Browser::loadStarted()
+void Browser::loadStarted(const QString &address)
 {
+    if (!address.isEmpty())
+        d->loadAddress = address;
     d->rendererGone = false; // a new load brings up a renderer again
     d->loadOpen = true;
     d->loadTimedOut = false;
     d->startClock();
 }
 
-void Browser::loadFinished(bool success)
+void Browser::loadFinished(bool success, const QString &address, const QString &reason)
 {
     d->loadOpen = false;
     d->deadline.stop();
@@ -340,7 +357,10 @@ void Browser::loadFinished(bool success)
         d->loadTimedOut = false; // reported when its time ran out
         return;
     }
-    d->post([this, success] { emit navigationCompleted(success); });
+    if (success)
+        d->post([this] { emit navigationCompleted(true); });
+    else
+        d->postFailure(address.isEmpty() ? d->loadAddress : address, reason);
 }
 
 void Browser::documentCreated()

@@ -54,6 +54,15 @@ public:
     void setNavigationDeadline(int ms);
     int navigationDeadline() const;
 
+    // What the navigation last reported failed was loading and why it failed, in words for a log
+    // ("connection refused", "HTTP status 500", "no answer within 60 s"). Set before
+    // navigationCompleted(false) is delivered; empty until a navigation has failed.
+    struct NavigationError {
+        QString address;
+        QString reason;
+    };
+    const NavigationError &lastNavigationError() const;
+
 signals:
     void ready();
     void scriptCompleted(const QString &json);
@@ -93,8 +102,10 @@ protected:
     // A request number that no script waits for (a probe of the engine's own).
     quint64 requestAside();
     int scriptsWaiting() const;
-    void loadStarted();
-    void loadFinished(bool success);
+    // A load of the main frame starts (address: what it loads, when the engine knows) or ends;
+    // a failed one says why.
+    void loadStarted(const QString &address = QString());
+    void loadFinished(bool success, const QString &address = QString(), const QString &reason = QString());
     void documentCreated();
     void messagePosted(const QString &text);
     // Delivers what is waiting now, unless a delivery or a blocking evaluation is under way (then

@@ -75,6 +75,29 @@ QString scriptSource(const QString &script)
     return QStringLiteral("try{\n") + script + QStringLiteral("\n}catch(e){}");
 }
 
+// Why a load failed, in words for a log.
+QString failureReason(const QWebEngineLoadingInfo &info)
+{
+    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus)
+        return QStringLiteral("stopped");
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        return QStringLiteral("HTTP status %1").arg(info.errorCode());
+    // The network errors a caller's log most needs to tell apart, by their number in the engine.
+    switch (info.errorCode()) {
+    case -102: return QStringLiteral("connection refused");
+    case -105: return QStringLiteral("host not found");
+    case -100: return QStringLiteral("connection closed");
+    case -101: return QStringLiteral("connection reset");
+    case -324: return QStringLiteral("empty answer");
+    case -7:
+    case -118: return QStringLiteral("timed out");
+    default: break;
+    }
+    const QString text = info.errorString().trimmed();
+    return text.isEmpty() ? QStringLiteral("error %1").arg(info.errorCode())
+                          : QStringLiteral("%1 (%2)").arg(text).arg(info.errorCode());
+}
+
 } // namespace
 
 struct WebEngineBrowser::Impl {
@@ -154,11 +177,12 @@ WebEngineBrowser::WebEngineBrowser(QObject *parent) : Browser(parent), d(std::ma
     // superseded. Same-document navigations (fragment, pushState) complete nothing.
     connect(d->page, &QWebEnginePage::loadingChanged, this, [this, probe](const QWebEngineLoadingInfo &info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-            loadStarted();
+            loadStarted(info.url().toString());
             return;
         }
         probe();
-        loadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+        const bool success = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+        loadFinished(success, info.url().toString(), success ? QString() : failureReason(info));
     });
     // A dead renderer answers nothing.
     connect(d->page, &QWebEnginePage::renderProcessTerminated, this, [this] { rendererGone(); });

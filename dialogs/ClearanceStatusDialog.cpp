@@ -139,8 +139,12 @@ void ClearanceStatusDialog::formActivate()
     navigateTo(m_gbNo);
 }
 
-void ClearanceStatusDialog::navigationCompleted(bool /*success*/)
+void ClearanceStatusDialog::navigationCompleted(bool success)
 {
+    // The steps run all the same; a caller's log must still tell a page that never loaded from
+    // an answer without rows.
+    if (!success && unattended())
+        logFailedNavigation();
     // Scales whatever interval the timer has now: 4000 at first, 1 once the filling has begun.
     m_fillTimer->setInterval(scaled(m_fillTimer->interval()));
     m_fillTimer->setEnabled(true);

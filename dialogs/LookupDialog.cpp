@@ -12,12 +12,16 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace dialogs {
 
 namespace {
 // A box in an unattended run closes by itself after this.
 constexpr int kAutoCloseMs = 5000;
+// The bounds of an unattended run's deadline.
+constexpr int kRunDeadlineMinMs = 5 * 60 * 1000;
+constexpr int kRunDeadlineMaxMs = 60 * 60 * 1000;
 } // namespace
 
 LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &context, const Design &design,
@@ -42,7 +46,12 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
         });
     connect(m_browser, &automation::Browser::scriptCompleted, this, &LookupDialog::onScriptCompleted);
     connect(m_browser, &automation::Browser::navigationCompleted, this, [this](bool success) {
-        trace(QStringLiteral("navigated"), success ? QStringLiteral("ok") : QStringLiteral("failed"));
+        if (success) {
+            trace(QStringLiteral("navigated"), QStringLiteral("ok"));
+        } else {
+            const automation::Browser::NavigationError error = navigationError();
+            trace(QStringLiteral("navigated"), QStringLiteral("failed %1: %2").arg(error.address, error.reason));
+        }
         if (!m_closed)
             messages().guarded([&] { navigationCompleted(success); });
     });
@@ -103,6 +112,24 @@ QString LookupDialog::navigationFailure(const QString &designedText) const
     return designedText + QStringLiteral("\n（settings.ini 的 [Pages] 尚未設定 %1 的網址）").arg(m_lastRole);
 }
 
+automation::Browser::NavigationError LookupDialog::navigationError() const
+{
+    automation::Browser::NavigationError error = m_browser->lastNavigationError();
+    if (error.address.isEmpty())
+        error.address = m_lastAddress.isEmpty() ? QStringLiteral("(no address)") : m_lastAddress;
+    if (error.reason.isEmpty())
+        error.reason = QStringLiteral("no reason given");
+    return error;
+}
+
+void LookupDialog::logFailedNavigation() const
+{
+    const automation::Browser::NavigationError error = navigationError();
+    const QString line = QStringLiteral("the page %1 did not load: %2").arg(error.address, error.reason);
+    std::fprintf(stderr, "%s: %s\n", qPrintable(automation::appTitle()), line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 void LookupDialog::trace(const QString &kind, const QString &text) const { automation::trace(m_context.trace, kind, text); }
 
 void LookupDialog::traceIfActed(QObject *source, const automation::StepRunner::Snapshot &before) const
@@ -119,8 +146,10 @@ void LookupDialog::runUnattended(std::function<void()> onDeadline)
 {
     m_unattended = true;
     m_context.messages->setAutoClose(kAutoCloseMs);
-    // Never sooner than five minutes, however small the delay factor (0 included).
-    const int deadlineMs = std::max(scaled(m_context.settings.timing.runDeadline * 1000), 300000);
+    // Never sooner than five minutes, however small the delay factor (0 included), and never later
+    // than an hour, however large: a caller waits for this run.
+    const int designedMs = std::min(m_context.settings.timing.runDeadline, kRunDeadlineMaxMs / 1000) * 1000;
+    const int deadlineMs = std::clamp(scaled(designedMs), kRunDeadlineMinMs, kRunDeadlineMaxMs);
     trace(QStringLiteral("unattended"), QStringLiteral("deadline %1 ms").arg(deadlineMs));
     automation::StepTimer *deadline = addTimer(QStringLiteral("RunDeadline"), deadlineMs);
     connect(deadline, &automation::StepTimer::timeout, this, [this, onDeadline = std::move(onDeadline)] {
@@ -139,22 +168,46 @@ QStringList LookupDialog::readParams(const QString &keyList) const
     return m_context.exchange.readValues(m_design.section, keyList);
 }
 
+namespace {
+
+bool carriesModalResult(const exchange::PairList &pairs)
+{
+    return std::any_of(pairs.cbegin(), pairs.cend(), [](const auto &pair) {
+        return pair.first.compare(QLatin1String("ModalResult"), Qt::CaseInsensitive) == 0;
+    });
+}
+
+} // namespace
+
 void LookupDialog::writeBack(const exchange::PairList &pairs) const
 {
     trace(QStringLiteral("write"), m_design.section + QStringLiteral(": ") + exchange::pairListText(pairs));
-    m_context.exchange.writeValues(m_design.section, pairs);
-}
-
-void LookupDialog::writeBackValue(const QString &key, const QString &value) const
-{
-    trace(QStringLiteral("write"), m_design.section + QStringLiteral(": ") + key + QLatin1Char('=') + value);
-    m_context.exchange.writeValue(m_design.section, key, value);
+    try {
+        m_context.exchange.writeValues(m_design.section, pairs);
+    } catch (const exchange::WriteError &error) {
+        // A value the file cannot hold stops the whole list. Where the list carries a result code,
+        // 2 (left without a result) goes in alone, so that no earlier run's code is taken for this one's.
+        if (error.cause() != exchange::WriteError::Cause::Value || !carriesModalResult(pairs))
+            throw;
+        const exchange::PairList leftWithout{{QStringLiteral("ModalResult"), QStringLiteral("2")}};
+        trace(QStringLiteral("write"), m_design.section + QStringLiteral(": ") + exchange::pairListText(leftWithout));
+        try {
+            m_context.exchange.writeValues(m_design.section, leftWithout);
+        } catch (const exchange::WriteError &second) {
+            throw exchange::WriteError(error.message() + QLatin1Char('\n') + second.message());
+        }
+        throw;
+    }
 }
 
 void LookupDialog::closeWith(int code, const exchange::PairList &pairs)
 {
     try {
         writeBack(pairs);
+    } catch (const exchange::WriteError &error) {
+        messages().reportError(error);
+        if (error.cause() == exchange::WriteError::Cause::Value && carriesModalResult(pairs))
+            code = 2; // what writeBack wrote in place of the list
     } catch (const std::exception &error) {
         messages().reportError(error);
     }

@@ -9,6 +9,7 @@
 // - an error a handler raises is reported in a box and the dialog carries on;
 // - waits and pauses are scaled by the run's delay factor.
 
+#include "automation/Browser.h"
 #include "automation/DialogFrame.h"
 #include "automation/PageFacts.h"
 #include "automation/PagedHarvest.h"
@@ -83,15 +84,21 @@ protected:
     void navigateTo(const QString &pageRole);
     // The text of a failed navigation's message; names the setting to fill in when it is empty.
     QString navigationFailure(const QString &designedText) const;
+    // The page and the reason of the navigation that last failed (the trace carries them too); the
+    // address asked for when the browser names none.
+    automation::Browser::NavigationError navigationError() const;
+    // One line on stderr for the caller's log: the page that did not load and why.
+    void logFailedNavigation() const;
 
     // ---- Exchange file ------------------------------------------------------------------------
     const LookupContext &context() const { return m_context; }
     const automation::Messages &messages() const { return *m_context.messages; }
     QStringList readParams(const QString &keyList) const;
-    // Throws exchange::WriteError.
+    // The whole list or nothing of it. Throws exchange::WriteError; when a value cannot be stored
+    // and the list carries ModalResult, ModalResult 2 has been written alone before it throws.
     void writeBack(const exchange::PairList &pairs) const;
-    void writeBackValue(const QString &key, const QString &value) const;
-    // Settles the result before writing: a refused write is reported and the dialog still closes.
+    // Settles the result before writing: a refused write is reported and the dialog still closes
+    // (with 2 when a value refused the list and 2 was written in its place).
     void closeWith(int code, const exchange::PairList &pairs);
     // Leaving without a result: ModalResult 2 written, then closed with 2.
     void cancel();

@@ -408,9 +408,10 @@ void ManifestDialog::writeResults()
     pairs.append({QStringLiteral("SaveBtn"), m_saveBtnValue});
     pairs.append({QStringLiteral("SaveMode"), QString::number(m_saveMode)});
     pairs.append({QStringLiteral("GetContainer"), m_getContainer});
+    // In the same write as the values: a crash leaves the old list or the new one, never a mixture.
+    pairs.append({QStringLiteral("Container"), kept.join(QStringLiteral("||"))});
     try {
         writeBack(pairs);
-        writeBackValue(QStringLiteral("Container"), kept.join(QStringLiteral("||")));
     } catch (const std::exception &error) {
         messages().reportError(error);
     }

@@ -77,6 +77,20 @@ void IniDocument::terminateLastLine(const RawLine &last, const QByteArray &eol)
         m_data.append(eol);
 }
 
+QString IniDocument::valueProblem(const QString &key, const QString &value) const
+{
+    const QString valueWhat = QStringLiteral("the value of \"%1\"").arg(trimBlanks(key));
+    if (value.contains(u'\n') || value.contains(u'\r'))
+        return valueWhat + QStringLiteral(" holds a line break (CR or LF), which a one-line INI value cannot store");
+    if (value.contains(QChar(0)))
+        return valueWhat + QStringLiteral(" holds a NUL character, which an INI value cannot store");
+    if (!m_codec.unusableReason().isEmpty())
+        return {};
+    if (!m_codec.encode(value))
+        return unrepresentable(valueWhat, value);
+    return {};
+}
+
 QString IniDocument::setValue(const QString &section, const QString &key, const QString &value)
 {
     if (const QString why = m_codec.unusableReason(); !why.isEmpty())
@@ -86,14 +100,11 @@ QString IniDocument::setValue(const QString &section, const QString &key, const 
     if (const QString why = keyNameProblem(key); !why.isEmpty())
         return why;
     const QString name = trimBlanks(key).toString();
-    const QString valueWhat = QStringLiteral("the value of \"%1\"").arg(name);
-    if (value.contains(u'\n') || value.contains(u'\r'))
-        return valueWhat + QStringLiteral(" holds a line break (CR or LF), which a one-line INI value cannot store");
-    if (value.contains(QChar(0)))
-        return valueWhat + QStringLiteral(" holds a NUL character, which an INI value cannot store");
+    if (const QString why = valueProblem(name, value); !why.isEmpty())
+        return why;
     const std::optional<QByteArray> valueBytes = m_codec.encode(value);
     if (!valueBytes)
-        return unrepresentable(valueWhat, value);
+        return unrepresentable(QStringLiteral("the value of \"%1\"").arg(name), value);
     const std::optional<QByteArray> keyBytes = m_codec.encode(name + u'=');
     if (!keyBytes)
         return unrepresentable(QStringLiteral("the key name \"%1\"").arg(name), name);

@@ -34,6 +34,10 @@ public:
     // at the end. Returns empty text on success, otherwise why the pair cannot be written; the
     // document is then unchanged.
     QString setValue(const QString &section, const QString &key, const QString &value);
+    // Why value cannot be stored as the value of key in this file (a line break, a NUL, a character
+    // its character set lacks); empty when it can. Says nothing about names or the character set's
+    // availability.
+    QString valueProblem(const QString &key, const QString &value) const;
 
 private:
     struct SectionSpan {

@@ -76,22 +76,20 @@ void writePairs(const QString &path, const QString &section, const PairList &pai
     }
 
     IniDocument document(std::move(data), ansiName);
-    QString pairProblem;
-    qsizetype written = 0;
+    if (const QString why = document.codec().unusableReason(); !why.isEmpty())
+        throw refuse(why);
+    // All or nothing: a value the file cannot store refuses the whole list before anything is
+    // written, so a caller never finds half of this result beside the rest of an earlier one.
     for (const auto &pair : pairs) {
-        const QString why = document.setValue(section, pair.first, pair.second);
-        if (!why.isEmpty()) {
-            pairProblem = why;
-            break;
-        }
-        ++written;
+        if (const QString why = document.valueProblem(pair.first, pair.second); !why.isEmpty())
+            throw WriteError(refused + QStringLiteral(": ") + why, WriteError::Cause::Value);
     }
-    if (written > 0) {
-        if (const QString why = writeContents(path, document.bytes()); !why.isEmpty())
+    for (const auto &pair : pairs) {
+        if (const QString why = document.setValue(section, pair.first, pair.second); !why.isEmpty())
             throw refuse(why);
     }
-    if (!pairProblem.isEmpty())
-        throw refuse(pairProblem);
+    if (const QString why = writeContents(path, document.bytes()); !why.isEmpty())
+        throw refuse(why);
 }
 
 } // namespace exchange::detail

@@ -17,10 +17,10 @@ QList<IniEntry> readSectionEntries(const QString &path, const QString &section, 
 // The value of the first entry whose key matches, if there is one.
 std::optional<QString> findValue(const QList<IniEntry> &entries, const QString &key);
 
-// Writes the pairs in order, then gives the file its new contents (see writeContents). Throws
-// WriteError "Unable to write to <full path>: <reason>": with the system's reason when the file cannot
-// be written (nothing written then); with why a pair cannot be stored when it cannot (the pairs
-// before it are written, it and those after it are not).
+// Sets the pairs in order, then gives the file its new contents in one replace (see writeContents).
+// Throws WriteError "Unable to write to <full path>: <reason>", and nothing is written: with the
+// system's reason when the file cannot be written; with why a value cannot be stored when one of
+// the list cannot (Cause::Value, checked before anything else of the list is done).
 void writePairs(const QString &path, const QString &section, const PairList &pairs, const QByteArray &ansiName);
 
 } // namespace exchange::detail

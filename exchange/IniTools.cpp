@@ -6,7 +6,10 @@
 
 namespace exchange {
 
-WriteError::WriteError(const QString &message) : std::runtime_error(message.toUtf8().toStdString()) {}
+WriteError::WriteError(const QString &message, Cause cause)
+    : std::runtime_error(message.toUtf8().toStdString()), m_cause(cause)
+{
+}
 
 bool isEncodingSupported(const QByteArray &name)
 {

@@ -13,8 +13,16 @@ namespace exchange {
 // A refused write, or a value the file's encoding cannot hold. what() is UTF-8.
 class WriteError : public std::runtime_error {
 public:
-    explicit WriteError(const QString &message);
+    enum class Cause {
+        File,  // the file (its place, its permissions, its disk, its character set) takes no write
+        Value, // the file takes writes, but a value of the list cannot be stored in it
+    };
+    explicit WriteError(const QString &message, Cause cause = Cause::File);
     QString message() const { return QString::fromUtf8(what()); }
+    Cause cause() const { return m_cause; }
+
+private:
+    Cause m_cause;
 };
 
 // Ordered key/value items handed to a write; values are carried whole.
@@ -30,8 +38,9 @@ bool isEncodingSupported(const QByteArray &name);
 // One "name=value" item per key of keyList ("A|B|C"), in key-list order, names spelled as given.
 QStringList readValues(const QString &path, const QString &section, const QString &keyList,
                        const QByteArray &ansiEncoding = {});
-// Each pair in order (no transaction), then flushed. Throws WriteError ("Unable to write to <full
-// path>: <reason>").
+// All pairs in one replace of the file, flushed: a crash leaves the old file or the new one. Throws
+// WriteError ("Unable to write to <full path>: <reason>"); nothing of the list is written then, also
+// when only one value cannot be stored (Cause::Value).
 void writeValues(const QString &path, const QString &section, const PairList &pairs,
                  const QByteArray &ansiEncoding = {});
 void writeValue(const QString &path, const QString &section, const QString &key, const QString &value,

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using app::CommandLine;
 
 Q_DECLARE_METATYPE(CommandLine::Action)
@@ -52,9 +55,11 @@ private slots:
                                    << "tovrin-lookup ";
         QTest::newRow("-v") << QStringList{"-v"} << CommandLine::Action::ShowVersion << "" << "" << "tovrin-lookup ";
 
-        QTest::newRow("unknown option") << QStringList{"--exchange", "/x"} << fail << "" << "" << "'exchange'";
-        QTest::newRow("unknown short option") << QStringList{"-x"} << fail << "" << "" << "'x'";
-        QTest::newRow("Qt's own option") << QStringList{"-platform", "offscreen"} << fail << "" << "" << "Unknown";
+        // Unknown options are named as typed.
+        QTest::newRow("unknown option") << QStringList{"--exchange", "/x"} << fail << "" << "" << "unknown option '--exchange'";
+        QTest::newRow("unknown short option") << QStringList{"-x"} << fail << "" << "" << "unknown option '-x'";
+        QTest::newRow("unknown single-dash word") << QStringList{"-exchange-file", "/x"} << fail << "" << ""
+                                                  << "unknown option '-exchange-file'";
         QTest::newRow("exchange file without path") << QStringList{"--exchange-file"} << fail << "" << ""
                                                     << "--exchange-file";
         QTest::newRow("settings without path") << QStringList{"--exchange-file", "/x", "--settings"} << fail << ""
@@ -91,6 +96,123 @@ private slots:
         }
         if (action == CommandLine::Action::Fail)
             QVERIFY2(parsed.text.startsWith(QStringLiteral("tovrin-lookup: ")), qPrintable(parsed.text));
+    }
+
+    // Qt's own documented options go to Qt, in their places; the rest is parsed as ours. A form Qt
+    // does not read, or a value Qt would not get, is refused, naming the option as typed.
+    void qtOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<CommandLine::Action>("action");
+        QTest::addColumn<QList<int>>("qtArguments");
+        QTest::addColumn<QString>("exchangeFile");
+        QTest::addColumn<QString>("message"); // part of the failure's text
+
+        const auto run = CommandLine::Action::Run;
+        const auto fail = CommandLine::Action::Fail;
+        QTest::newRow("-platform offscreen") << QStringList{"-platform", "offscreen"} << run << QList<int>{1, 2} << "" << "";
+        QTest::newRow("-style=fusion") << QStringList{"-style=fusion"} << run << QList<int>{1} << "" << "";
+        QTest::newRow("-style fusion") << QStringList{"-style", "fusion"} << run << QList<int>{1, 2} << "" << "";
+        QTest::newRow("two dashes, as Qt reads them too") << QStringList{"--platform", "offscreen:fontengine=freetype"} << run
+                                                          << QList<int>{1, 2} << "" << "";
+        QTest::newRow("among ours") << QStringList{"-reverse", "--exchange-file", "/x/T.ini", "-platform", "offscreen",
+                                                   "-qmljsdebugger=port:1234", "-widgetcount"}
+                                    << run << QList<int>{1, 4, 5, 6, 7} << "/x/T.ini" << "";
+        QTest::newRow("every one that takes a value")
+            << QStringList{"-platformpluginpath", "/p", "-platformtheme", "t", "-plugin", "evdevtouch", "-qwindowgeometry",
+                           "10x10", "-qwindowicon", "i.png", "-qwindowtitle", "T", "-session", "s", "-display", ":1",
+                           "-geometry", "10x10", "-stylesheet", "s.qss"}
+            << run << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20} << "" << "";
+        QTest::newRow("help with Qt's options") << QStringList{"-platform", "offscreen", "--help"}
+                                                << CommandLine::Action::ShowHelp << QList<int>{1, 2} << "" << "";
+        QTest::newRow("value missing at the end") << QStringList{"-platform"} << fail << QList<int>{} << ""
+                                                  << "Qt's option '-platform' is missing its value";
+        QTest::newRow("an option in place of the value") << QStringList{"-style", "--help"} << fail << QList<int>{} << ""
+                                                         << "Qt's option '-style' is missing its value";
+        QTest::newRow("attached value Qt does not read") << QStringList{"-platform=offscreen"} << fail << QList<int>{} << ""
+                                                         << "unknown option '-platform=offscreen'";
+        QTest::newRow("value on an option without one") << QStringList{"-reverse=1"} << fail << QList<int>{} << ""
+                                                        << "unknown option '-reverse=1'";
+        QTest::newRow("near miss") << QStringList{"-platforms", "x"} << fail << QList<int>{} << ""
+                                   << "unknown option '-platforms'";
+        QTest::newRow("as our option's path") << QStringList{"--exchange-file", "-platform"} << fail << QList<int>{} << ""
+                                              << "missing its path";
+        QTest::newRow("after --") << QStringList{"--", "-platform", "offscreen"} << fail << QList<int>{} << ""
+                                  << "unexpected argument '-platform'";
+    }
+    void qtOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(CommandLine::Action, action);
+        QFETCH(QList<int>, qtArguments);
+        QFETCH(QString, exchangeFile);
+        QFETCH(QString, message);
+        const CommandLine parsed =
+            app::parseCommandLine(QStringList{"/usr/bin/tovrin-lookup"} + arguments, QString::fromLatin1(kWorkingDir));
+        QCOMPARE(parsed.action, action);
+        if (action == CommandLine::Action::Fail) {
+            QVERIFY2(parsed.text.contains(message), qPrintable(parsed.text));
+            return;
+        }
+        QCOMPARE(parsed.qtArguments, qtArguments);
+        QCOMPARE(parsed.exchangeFile, exchangeFile);
+    }
+
+    // What is wrong with an exchange file, named with its path; nothing is created, nothing blocks.
+    void exchangeFileProblem_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem"); // empty: none
+        QTest::newRow("regular file") << "file" << "";
+        QTest::newRow("link to a regular file") << "link" << "";
+        QTest::newRow("missing") << "missing" << "does not exist";
+        QTest::newRow("directory") << "dir" << "is a directory";
+        QTest::newRow("FIFO") << "fifo" << "is not a regular file";
+        QTest::newRow("dangling link") << "dangling" << "is a symbolic link to '";
+        QTest::newRow("link to a directory") << "dirlink" << "is a directory";
+        QTest::newRow("unreadable") << "unreadable" << "cannot be read: ";
+    }
+    void exchangeFileProblem()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("Tovrin.ini"));
+        const QString target = dir.filePath(QStringLiteral("target"));
+        const auto makeFile = [](const QString &at) {
+            QFile file(at);
+            return file.open(QIODevice::WriteOnly) && file.write("[System]\r\n") > 0;
+        };
+        if (kind == QLatin1String("file")) {
+            QVERIFY(makeFile(path));
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(makeFile(target));
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == QLatin1String("dir")) {
+            QVERIFY(QDir().mkdir(path));
+        } else if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (kind == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == QLatin1String("dirlink")) {
+            QVERIFY(QDir().mkdir(target));
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == QLatin1String("unreadable")) {
+            if (::geteuid() == 0)
+                QSKIP("root reads any file; the end-to-end test runs the tool as another user");
+            QVERIFY(makeFile(path));
+            QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        }
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QString text = app::exchangeFileProblem(path);
+        if (problem.isEmpty()) {
+            QCOMPARE(text, QString());
+        } else {
+            QVERIFY2(text.startsWith(QStringLiteral("tovrin-lookup: exchange file '%1' %2").arg(path, problem)), qPrintable(text));
+            QVERIFY(text.endsWith(QLatin1Char('\n')));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), before);
     }
 
     void versionIsTheProjectVersion()

@@ -303,6 +303,8 @@ private slots:
         QVERIFY(waitFor([&] { return recorder.navigations.size() >= expected.size(); }));
         QCOMPARE(recorder.navigations, expected);
         QVERIFY(silent.reached()); // it did wait for the server, and failed for its silence
+        QCOMPARE(browser->lastNavigationError().reason, QStringLiteral("no answer within 1 s"));
+        QCOMPARE(browser->lastNavigationError().address, hanging);
 
         // A deadline a loaded machine's ordinary page load can keep.
         browser->setNavigationDeadline(30000);
@@ -473,25 +475,29 @@ private slots:
 
     // Each navigation ends in exactly one navigationCompleted; a following good navigation's
     // completion shows that no second one came for it.
+    // A failure names what was loading and why, for a log.
     void navigationOutcome_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("success");
-        QTest::newRow("page") << page("form.html") << true;
-        QTest::newRow("HTTP 500 page") << page("form.html?fail=500") << false;
-        QTest::newRow("HTTP 404 page") << page("form.html?fail=404") << false;
-        QTest::newRow("dropped connection") << page("form.html?drop=1") << false;
-        QTest::newRow("refused port") << QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort()) << false;
-        QTest::newRow("empty address") << QString() << false;
-        QTest::newRow("relative address") << QStringLiteral("automation/form.html") << false;
-        QTest::newRow("no host") << QStringLiteral("http://") << false;
-        QTest::newRow("unparsable") << QStringLiteral("http://exa mple.com/") << false;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("page") << page("form.html") << true << "";
+        QTest::newRow("HTTP 500 page") << page("form.html?fail=500") << false << "HTTP status 500";
+        QTest::newRow("HTTP 404 page") << page("form.html?fail=404") << false << "HTTP status 404";
+        QTest::newRow("dropped connection") << page("form.html?drop=1") << false << "empty answer";
+        QTest::newRow("refused port") << QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort()) << false
+                                      << "connection refused";
+        QTest::newRow("empty address") << QString() << false << "no address";
+        QTest::newRow("relative address") << QStringLiteral("automation/form.html") << false << "not a valid address";
+        QTest::newRow("no host") << QStringLiteral("http://") << false << "not a valid address";
+        QTest::newRow("unparsable") << QStringLiteral("http://exa mple.com/") << false << "not a valid address";
     }
 
     void navigationOutcome()
     {
         QFETCH(QString, address);
         QFETCH(bool, success);
+        QFETCH(QString, reason);
         auto browser = shownBrowser();
         QVERIFY(browser);
         Recorder recorder(*browser);
@@ -501,6 +507,8 @@ private slots:
         QVERIFY(waitFor([&] { return recorder.navigations.size() >= 1; }));
         QCOMPARE(recorder.navigations.size(), 1);
         QCOMPARE(recorder.navigations.first(), success);
+        QCOMPARE(browser->lastNavigationError().reason, reason);
+        QCOMPARE(browser->lastNavigationError().address, success ? QString() : address);
 
         browser->navigate(page("listener.html"));
         QVERIFY(waitFor([&] { return recorder.navigations.size() >= 2; }));

@@ -7,8 +7,10 @@
 
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 using dialogs::ClearanceStatusDialog;
@@ -572,23 +574,36 @@ private slots:
 
     // Run mode "Auto" is a run nobody watches: its boxes close by themselves (even one about a
     // damaged number, raised before the run mode is known to the dialog), and after the run
-    // deadline (five minutes at least, whatever the delay factor) it ends as the exit does.
+    // deadline (five minutes at least, one hour at most, whatever the delay factor) it ends as the
+    // exit does.
     void unattendedRunEnds_data()
     {
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<int>("factor");
+        QTest::addColumn<int>("seconds"); // [Timing] RunDeadline
         QTest::addColumn<int>("deadline");
-        QTest::newRow("factor 1") << QStringList{"IEType=I", "AppNo=N1"} << 1 << 300000;
-        QTest::newRow("factor 0") << QStringList{"IEType=I", "AppNo=N1"} << 0 << 300000;
-        QTest::newRow("factor 3") << QStringList{"IEType=I", "AppNo=N1"} << 3 << 900000;
-        QTest::newRow("damaged number") << QStringList{"SeaOrAir=x1", "IEType=I"} << 1 << 300000;
+        QTest::newRow("factor 1") << QStringList{"IEType=I", "AppNo=N1"} << 1 << 300 << 300000;
+        QTest::newRow("factor 0") << QStringList{"IEType=I", "AppNo=N1"} << 0 << 300 << 300000;
+        QTest::newRow("factor 3") << QStringList{"IEType=I", "AppNo=N1"} << 3 << 300 << 900000;
+        QTest::newRow("factor 12: an hour") << QStringList{"IEType=I", "AppNo=N1"} << 12 << 300 << 3600000;
+        QTest::newRow("factor 13: held at an hour") << QStringList{"IEType=I", "AppNo=N1"} << 13 << 300 << 3600000;
+        // DelayTime=99999999999 gives the largest factor there is.
+        QTest::newRow("largest factor") << QStringList{"IEType=I", "AppNo=N1"} << std::numeric_limits<qint32>::max() << 300
+                                        << 3600000;
+        QTest::newRow("a day set, factor 1") << QStringList{"IEType=I", "AppNo=N1"} << 1 << 86400 << 3600000;
+        QTest::newRow("largest setting, largest factor") << QStringList{"IEType=I", "AppNo=N1"}
+                                                         << std::numeric_limits<qint32>::max()
+                                                         << std::numeric_limits<int>::max() << 3600000;
+        QTest::newRow("damaged number") << QStringList{"SeaOrAir=x1", "IEType=I"} << 1 << 300 << 300000;
     }
     void unattendedRunEnds()
     {
         QFETCH(QStringList, lines);
         QFETCH(int, factor);
+        QFETCH(int, seconds);
         QFETCH(int, deadline);
         m_fx->context.delayFactor = factor;
+        m_fx->context.settings.timing.runDeadline = seconds;
         auto dlg = open(lines + QStringList{"VCode=Auto", "ShowOKBtn=N"});
         QCOMPARE(m_fx->context.messages->autoClose() > 0, true);
         automation::StepTimer *runDeadline = DialogFixture::timer(dlg.get(), QStringLiteral("RunDeadline"));
@@ -600,6 +615,36 @@ private slots:
         runDeadline->fire();
         QCOMPARE(written("ModalResult"), QStringLiteral("2"));
         QCOMPARE(dlg->result(), 2);
+    }
+
+    // A page that does not load: the steps still run (the designed result follows), and the trace
+    // names the page and why; the browser's own address wins over the one asked for (a redirect).
+    void failedNavigationIsNamed_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("refused") << "http://replica.test/APGQ/GB301" << "connection refused"
+                                 << "failed http://replica.test/APGQ/GB301: connection refused";
+        QTest::newRow("redirected, HTTP status") << "http://other.test/x" << "HTTP status 500"
+                                                 << "failed http://other.test/x: HTTP status 500";
+        QTest::newRow("browser names nothing") << "" << "" << "failed http://replica.test/APGQ/GB301: no reason given";
+    }
+    void failedNavigationIsNamed()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, reason);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        const QString tracePath = dir.filePath(QStringLiteral("trace.log"));
+        m_fx->context.trace = std::make_shared<automation::Trace>(tracePath);
+        auto dlg = open({"IEType=I", "AppNo=N1", "VCode=Auto", "ShowOKBtn=N"});
+        m_browser->finishNavigation(false, address, reason);
+        QVERIFY(timerLoad(dlg.get())->isEnabled());
+        QFile trace(tracePath);
+        QVERIFY(trace.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(trace.readAll());
+        QVERIFY2(text.contains(named + QLatin1Char('\n')), qPrintable(text));
     }
 
     void attendedRunHasNoDeadline()

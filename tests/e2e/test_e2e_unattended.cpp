@@ -7,6 +7,7 @@
 #include "tests/support/ToolRun.h"
 
 #include <QProcess>
+#include <QTcpServer>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
@@ -40,16 +41,17 @@ class UnattendedEndToEnd : public QObject {
         }
     };
 
-    // One unattended lookup of appNo with GB301 at the replica address plus pageQuery, and these
-    // extra settings lines.
+    // One unattended lookup of appNo with GB301 at the replica address plus pageQuery (or at the
+    // address page), and these extra settings lines.
     Run run(const QByteArray &appNo, const QString &pageQuery, const QByteArray &settings = {}, int limitMs = 120000,
-            const std::function<void(ToolRun &)> &prepare = {})
+            const std::function<void(ToolRun &)> &prepare = {}, const QByteArray &page = {})
     {
         ToolRun tool;
         tool.captureStderr = true;
         tool.writeFile(QStringLiteral("settings.ini"),
-                       "[Pages]\nGB301=" + m_replica->url(QStringLiteral("/APGQ/GB301") + pageQuery).toEncoded() + "\n"
-                           + settings);
+                       "[Pages]\nGB301="
+                           + (page.isEmpty() ? m_replica->url(QStringLiteral("/APGQ/GB301") + pageQuery).toEncoded() : page)
+                           + "\n" + settings);
         tool.writeFile(QStringLiteral("Tovrin.ini"), fixture(appNo));
         if (prepare)
             prepare(tool);
@@ -120,14 +122,49 @@ private slots:
         QCOMPARE(r.value("RLDate"), rlDate);
     }
 
-    // A server that accepts the connection and never answers: the navigation fails at its deadline
-    // (a minute at least) and the run goes on as after any failed navigation, finding nothing.
-    void pageThatNeverAnswers()
+    // A page that never loads: the run goes on as after any failed navigation, finding nothing,
+    // and writes what an answer without rows writes (ModalResult 0); one line on stderr and in the
+    // trace names the page and why, so that the caller's log tells the two apart. A server that
+    // accepts the connection and never answers fails at the navigation deadline (a minute at least).
+    void pageThatDoesNotLoad_data()
     {
-        const Run r = run("AA/14/001/00051", QStringLiteral("?hang=1"), {}, 150000);
+        QTest::addColumn<QString>("fault"); // "refused", or the replica's fault parameters
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("limitMs");
+        QTest::newRow("connection refused") << "refused" << "connection refused" << 120000;
+        QTest::newRow("HTTP 500") << "?fail=500" << "HTTP status 500" << 120000;
+        QTest::newRow("no answer") << "?hang=1" << "no answer within 60 s" << 150000;
+    }
+    void pageThatDoesNotLoad()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        QFETCH(int, limitMs);
+        QByteArray page;
+        if (fault == QLatin1String("refused")) {
+            // A port that was free a moment ago: nothing listens there.
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            page = "http://127.0.0.1:" + QByteArray::number(probe.serverPort()) + "/APGQ/GB301";
+            probe.close();
+        } else {
+            page = m_replica->url(QStringLiteral("/APGQ/GB301") + fault).toEncoded();
+        }
+        const Run r = run("AA/14/001/00051", QString(), "[Trace]\nFile=trace.log\n", limitMs, {}, page);
         QCOMPARE(r.exitCode, 0);
         QVERIFY(othersKept(r, "AA/14/001/00051"));
         QCOMPARE(r.value("ModalResult"), QStringLiteral("0"));
+        const QByteArray line = "the page " + page + " did not load: " + reason.toUtf8() + "\n";
+        QVERIFY2(r.stderrText.contains(line), r.stderrText.constData());
+        QVERIFY2(r.trace.contains("failed " + page + ": " + reason.toUtf8() + "\n"), r.trace.constData());
+    }
+
+    // A page that loads writes no such line.
+    void pageThatLoadsLogsNoFailure()
+    {
+        const Run r = run("AA/14/001/00051", QString());
+        QCOMPARE(r.value("ModalResult"), QStringLiteral("1"));
+        QVERIFY2(!r.stderrText.contains("did not load"), r.stderrText.constData());
     }
 
     // A write the file refuses (its character set is unusable) is reported in a box that closes by

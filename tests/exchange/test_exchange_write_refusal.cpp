@@ -22,11 +22,13 @@ using namespace exchange;
 
 namespace {
 
-QString messageOf(const std::function<void()> &write)
+QString messageOf(const std::function<void()> &write, WriteError::Cause *cause = nullptr)
 {
     try {
         write();
     } catch (const WriteError &error) {
+        if (cause)
+            *cause = error.cause();
         return error.message();
     }
     return QStringLiteral("<no error>");
@@ -58,10 +60,12 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(m_file.path()).constData(), 0444) == 0);
         const QByteArray before = testfiles::readBytes(m_file.path());
 
+        WriteError::Cause cause = WriteError::Cause::Value;
         const QString message = messageOf([this] {
             m_file.writeValues(QStringLiteral("TovrinStatus"), {{"RLDate", "1130105"}, {"ModalResult", "1"}});
-        });
+        }, &cause);
         QCOMPARE(message, QStringLiteral("Unable to write to ") + m_file.path() + QStringLiteral(": ") + systemText(EACCES));
+        QCOMPARE(cause, WriteError::Cause::File); // no write would go through
         QCOMPARE(testfiles::readBytes(m_file.path()), before); // earlier write stays, later ones absent
         QCOMPARE(before, QByteArray("[TovrinStatus]\r\nAppNo=1\r\nAppWay=2\r\n"));
         QCOMPARE(modeOf(m_file.path()), mode_t(0444));
@@ -177,15 +181,49 @@ private slots:
         if (!before.isNull())
             QVERIFY(testfiles::writeBytes(m_file.path(), before));
 
+        WriteError::Cause cause = WriteError::Cause::File;
         const QString message = messageOf([&] {
             m_file.writeValues(QStringLiteral("S"), {{"First", "1"}, {"Remark", value}, {"Last", "3"}});
-        });
+        }, &cause);
         const QString expectedStart = QStringLiteral("Unable to write to %1: the value of \"Remark\" ").arg(m_file.path());
         QVERIFY2(message.startsWith(expectedStart), qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
-        // The pair before the refused one is written; the refused one and those after it are not.
-        QCOMPARE(m_file.readValues(QStringLiteral("S"), QStringLiteral("First|Remark|Last")),
-                 (QStringList{"First=1", "Remark=", "Last="}));
+        QCOMPARE(cause, WriteError::Cause::Value);
+        // Nothing of the list is written, not even the pair before the refused one; no file is made.
+        if (before.isNull())
+            QVERIFY(!QFileInfo::exists(m_file.path()));
+        else
+            QCOMPARE(testfiles::readBytes(m_file.path()), before);
+    }
+
+    // A refused value anywhere in a list, first or last, into a section the file has or not:
+    // the file stays byte for byte, other sections and earlier results included.
+    void refusedValueWritesNothingOfTheList_data()
+    {
+        QTest::addColumn<int>("badAt");
+        QTest::addColumn<QString>("section");
+        QTest::newRow("first, section present") << 0 << "TovrinVesReg";
+        QTest::newRow("last, section present") << 9 << "TovrinVesReg";
+        QTest::newRow("middle, new section") << 4 << "TovrinNew";
+    }
+    void refusedValueWritesNothingOfTheList()
+    {
+        QFETCH(int, badAt);
+        QFETCH(QString, section);
+        m_file = testfiles::withEncoding(m_file, "CP950");
+        const QByteArray before = "; \xb3\xf8\xb3\xe6\r\n[TovrinVesReg]\r\nRegCode=KEL2403\r\nVesselName=old\r\n"
+                                  "ModalResult=6\r\n\r\n[Other]\r\nA=1\r\n";
+        QVERIFY(testfiles::writeBytes(m_file.path(), before));
+        PairList pairs;
+        for (int i = 0; i < 10; ++i)
+            pairs.append({QStringLiteral("Key%1").arg(i), i == badAt ? QString::fromUtf8("\xF0\x9F\x9A\xA2 ship") : QStringLiteral("v")});
+        pairs.append({QStringLiteral("ModalResult"), QStringLiteral("6")});
+        WriteError::Cause cause = WriteError::Cause::File;
+        const QString message = messageOf([&] { m_file.writeValues(section, pairs); }, &cause);
+        QVERIFY2(message.contains(QStringLiteral("the value of \"Key%1\" holds").arg(badAt)), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("(U+1F6A2)")), qPrintable(message));
+        QCOMPARE(cause, WriteError::Cause::Value);
+        QCOMPARE(testfiles::readBytes(m_file.path()), before);
     }
 
     void badNamesAreRefused_data()
@@ -223,8 +261,11 @@ private slots:
         QVERIFY(!isEncodingSupported("x-no-such-charset"));
         QVERIFY(testfiles::writeBytes(m_file.path(), "[S]\r\nA=1\r\n"));
         QCOMPARE(m_file.readValues(QStringLiteral("S"), QStringLiteral("A")), QStringList{"A=1"});
-        const QString message = messageOf([this] { m_file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2")); });
+        WriteError::Cause cause = WriteError::Cause::Value;
+        const QString message =
+            messageOf([this] { m_file.writeValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2")); }, &cause);
         QVERIFY2(message.contains(QStringLiteral("\"x-no-such-charset\" is not available")), qPrintable(message));
+        QCOMPARE(cause, WriteError::Cause::File); // no value at all could be written
         QCOMPARE(testfiles::readBytes(m_file.path()), QByteArray("[S]\r\nA=1\r\n"));
         // A file with a byte-order mark does not depend on that set.
         QVERIFY(testfiles::writeBytes(m_file.path(), testfiles::utf16le("[S]\r\nA=1\r\n")));

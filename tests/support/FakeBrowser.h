@@ -46,10 +46,10 @@ public:
             complete(json);
     }
     // A navigation of the page (asked for or the page's own) ends.
-    void finishNavigation(bool success = true)
+    void finishNavigation(bool success = true, const QString &address = {}, const QString &reason = {})
     {
-        loadStarted();
-        loadFinished(success);
+        loadStarted(address);
+        loadFinished(success, address, reason);
         deliverNow();
     }
     void startContent()
