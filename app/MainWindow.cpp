@@ -40,7 +40,6 @@ void MainWindow::dispatch()
     context.settings = m_files.settingsFile.isEmpty() ? exchange::Settings::defaults()
                                                       : exchange::Settings::load(m_files.settingsFile);
     context.exchange = exchange::ExchangeFile(m_files.exchangeFile, context.settings.encoding);
-    exchange::removeStaleTemporaries(context.exchange.path()); // what a killed earlier run left beside it
     if (!context.settings.traceFile.isEmpty()) {
         // A relative trace path lies beside the settings file that names it.
         const QDir settingsDir = QFileInfo(m_files.settingsFile).absoluteDir();

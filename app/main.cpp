@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "automation/Messages.h"
 #include "automation/Platform.h"
+#include "exchange/IniTools.h"
 
 #include <QApplication>
 #include <QDir>
@@ -145,6 +146,8 @@ int main(int argc, char *argv[])
         if (!commandLine.settingsFile.isEmpty() && !QFileInfo::exists(commandLine.settingsFile))
             std::fprintf(stderr, "tovrin-lookup: settings file '%s' not found; using the built-in defaults.\n",
                          QFile::encodeName(commandLine.settingsFile).constData());
+        // What a killed earlier run left beside the exchange file goes, whether there is a file or not.
+        exchange::removeStaleTemporaries(files.exchangeFile);
         // Started as the calling application starts us: the same words on stderr, and still 0.
         if (const QString problem = app::exchangeFileProblem(files.exchangeFile); !problem.isEmpty()) {
             std::fputs(problem.toLocal8Bit().constData(), stderr);
