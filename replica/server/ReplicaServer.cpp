@@ -590,6 +590,7 @@ void ReplicaServer::Impl::serveCompanyPage(const httplib::Request &req, httplib:
                        + "\" alt=\"驗證碼\" width=\"96\" height=\"36\" title=\"看不清楚？點圖換一張\">\n"
                          "      </div>\n      <input type=\"hidden\" name=\"state\" value=\"queryAll\">");
     }
+    replaceAll(body, "<!--replica:verify-->", std::string());
     if (!message.empty())
         replaceAll(body, "<p id=\"queryMessage\" class=\"sw-message\" hidden></p>",
                    "<p id=\"queryMessage\" class=\"sw-message sw-message-error\">" + message + "</p>");

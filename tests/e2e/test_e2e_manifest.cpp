@@ -158,8 +158,15 @@ private slots:
         auto written = [&](const char *key) {
             return exchangebytes::value(after, QStringLiteral("TovrinMFT"), QLatin1String(key));
         };
-        for (auto it = expected.begin(); it != expected.end(); ++it)
-            QCOMPARE(written(it.key().toLatin1().constData()), it.value().toString());
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            // A read gives at most 2047 characters of a value (as the private-profile functions
+            // do); a longer one is checked on the line itself, which holds it whole.
+            if (it.value().toString().size() > 2047)
+                QVERIFY2(after.contains("\r\n" + it.key().toUtf8() + '=' + it.value().toString().toUtf8() + "\r\n"),
+                         it.key().toLatin1().constData());
+            else
+                QCOMPARE(written(it.key().toLatin1().constData()), it.value().toString());
+        }
         QCOMPARE(written("SaveBtn"), QStringLiteral("Y"));
         QCOMPARE(written("SaveMode"), options[0]);
         QCOMPARE(written("GetContainer"), options[1]);

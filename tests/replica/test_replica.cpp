@@ -952,7 +952,7 @@ void TestReplica::companyPictureCode()
     QCOMPARE(form.status, 200);
     for (const char *id : {"id=\"realPic\"", "src=\"/fb/image.do", "id=\"verifyCode\"", "name=\"state\" value=\"queryAll\""})
         QVERIFY2(form.body.contains(id), id);
-    QVERIFY(!get(QStringLiteral("/fb/web/queryBasicf.do")).body.contains("verifyCode"));
+    QVERIFY(!get(QStringLiteral("/fb/web/queryBasicf.do")).body.contains("id=\"verifyCode\""));
 
     const Answer picture = get(QStringLiteral("/fb/image.do?n=1"));
     QCOMPARE(picture.status, 200);

@@ -13,7 +13,8 @@
  *   "1 - 50 共 51 筆" in span.k-pager-info.k-label, rows in tbody[role="rowgroup"], next-page
  *   control titled "下一頁"), fed page by page from /api/status. Options make the manifest's
  *   container grid of it (other endpoint, 10 rows a page, ids on the grid, pager and rows).
- *   The page parameter rowsPerPage=N gives the page's grid N rows a page instead.
+ *   The page parameter rowsPerPage=N gives the page's grid N rows a page instead; pagerRange=0
+ *   leaves the range out of the pager text.
  * - Queries that load a new page (page parameter submitQuery=1): Replica.submitsQuery() says
  *   whether a query button submits; Replica.submitQuery(values) loads the page again with the
  *   queried field values; on that new document Replica.submittedQuery() hands them back, the page
@@ -307,8 +308,9 @@
     this.grid.classList.remove('k-state-loading');
     var from = data.total ? (data.page - 1) * this.pageSize + 1 : 0;
     var to = data.total ? from + data.rows.length - 1 : 0;
+    // pagerRange=0: the pager shows the total alone, as some grids do ("共 25 筆").
     this.grid.querySelector('span[class="k-pager-info k-label"]').textContent =
-      from + ' - ' + to + ' 共 ' + data.total + ' ' + this.unit;
+      (params.get('pagerRange') === '0' ? '' : from + ' - ' + to + ' ') + '共 ' + data.total + ' ' + this.unit;
     this.grid.setAttribute('data-page', String(this.page));
     this.grid.setAttribute('data-total', String(this.total));
     this.updatePager();
