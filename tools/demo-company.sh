@@ -14,7 +14,7 @@
 #
 # Environment: TOVRIN_BUILD_DIR (default: build), TOVRIN_DEMO_BAN (business number, default
 # 90000015: all 15 rows; 90000022 holds line breaks and quotes, 90000011 has no e-mail row),
-# TOVRIN_DEMO_SHOT (screenshot path).
+# TOVRIN_DEMO_SHOT (screenshot path; the form with its picture goes beside it, as NAME-form.png).
 set -euo pipefail
 me=demo-company
 . "$(dirname "$0")/common.sh"
@@ -60,6 +60,9 @@ if [ "${1:-}" = "--under-xvfb" ]; then
   code=$(picture_code "$port") || true
   [ -n "$code" ] || { kill "$pid" 2>/dev/null || true; die "no picture code from the replica"; }
   echo "picture code: $code"
+  # The form as the user finds it: the number filled in, the picture to read.
+  import -window root "${shot%.png}-form.png"
+  echo "screenshot of the form: ${shot%.png}-form.png"
   for key in Tab Tab Tab Tab; do press_keys "$key"; done
   xdotool type --delay 80 "$code"
   press_keys Return
