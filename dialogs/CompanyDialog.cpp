@@ -206,7 +206,7 @@ void CompanyDialog::readCells()
     m_cells.clear();
     // Only a complete reading of the page shown now may be confirmed.
     m_okBtn->setEnabled(false);
-    if (!m_readingAgain) {
+    if (!m_readingAgain && m_rowCount > 0) {
         // The first reading: values that come later than the designed wait are waited for up to this.
         m_readDeadline->setInterval(scaled(kReadAgainForMs));
         m_readDeadline->setEnabled(true);
