@@ -1,6 +1,7 @@
 #include "automation/PageFacts.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace automation {
 
@@ -91,6 +92,16 @@ QString PageItem::locator() const
     if (!id.isEmpty())
         return QLatin1Char('#') + id;
     return scope.isEmpty() ? selector : QStringLiteral("#%1 %2").arg(scope, selector);
+}
+
+QString PageItem::labelled() const { return QStringLiteral("%1（%2）").arg(label, elementName()); }
+
+QString missingValuesMessage(const QList<PageItem> &missing)
+{
+    QStringList lines;
+    for (const PageItem &item : missing)
+        lines << item.labelled();
+    return QStringLiteral("查詢結果頁面上找不到下列資料，未存檔：\n%1\n").arg(lines.join(QLatin1Char('\n')));
 }
 
 } // namespace automation

@@ -45,6 +45,8 @@ struct PageItem {
     QString elementName() const;
     // How the item is named in a report: "#declNo", "#queryResult span[…]", "doQuery()", "[title=…]".
     QString locator() const;
+    // How the item is named to the user: its label and its element, "船名（shipName）".
+    QString labelled() const;
 };
 
 // One page a lookup drives.
@@ -53,5 +55,9 @@ struct PageFacts {
     QString role;  // its [Pages] key in settings.ini; empty for a page reached by a link
     QList<PageItem> items;
 };
+
+// The message for values that the result page did not have (reads that found nothing), each
+// named as labelled() names it, one a line; nothing has been written.
+QString missingValuesMessage(const QList<PageItem> &missing);
 
 } // namespace automation

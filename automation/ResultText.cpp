@@ -1,5 +1,7 @@
 #include "automation/ResultText.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <limits>
 
@@ -83,6 +85,23 @@ PagerCount pagerCount(const QString &json, const QString &unit, int max)
     if (*count < 0 || *count > max)
         return {PagerCount::Status::OutOfRange};
     return {PagerCount::Status::Count, *count};
+}
+
+int rowsPerPage(const QString &pagerJson, int total, int designed)
+{
+    // The range comes first ("11 - 20 共 25 條"), after the JSON text's opening quote.
+    static const QRegularExpression range(QStringLiteral("^\"?\\s*(\\d{1,9})\\s*-\\s*(\\d{1,9})"));
+    const QRegularExpressionMatch m = range.match(pagerJson);
+    if (!m.hasMatch())
+        return designed;
+    const int from = m.captured(1).toInt();
+    const int to = m.captured(2).toInt();
+    if (from < 1 || to < from)
+        return designed;
+    // A full page (more rows follow it), or the first page holding them all.
+    if (to < total || from == 1)
+        return to - from + 1;
+    return designed; // the last of several pages may be short
 }
 
 QStringList splitCells(const QString &row) { return row.split(kCellSeparator); }

@@ -55,6 +55,12 @@ struct PagerCount {
 };
 PagerCount pagerCount(const QString &json, const QString &unit, int max);
 
+// Rows a page of the grid holds, from the range its pager shows ("1 - 10 共 25 筆" gives 10; JSON
+// text as delivered): the rows of a full page, or of the first page when it is the only one. When
+// the pager shows no such range (none at all, or only the last page of several), the designed
+// size. total is the row count the pager shows.
+int rowsPerPage(const QString &pagerJson, int total, int designed);
+
 // The cells of a row result (JSON text with or without its quotes already dropped), split at the
 // separator, escapes left standing.
 QStringList splitCells(const QString &row);

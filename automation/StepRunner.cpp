@@ -23,6 +23,7 @@ void StepRunner::setSteps(QList<Step> steps, int first)
 {
     m_steps = std::move(steps);
     m_first = first;
+    m_ranOnce.clear();
 }
 
 int StepRunner::scaled(int ms) const { return scaledInterval(ms, m_pace.delayFactor); }
@@ -68,9 +69,19 @@ void StepRunner::navigated()
     }
 }
 
+void StepRunner::startOver(int value)
+{
+    setCounter(value);
+    const Step *step = current();
+    if (!m_closed && step && step->trigger == Step::Trigger::Navigation)
+        run(counter() - m_first);
+}
+
 void StepRunner::run(int index)
 {
     const Step &step = m_steps.at(index);
+    if (step.once && m_ranOnce.contains(index))
+        return;
     const Step *next = index + 1 < m_steps.size() ? &m_steps.at(index + 1) : nullptr;
     if (m_timer) {
         if (step.last) {
@@ -81,8 +92,10 @@ void StepRunner::run(int index)
     }
     if (step.before)
         step.before();
-    if (step.script)
-        m_scripts.runStep(step.script());
+    // A once step has run when its script was taken (a dropped one never completes: it may go again).
+    const bool taken = !step.script || m_scripts.runStep(step.script());
+    if (step.once && taken)
+        m_ranOnce.append(index);
     if (step.after)
         step.after();
     if (m_timer && next && !step.last && !next->wait.ready.isEmpty())

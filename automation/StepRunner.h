@@ -8,6 +8,8 @@
 //   is harmless, none is skipped, and none runs again once a later one has;
 // - a step sets the timer to the wait of the step after it before it acts; the last step stops
 //   the timer;
+// - a step marked once (one that starts the page's query) runs once per round, also while its
+//   completion is still out: a query that loads a new page must not be sent again from that page;
 // - with ready waits, a wait ends as soon as the page shows what the step after it needs (its
 //   probe), at the latest when its time is up;
 // - optionally, ticks are held while a new document loads and run once its navigation completes.
@@ -56,6 +58,7 @@ struct Step {
     std::function<void()> after;      // runs after it
     bool last = false;                // the timer stops with this step
     Trigger trigger = Trigger::Tick;
+    bool once = false;                // runs once per round (it starts the page's query)
 };
 
 class StepRunner : public QObject {
@@ -71,7 +74,11 @@ public:
     const ScriptRouter &scripts() const { return m_scripts; }
     int counter() const { return m_scripts.counter(); }
     // Starts a new round of steps at value.
-    void setCounter(int value) { m_scripts.setCounter(value); }
+    void setCounter(int value)
+    {
+        m_scripts.setCounter(value);
+        m_ranOnce.clear();
+    }
 
     // The table; step i is named by counter value first + i.
     void setSteps(QList<Step> steps, int first = 0);
@@ -85,6 +92,9 @@ public:
     // with a probe, its ready wait starts over (the page it looks at is new), and a tick held
     // while the document loaded runs now.
     void navigated();
+    // Starts a new round at value on the page shown now: a step that a navigation runs runs at
+    // once, as it would had that page just completed its navigation.
+    void startOver(int value);
     // The step the counter names, if any.
     const Step *current() const;
 
@@ -115,6 +125,7 @@ private:
     Pace m_pace;
     QList<Step> m_steps;
     int m_first = 0;
+    QList<int> m_ranOnce; // the once steps that have run in this round
     StepTimer *m_timer = nullptr;
     bool m_holdWhileLoading = false;
     bool m_loading = false;

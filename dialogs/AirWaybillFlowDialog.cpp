@@ -49,7 +49,8 @@ AirWaybillFlowDialog::AirWaybillFlowDialog(automation::Browser *browser, const L
         {.name = QStringLiteral("fill hawb"),
          .wait = Wait::fixed(1),
          .script = [this] { return js::setValue(page::hawb, m_hawb); }},
-        {.name = QStringLiteral("query"), .wait = Wait::keep(), .script = [] { return js::call(page::query); }},
+        // A query that loads a new page is never sent again from it.
+        {.name = QStringLiteral("query"), .wait = Wait::keep(), .script = [] { return js::call(page::query); }, .once = true},
     });
     finishCreation();
 }

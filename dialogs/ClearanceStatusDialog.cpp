@@ -28,10 +28,10 @@ QString pagerReady()
         .arg(js::element(page::pager), js::element(page::resultArea));
 }
 
-automation::PagedHarvest::Grid statusGrid()
+automation::PagedHarvest::Grid statusGrid(int rowsPerPage)
 {
     automation::PagedHarvest::Grid grid;
-    grid.rowsPerPage = status::kRowsPerPage;
+    grid.rowsPerPage = rowsPerPage;
     grid.rowScript = [](int row) { return js::element(page::rows) + QStringLiteral(".rows[%1].innerText;").arg(row); };
     grid.nextPageScript = js::click(page::nextPage);
     grid.pagerElement = js::element(page::pager);
@@ -133,7 +133,9 @@ void ClearanceStatusDialog::formActivate()
                   // So that a pager shown before this query is not taken for its answer.
                   .before = [this] { if (readyWaits()) scripts().runClick(markOldPager()); },
                   .after = [this] { startExtract(); },
-                  .last = true});
+                  .last = true,
+                  // A query that loads a new page is never sent again from it.
+                  .once = true});
     steps().setSteps(table, first);
     steps().setCounter(first);
     navigateTo(m_gbNo);
@@ -186,9 +188,19 @@ void ClearanceStatusDialog::scriptCompleted(const automation::Completion &comple
     // Filling steps only move the counter (the runner did); page turns give nothing to keep.
     if (m_harvested)
         return;
-    if (completion.isRead(PagerRead))
+    if (completion.isRead(PagerRead)) {
         takePager(completion.json);
-    else if (m_harvest.take(completion) && m_harvest.complete())
+        return;
+    }
+    if (!m_harvest.take(completion))
+        return;
+    // A row that reads nothing ends the harvest at once: fewer rows would never end it.
+    if (const int missing = m_harvest.firstMissingRow()) {
+        harvestFailed(QStringLiteral("查詢結果第 %1 筆讀不到資料，無法取得完整資料。請重新查詢，或按「離 開(X)」結束。")
+                          .arg(missing));
+        return;
+    }
+    if (m_harvest.complete())
         endHarvest();
 }
 
@@ -203,29 +215,29 @@ void ClearanceStatusDialog::takePager(const QString &json)
         endHarvest();
         return;
     }
-    readRows(count.count);
+    // The grid's own page size where its pager shows it; the designed 50 otherwise.
+    readRows(count.count, automation::text::rowsPerPage(json, count.count, status::kRowsPerPage));
 }
 
-void ClearanceStatusDialog::readRows(int count)
+void ClearanceStatusDialog::readRows(int count, int rowsPerPage)
 {
     // Run from the pager's completion: the completions of the reads are then handled only after
     // the last page's reads have been issued, in the order of issue.
     const automation::PagedHarvest::Waits waits = pageTurnWaits(1000);
-    if (m_harvest.issue(count, statusGrid(), waits, [this] { return isClosed(); })
+    if (m_harvest.issue(count, statusGrid(rowsPerPage), waits, [this] { return isClosed(); })
         == automation::PagedHarvest::Outcome::PageNeverShown)
-        harvestFailed();
+        // Rows of an earlier page read again would give a wrong result that looks right.
+        harvestFailed(QStringLiteral("查詢結果未能翻到下一頁，無法取得完整資料。請重新查詢，或按「離 開(X)」結束。"));
 }
 
-void ClearanceStatusDialog::harvestFailed()
+void ClearanceStatusDialog::harvestFailed(const QString &reason)
 {
-    // Rows of an earlier page read again would give a wrong result that looks right.
+    // No result rather than one from part of the rows. Unattended, the box closes by itself (its
+    // text goes to stderr and the trace) and the run ends as "離 開(X)" ends it.
     m_harvested = true;
-    if (unattended()) {
+    showMessage(automation::MessageIcon::Error, reason);
+    if (unattended())
         cancel();
-        return;
-    }
-    showMessage(automation::MessageIcon::Error,
-                QStringLiteral("查詢結果未能翻到下一頁，無法取得完整資料。請重新查詢，或按「離 開(X)」結束。"));
 }
 
 void ClearanceStatusDialog::endHarvest()

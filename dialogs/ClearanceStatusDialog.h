@@ -33,9 +33,9 @@ private:
     void onExtractTick();
     bool readPagerAgain();
     void takePager(const QString &json);
-    void readRows(int count);
+    void readRows(int count, int rowsPerPage);
     void endHarvest();
-    void harvestFailed();
+    void harvestFailed(const QString &reason);
 
     // The OK operation; the read-back button's answers 6 instead of 1.
     void confirm(bool readBack);

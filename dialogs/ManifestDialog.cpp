@@ -86,10 +86,10 @@ const std::array<ValueRead, 13> &valueReads()
 // The order of the written pair list, by read index (the options follow).
 constexpr std::array<int, 12> kWriteOrder{10, 11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 
-automation::PagedHarvest::Grid containerGrid()
+automation::PagedHarvest::Grid containerGrid(int rowsPerPage)
 {
     automation::PagedHarvest::Grid grid;
-    grid.rowsPerPage = ManifestDialog::kRowsPerPage;
+    grid.rowsPerPage = rowsPerPage;
     // Row ids start again at 1 on every page.
     const auto row = [](int id) {
         return js::element(page::containerGrid) + QStringLiteral(".querySelector('tr[id=\"%1\"]')").arg(id);
@@ -180,7 +180,12 @@ ManifestDialog::ManifestDialog(automation::Browser *browser, const LookupContext
         {.name = QStringLiteral("fill the manifest number"),
          .wait = Wait::fixed(1),
          .script = [this] { return js::setValue(page::manifestNo, m_manifest); }},
-        {.name = QStringLiteral("query"), .wait = Wait::keep(), .script = [] { return js::call(page::query); }, .last = true},
+        // A query that loads a new page is never sent again from it.
+        {.name = QStringLiteral("query"),
+         .wait = Wait::keep(),
+         .script = [] { return js::call(page::query); },
+         .last = true,
+         .once = true},
     });
     finishCreation();
 }
@@ -317,16 +322,13 @@ void ManifestDialog::takeValue(const automation::Completion &completion)
 void ManifestDialog::takePager(const QString &json)
 {
     // Every value must be there: a missing one would be written as nothing or, by position, shift the rest.
-    QStringList missing;
+    QList<PageItem> missing;
     for (int i = 0; i < HarvestReads; ++i) {
-        if (!m_values.at(i)) {
-            const PageItem &item = valueReads()[i].item;
-            missing << QStringLiteral("%1（%2）").arg(item.label, item.elementName());
-        }
+        if (!m_values.at(i))
+            missing << valueReads()[i].item;
     }
     if (!missing.isEmpty()) {
-        harvestFailed(QStringLiteral("查詢結果頁面上找不到下列資料，未存檔：\n%1\n").arg(missing.join(QLatin1Char('\n')))
-                      + kLeaveHint);
+        harvestFailed(automation::missingValuesMessage(missing) + kLeaveHint);
         return;
     }
 
@@ -345,6 +347,8 @@ void ManifestDialog::takePager(const QString &json)
         break;
     }
     m_containerCount = count.count;
+    // The grid's own page size where its pager shows it; the designed 10 otherwise.
+    m_rowsPerPage = text::rowsPerPage(json, m_containerCount, kRowsPerPage);
     if (m_containerCount == 0) {
         writeResults();
         return;
@@ -358,7 +362,7 @@ void ManifestDialog::readContainers()
     // Issued from the pager's completion: the rows' completions are handled only after the last
     // page's reads have gone out, in the order issued.
     const automation::PagedHarvest::Waits waits = pageTurnWaits(kPageTurnPause);
-    const auto outcome = m_rows.issue(m_containerCount, containerGrid(), waits, [this] { return isClosed(); });
+    const auto outcome = m_rows.issue(m_containerCount, containerGrid(m_rowsPerPage), waits, [this] { return isClosed(); });
     if (outcome == automation::PagedHarvest::Outcome::PageNeverShown)
         harvestFailed(QStringLiteral("貨櫃清單未能翻到下一頁，無法取得完整的貨櫃號碼，未存檔。") + kLeaveHint);
 }

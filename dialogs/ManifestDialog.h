@@ -28,6 +28,7 @@ public:
     static constexpr int kQueryPageWait = 3300;
     // The pause after each page turn of the container grid, stretched by the delay factor.
     static constexpr int kPageTurnPause = 450;
+    // Rows a page of the container grid, where its pager shows no range.
     static constexpr int kRowsPerPage = 10;
     // More containers than any manifest holds: a count above it is a misread pager.
     static constexpr int kMaxContainers = 10000;
@@ -85,6 +86,7 @@ private:
     QString m_getContainer;
     QList<std::optional<QString>> m_values; // the thirteen reads' texts by read index; none for nothing found
     int m_containerCount = 0;
+    int m_rowsPerPage = kRowsPerPage;
     automation::PagedHarvest m_rows;
 };
 

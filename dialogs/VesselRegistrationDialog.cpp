@@ -110,7 +110,8 @@ void VesselRegistrationDialog::formShow()
             {.name = QStringLiteral("fill the registration code"),
              .wait = Wait::keep().orWhenReady(js::loadedWith(page::regCode)),
              .script = [this] { return js::setValue(page::regCode, m_regCode); }},
-            {.name = QStringLiteral("query"), .script = [] { return js::call(page::query); }},
+            // A query that loads a new page is never sent again from it.
+            {.name = QStringLiteral("query"), .script = [] { return js::call(page::query); }, .once = true},
             {.name = QStringLiteral("stop"), .last = true},
         });
     } else if (m_searchType == ByShipName) {
@@ -122,7 +123,7 @@ void VesselRegistrationDialog::formShow()
              .wait = Wait::fixed(1),
              .script = [this] { return js::setValue(page::shipName, m_shipName); }},
             {.name = QStringLiteral("fill the voyage"), .script = [this] { return js::setValue(page::voyage, m_voyage); }},
-            {.name = QStringLiteral("query"), .script = [] { return js::call(page::query); }, .last = true},
+            {.name = QStringLiteral("query"), .script = [] { return js::call(page::query); }, .last = true, .once = true},
         });
     }
 }
@@ -168,7 +169,7 @@ void VesselRegistrationDialog::scriptCompleted(const automation::Completion &com
     if (completion.isRead(TransportRead))
         checkTransport(automation::text::unquote(completion.json));
     else if (completion.isRead(ResultRead))
-        takeResult(automation::text::unquote(completion.json));
+        takeResult(completion);
 }
 
 void VesselRegistrationDialog::checkTransport(const QString &transType)
@@ -184,16 +185,30 @@ void VesselRegistrationDialog::checkTransport(const QString &transType)
         scripts().runRead(js::innerText(shownCell(cell)), ResultRead);
 }
 
-void VesselRegistrationDialog::takeResult(const QString &value)
+void VesselRegistrationDialog::takeResult(const automation::Completion &completion)
 {
-    m_results.append(value);
+    // A cell the page does not have is never a value (its text would be "null" less its ends).
+    m_results.append(completion.isNull() ? std::nullopt : std::optional<QString>(automation::text::unquote(completion.json)));
     if (m_results.size() != resultCells().size())
         return;
-    const QStringList &r = m_results;
-    const QString vesselNo = r[0], vesselName = r[1], exVoyageNo = r[2], voyageNo = r[3], callSign = r[4],
-                  stockCode = r[5], imoNo = r[6];
+    QList<PageItem> missing;
+    for (int i = 0; i < m_results.size(); ++i) {
+        if (!m_results.at(i))
+            missing << shownCell(resultCells().at(i));
+    }
+    if (!missing.isEmpty()) {
+        // Nothing is written; "取得資料(G)" may be pressed again, its reads are all back.
+        m_results.clear();
+        showMessage(automation::MessageIcon::Error,
+                    automation::missingValuesMessage(missing)
+                        + QStringLiteral("請確認查詢結果完整顯示後再按「取得資料(G)」，或按「關 閉(X)」離開。"));
+        return;
+    }
+    const auto r = [this](int i) { return *m_results.at(i); };
+    const QString vesselNo = r(0), vesselName = r(1), exVoyageNo = r(2), voyageNo = r(3), callSign = r(4),
+                  stockCode = r(5), imoNo = r(6);
     // The code the page shows, which may differ from the one asked for.
-    m_regCode = r[7];
+    m_regCode = r(7);
     closeWith(6, {{QStringLiteral("RegCode"), m_regCode},
                   {QStringLiteral("VesselNo"), vesselNo},
                   {QStringLiteral("VesselName"), vesselName},

@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 class QCheckBox;
 
 namespace dialogs {
@@ -35,7 +37,7 @@ private:
     void onFillTick();
     void getData();
     void checkTransport(const QString &transType);
-    void takeResult(const QString &value);
+    void takeResult(const automation::Completion &completion);
     // A result element of the search made: after a ship-name search its id carries "p".
     automation::PageItem shownCell(const automation::PageItem &item) const;
 
@@ -46,7 +48,7 @@ private:
     QString m_regCode;
     QString m_voyage;
     QString m_shipName;
-    QStringList m_results; // result values in the order of the reads
+    QList<std::optional<QString>> m_results; // result values in the order of the reads; none: not on the page
 };
 
 } // namespace dialogs

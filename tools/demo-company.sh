@@ -3,16 +3,18 @@
 #
 # Puts a copy of the tool into a fresh run directory with a sample Tovrin.ini (Section TovrinTWCO,
 # written in CP950 as the brokerage application writes it) and a settings.ini that points
-# CompanyBasic at the replica, and runs it. The dialog fills in the business number; the query is
-# the user's. With a usable display you start the query on the page and confirm with "確 定". Without
-# one it runs under Xvfb and does what a user would: waits for the page, starts the query from the
+# CompanyBasic at the replica's form with a picture code, as the live form has one, and runs it.
+# The dialog fills in the business number; the picture code and the query are the user's. With a
+# usable display you type the code shown, start the query on the page and confirm with "確 定".
+# Without one it runs under Xvfb and does what a user would: waits for the page, reads the code
+# (from the replica, where the picture came from), types it and starts the query from the
 # keyboard, waits for the reading (the run's support trace, trace.log, says when), saves a
 # screenshot and clicks "確 定". Either way it then prints what the tool wrote into section
 # TovrinTWCO and checks that no other line changed.
 #
 # Environment: TOVRIN_BUILD_DIR (default: build), TOVRIN_DEMO_BAN (business number, default
 # 90000015: all 15 rows; 90000022 holds line breaks and quotes, 90000011 has no e-mail row),
-# TOVRIN_DEMO_SHOT (screenshot path).
+# TOVRIN_DEMO_SHOT (screenshot path; the form with its picture goes beside it, as NAME-form.png).
 set -euo pipefail
 me=demo-company
 . "$(dirname "$0")/common.sh"
@@ -28,10 +30,22 @@ wait_for_trace() {
   die "no '$1' in the trace"
 }
 
+# picture_code PORT: the code of the picture the replica served last (its /api/picCode), read
+# with bash alone.
+picture_code() {
+  local reply
+  exec 3<>"/dev/tcp/127.0.0.1/$1" || return 1
+  printf 'GET /api/picCode HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3
+  reply=$(cat <&3)
+  exec 3<&-
+  printf '%s' "$reply" | sed -n 's/.*"code":"\([0-9]*\)".*/\1/p'
+}
+
 # Inside Xvfb (second stage): the display is ours, the run directory and server already exist.
 if [ "${1:-}" = "--under-xvfb" ]; then
   run=$2
   shot=$3
+  port=$4
   cd "$run"
   start_window_manager
   ./tovrin-lookup 2>"$run/tool.err" &
@@ -41,11 +55,20 @@ if [ "${1:-}" = "--under-xvfb" ]; then
   wait_for_trace "completion step 0 " 60
   # The first page shown can give the dialog a new native window.
   wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
-  # The page's query button: past its two header links and the number field.
-  for key in Tab Tab Tab Tab Return; do press_keys "$key"; done
+  # The picture code's input: past the page's two header links and the number field. The code as
+  # the picture shows it, then Return sends the form.
+  code=$(picture_code "$port") || true
+  [ -n "$code" ] || { kill "$pid" 2>/dev/null || true; die "no picture code from the replica"; }
+  echo "picture code: $code"
+  # The form as the user finds it: the number filled in, the picture to read.
+  import -window root "${shot%.png}-form.png"
+  echo "screenshot of the form: ${shot%.png}-form.png"
+  for key in Tab Tab Tab Tab; do press_keys "$key"; done
+  xdotool type --delay 80 "$code"
+  press_keys Return
   # Result page, row count, the basic-data view and the reads 600 ms later.
-  wait_for_trace "completion step 2 " 30
-  sleep 2
+  wait_for_trace " values " 30
+  sleep 1
   import -window root "$shot"
   echo "screenshot: $shot"
   # "確 定": the left one of the two buttons at the bottom right.
@@ -65,7 +88,7 @@ start_replica "$run"
 
 printf '[System]\r\nSection=TovrinTWCO\r\nDelayTime=1\r\n\r\n[TovrinTWCO]\r\nTWCOCode=%s\r\n\r\n[Other]\r\nNote=%s\r\n' \
   "$ban" "$(printf '報關行備註' | iconv -f UTF-8 -t CP950)" >"$run/Tovrin.ini"
-printf '[Pages]\nCompanyBasic=http://127.0.0.1:%s/fb/web/queryBasicf.do\n\n[Exchange]\nEncoding=CP950\n\n[Trace]\nFile=trace.log\n' \
+printf '[Pages]\nCompanyBasic=http://127.0.0.1:%s/fb/web/queryBasicf.do?picCode=1\n\n[Exchange]\nEncoding=CP950\n\n[Trace]\nFile=trace.log\n' \
   "$port" >"$run/settings.ini"
 cp "$run/Tovrin.ini" "$run/Tovrin.ini.before"
 
@@ -75,13 +98,13 @@ echo "lookup: TWCOCode=$ban"
 
 rc=0
 if display_usable; then
-  echo "The dialog opens on $DISPLAY: press 查詢 on the page, then 確 定 (or 取 消)."
+  echo "The dialog opens on $DISPLAY: type the picture code, press 查詢 on the page, then 確 定 (or 取 消)."
   unset QT_QPA_PLATFORM
   (cd "$run" && ./tovrin-lookup) || rc=$?
   echo "tool exit code: $rc"
 else
-  echo "No usable display: running under Xvfb; the query is started from the keyboard and 確 定 clicked."
-  rerun_under_xvfb "$run" "$shot" || rc=$?
+  echo "No usable display: running under Xvfb; the picture code is typed, the query started from the keyboard and 確 定 clicked."
+  rerun_under_xvfb "$run" "$shot" "$port" || rc=$?
 fi
 
 echo

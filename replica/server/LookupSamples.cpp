@@ -173,6 +173,8 @@ std::vector<ManifestSample> buildManifests()
         manifestFields("WHLC240300004", "TXGB0004", "2024/05/14", "VRDK7", "CTN", "家具", "WAN HAI 316", "S118",
                        "9332262", "T0401"),
         2, 8);
+    add("KHH2401", "M0073", "73 櫃：10 列一頁時八頁（最後一頁 3 列），50 列一頁時兩頁",
+        everAce("EGLV140400073", "KHHB0073", "2024/03/06", "CTN", "家用電器"), 73, 9);
     return out;
 }
 
@@ -208,6 +210,14 @@ std::vector<VesselSample> buildVessels()
                                 "臺中港 #26\t碼頭", "9202522", "TXG2405"),
                    vesselFields("海", "長榮海運", "立榮海峽輪", "2311S", "2310N", "BKUS", "臺中港 #14", "9202522",
                                 "TXG2331")});
+    {
+        // A call whose berth is not assigned yet: the page has no wharfCd cell.
+        VesselSample s{"KHH2406", "", "", "碼頭尚未指定：頁面沒有 wharfCd 儲存格",
+                       vesselFields("海", "WHL", "WAN HAI 288", "0611S", "0610N", "3EZA9", "", "9483267", "KHH2406"), {}};
+        s.fields.erase(std::remove_if(s.fields.begin(), s.fields.end(), [](const Field &f) { return f.first == "wharfCd"; }),
+                       s.fields.end());
+        out.push_back(std::move(s));
+    }
     return out;
 }
 
@@ -294,6 +304,11 @@ std::string containerListText(const std::vector<Row> &rows)
     return out;
 }
 
+bool hasField(const std::vector<Field> &fields, const std::string &id)
+{
+    return std::any_of(fields.begin(), fields.end(), [&id](const Field &f) { return f.first == id; });
+}
+
 Json manifestExpected(const ManifestSample &s)
 {
     if (valueOf(s.fields, "hawb").empty())
@@ -321,8 +336,11 @@ Json vesselExpected(const VesselSample &s)
         {"RegCode", "vslRegNo"}, {"VesselNo", "shipCoCd"}, {"VesselName", "shipName"}, {"VoyageNo", "voyageFlightNo"},
         {"ExVoyageNo", "voyageNo"}, {"VCode", "vslSign"}, {"IMONo", "imoNo"},           {"StockCode", "wharfCd"}};
     Json e;
-    for (const auto &k : keys)
+    for (const auto &k : keys) {
+        if (!hasField(s.fields, k.second))
+            return nullptr; // a missing cell: the dialog names it and writes nothing
         e[k.first] = readBackText(valueOf(s.fields, k.second));
+    }
     return e;
 }
 
@@ -442,7 +460,7 @@ const CompanySample *findCompany(const std::string &banNo)
     return nullptr;
 }
 
-std::string companyResultHtml(const std::string &banNo)
+std::string companyResultHtml(const std::string &banNo, bool lateValues)
 {
     std::string h = "<section class=\"sw-panel\" id=\"fbResult\">\n<h2>廠商基本資料</h2>\n";
     const CompanySample *s = findCompany(banNo);
@@ -455,7 +473,7 @@ std::string companyResultHtml(const std::string &banNo)
          "\">詳細基本資料</a></p>\n";
     h += "<table id=\"t1\" class=\"sw-table fb-table\">\n<thead><tr><th>欄位</th><th>內容</th></tr></thead>\n<tbody>";
     for (const auto &r : s->rows) {
-        std::string value = htmlEscape(r.second);
+        std::string value = lateValues ? std::string() : htmlEscape(r.second);
         for (size_t p = value.find('\n'); p != std::string::npos; p = value.find('\n', p + 4))
             value.replace(p, 1, "<br>");
         h += "\n<tr><td class=\"fb-label\">" + htmlEscape(r.first) + "</td><td>" + value + "</td></tr>";
@@ -606,7 +624,8 @@ std::string lookupSamplesMarkdown()
     for (const auto &k : vesKeys) {
         md += std::string("| `") + k.first + "` (" + k.second + ") |";
         for (const auto &s : vesselSamples()) {
-            md += " " + codeCell(readBackText(valueOf(s.fields, k.first))) + " |";
+            md += " " + (hasField(s.fields, k.first) ? codeCell(readBackText(valueOf(s.fields, k.first)))
+                                                     : std::string("(no cell: nothing is written)")) + " |";
             if (!s.stale.empty())
                 md += " " + codeCell(readBackText(valueOf(s.stale, k.first))) + " |";
         }

@@ -65,8 +65,9 @@ struct CompanySample {
 const std::vector<CompanySample> &companySamples();
 const CompanySample *findCompany(const std::string &banNo);
 
-// The result section of the company page (HTML), for a number that was asked for.
-std::string companyResultHtml(const std::string &banNo);
+// The result section of the company page (HTML), for a number that was asked for; with
+// lateValues the table's value cells are empty (the page fills them later).
+std::string companyResultHtml(const std::string &banNo, bool lateValues = false);
 
 // Every sample of every lookup, the status samples included, with what a dialog reads back
 // (`--samples-json`, /api/lookupSamples).

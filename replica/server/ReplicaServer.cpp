@@ -2,6 +2,7 @@
 
 #include "JsonText.h"
 #include "LookupSamples.h"
+#include "PictureCode.h"
 #include "StatusSamples.h"
 
 #include <httplib.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -198,6 +200,11 @@ struct ReplicaServer::Impl {
     void serveVessel(const httplib::Request &req, httplib::Response &res);
     void serveCompany(const httplib::Request &req, httplib::Response &res);
     void serveCompanyPage(const httplib::Request &req, httplib::Response &res);
+
+    // The company form's picture code (page parameter picCode=1).
+    PictureCodes pictures;
+    void servePicture(const httplib::Request &req, httplib::Response &res);
+    void serveCodeCheck(const httplib::Request &req, httplib::Response &res);
 };
 
 ReplicaServer::ReplicaServer(fs::path root) : d(std::make_unique<Impl>())
@@ -300,8 +307,17 @@ void ReplicaServer::Impl::handle(const httplib::Request &req, httplib::Response 
         return serveContainers(req, res);
     if (req.path == "/api/vessel")
         return serveVessel(req, res);
-    if (req.path == "/api/company")
+    if (req.path == "/api/company" || req.path == "/fb/common/popBasic.action")
         return serveCompany(req, res);
+    if (req.path == "/fb/image.do")
+        return servePicture(req, res);
+    if (req.path == "/fb/ajax/jsonChkReal.jsp")
+        return serveCodeCheck(req, res);
+    if (req.path == "/api/picCode") {
+        res.status = 200;
+        res.set_content(jsonText(Json{{"code", pictures.last()}}), kJsonType);
+        return;
+    }
     if (req.path == "/fb/web/queryBasicf.do" || req.path == "/fb/web/queryBasicf.do.html")
         return serveCompanyPage(req, res);
     serveFile(req, res);
@@ -540,7 +556,9 @@ void ReplicaServer::Impl::serveCompany(const httplib::Request &req, httplib::Res
 }
 
 // The query page; with q_BanNo (the form submitted) also the result, rendered here so that the
-// table is complete when the navigation completes.
+// table is complete when the navigation completes. With picCode=1 the form has the picture code
+// and is sent by POST: a query without the right code gets the form back, empty, with a message.
+// With lateBasic=1 the table's value cells are empty until kdbase_showPopBasic fills them.
 void ReplicaServer::Impl::serveCompanyPage(const httplib::Request &req, httplib::Response &res)
 {
     std::string body;
@@ -549,12 +567,58 @@ void ReplicaServer::Impl::serveCompanyPage(const httplib::Request &req, httplib:
         res.set_content(messagePage(404, "找不到網頁", "No such replica page."), kHtmlType);
         return;
     }
-    const bool asked = req.has_param("q_BanNo");
-    const std::string banNo = req.get_param_value("q_BanNo");
+    bool asked = req.has_param("q_BanNo");
+    std::string banNo = req.get_param_value("q_BanNo");
+    std::string message;
+    const bool pictureCode = req.get_param_value("picCode") == "1";
+    if (pictureCode) {
+        const std::string session = PictureCodes::sessionOf(req.get_header_value("Cookie"));
+        if (asked && req.get_param_value("state") == "queryAll" && pictures.matches(session, req.get_param_value("verifyCode"))) {
+            pictures.useUp(session);
+        } else if (asked || req.get_param_value("verifyFailed") == "1") {
+            asked = false;
+            banNo.clear();
+            message = "驗證碼錯誤，請重新輸入。";
+        }
+        static std::atomic<unsigned> picture{0};
+        replaceAll(body, "<!--replica:verify-->",
+                   "<div class=\"sw-row\">\n        <label class=\"sw-label sw-required\" for=\"verifyCode\">驗證碼</label>\n"
+                   "        <input type=\"text\" id=\"verifyCode\" name=\"verifyCode\" maxlength=\"4\" autocomplete=\"off\" "
+                   "placeholder=\"圖片中的數字\">\n"
+                   "        <img id=\"realPic\" class=\"fb-pic\" src=\"/fb/image.do?n="
+                       + std::to_string(++picture)
+                       + "\" alt=\"驗證碼\" width=\"96\" height=\"36\" title=\"看不清楚？點圖換一張\">\n"
+                         "      </div>\n      <input type=\"hidden\" name=\"state\" value=\"queryAll\">");
+    }
+    replaceAll(body, "<!--replica:verify-->", std::string());
+    if (!message.empty())
+        replaceAll(body, "<p id=\"queryMessage\" class=\"sw-message\" hidden></p>",
+                   "<p id=\"queryMessage\" class=\"sw-message sw-message-error\">" + message + "</p>");
     replaceAll(body, "@@BAN_NO@@", attributeEscape(banNo));
-    replaceAll(body, "<!--replica:result-->", asked ? companyResultHtml(banNo) : std::string());
+    replaceAll(body, "<!--replica:result-->",
+               asked ? companyResultHtml(banNo, req.get_param_value("lateBasic") == "1") : std::string());
     res.status = 200;
     res.set_content(std::move(body), kHtmlType);
+}
+
+// A new picture code for the visitor's session (a session is opened when there is none).
+void ReplicaServer::Impl::servePicture(const httplib::Request &req, httplib::Response &res)
+{
+    std::string session = PictureCodes::sessionOf(req.get_header_value("Cookie"));
+    if (session.empty()) {
+        session = pictures.newSession();
+        res.set_header("Set-Cookie", "JSESSIONID=" + session + "; Path=/; HttpOnly");
+    }
+    res.status = 200;
+    res.set_content(pictures.picture(pictures.issue(session)), "image/svg+xml");
+}
+
+// The page's check of the typed code before it sends the query: {"result": true|false}.
+void ReplicaServer::Impl::serveCodeCheck(const httplib::Request &req, httplib::Response &res)
+{
+    const std::string session = PictureCodes::sessionOf(req.get_header_value("Cookie"));
+    res.status = 200;
+    res.set_content(jsonText(Json{{"result", pictures.matches(session, req.get_param_value("verifyCode"))}}), kJsonType);
 }
 
 } // namespace replica

@@ -226,6 +226,36 @@ std::vector<StatusSample> buildSamples()
         out.push_back(makeSample(K::Declaration, "AA/14/001/01000",
                                  "1000 筆：20 頁，RL 放行只在第 20 頁最後一列（第 1000 列）", "C1", rl, f.take()));
     }
+    // Grids that show 10 rows a page (rowsPerPage=10): the release that decides is on the last,
+    // short page; a harvest that stops a page early finds an earlier release.
+    {
+        Flow f(K::Declaration, stamp(2024, 3, 11, 8, 30, 0), 40 * 60);
+        const std::string rl = declCountFlow(
+            f, 25, {{"C2 通關方式", "系統自動"}, {"文件審核", "臺北關 進口課"}}, [](Flow &fl, int row) {
+                if (row == 20) {
+                    fl.add("RL 放行", "臺北關 進口課");
+                    return true;
+                }
+                return false;
+            });
+        out.push_back(makeSample(K::Declaration, "AA/14/001/00025",
+                                 "25 筆：10 列一頁時三頁；第 20 列與第 25 列都是 RL 放行（日期不同），取後者", "C2",
+                                 rl, f.take()));
+    }
+    {
+        Flow f(K::Declaration, stamp(2024, 3, 13, 8, 30, 0), 20 * 60);
+        const std::string rl = declCountFlow(
+            f, 73, {{"C3 通關方式", "系統自動"}, {"貨物查驗", "臺北關 驗貨課"}}, [](Flow &fl, int row) {
+                if (row == 50 || row == 70) {
+                    fl.add("RL 放行", "臺北關 進口課");
+                    return true;
+                }
+                return false;
+            });
+        out.push_back(makeSample(K::Declaration, "AA/14/001/00073",
+                                 "73 筆：10 列一頁時八頁（最後一頁 3 列）；第 50、70、73 列都是 RL 放行，取第 73 列",
+                                 "C3", rl, f.take()));
+    }
 
     // ---- declaration kind: one rule each ----
     auto small = [&](const char *key, const char *summary, std::optional<std::string> appWay, long long start,

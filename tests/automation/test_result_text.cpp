@@ -89,6 +89,36 @@ private slots:
         QCOMPARE(text::range(row, -3, 2), QStringLiteral("\"1"));
         QCOMPARE(text::splitCells(text::unquote(row)), (QStringList{"1", "A", "B"}));
     }
+
+    // Rows a grid page holds: the pager's range where it shows a full page or the only one; the
+    // designed size where it shows none, or only a last page that may be short.
+    void rowsPerPage_data()
+    {
+        QTest::addColumn<QString>("pager");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("designed");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("10 a page") << "\"1 - 10 共 25 筆\"" << 25 << 50 << 10;
+        QTest::newRow("designed 50") << "\"1 - 50 共 51 筆\"" << 51 << 50 << 50;
+        QTest::newRow("designed 10, containers") << "\"1 - 10 共 25 條\"" << 25 << 10 << 10;
+        QTest::newRow("full-width space, no blanks") << "\"1-10　共 73 條\"" << 73 << 50 << 10;
+        QTest::newRow("one page, fewer than designed") << "\"1 - 3 共 3 條\"" << 3 << 10 << 3;
+        QTest::newRow("one page, more than designed") << "\"1 - 73 共 73 筆\"" << 73 << 50 << 73;
+        QTest::newRow("a middle page") << "\"11 - 20 共 25 筆\"" << 25 << 50 << 10;
+        QTest::newRow("the short last page") << "\"21 - 25 共 25 筆\"" << 25 << 50 << 50;
+        QTest::newRow("no rows") << "\"0 - 0 共 0 筆\"" << 0 << 50 << 50;
+        QTest::newRow("no range") << "\"共 25 筆\"" << 25 << 50 << 50;
+        QTest::newRow("reversed range") << "\"10 - 1 共 25 筆\"" << 25 << 10 << 10;
+        QTest::newRow("no pager") << "null" << 0 << 50 << 50;
+    }
+    void rowsPerPage()
+    {
+        QFETCH(QString, pager);
+        QFETCH(int, total);
+        QFETCH(int, designed);
+        QFETCH(int, expected);
+        QCOMPARE(text::rowsPerPage(pager, total, designed), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(ResultTextTest)

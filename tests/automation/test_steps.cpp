@@ -1,5 +1,6 @@
 // The completion routing with its step counter, and the timer semantics every dialog's filling relies on.
 #include "automation/ScriptRouter.h"
+#include "automation/StepRunner.h"
 #include "automation/StepTimer.h"
 #include "tests/support/FakeBrowser.h"
 
@@ -105,6 +106,50 @@ private slots:
         QVERIFY(scripts.take(QStringLiteral("null"))->isRead(1));
         QVERIFY(scripts.take(QStringLiteral("null"))->isStep(0));
         QCOMPARE(scripts.counter(), 1);
+    }
+
+    // A query step that loads a new page: the navigation that follows re-enables the timer before
+    // the query's completion has come back, and the query must not go out again from the new page.
+    // Fill steps still repeat while their completion is out; a new round, or a query the browser
+    // dropped, runs it again.
+    void onceStepRunsOncePerRound()
+    {
+        FakeBrowser browser;
+        automation::StepRunner steps(browser, {});
+        connect(&browser, &FakeBrowser::scriptCompleted, [&](const QString &json) { steps.scripts().take(json); });
+        StepTimer timer(1);
+        steps.setTimer(&timer);
+        steps.setSteps({{.name = QStringLiteral("fill"), .script = [] { return QStringLiteral("fill"); }},
+                        {.name = QStringLiteral("query"),
+                         .script = [] { return QStringLiteral("query"); },
+                         .last = true,
+                         .once = true}});
+        timer.setEnabled(true);
+        steps.tick();
+        steps.tick(); // before the fill's completion: the fill again
+        QCOMPARE(browser.pending(), (QStringList{"fill", "fill"}));
+        browser.complete();
+        steps.tick();
+        QVERIFY(!timer.isEnabled());
+        timer.setEnabled(true); // the new page's navigation
+        steps.navigated();
+        steps.tick();
+        steps.tick();
+        QCOMPARE(browser.pending(), (QStringList{"fill", "query"}));
+        browser.completeAll();
+        QCOMPARE(steps.counter(), 2);
+
+        steps.setCounter(1); // a new round
+        steps.tick();
+        QCOMPARE(browser.pending(), QStringList{"query"});
+        browser.completeAll();
+
+        steps.setCounter(1);
+        browser.setReady(false);
+        steps.tick(); // dropped: it never completes, so it may go again
+        browser.setReady(true);
+        steps.tick();
+        QCOMPARE(browser.pending(), QStringList{"query"});
     }
 
     void intervalZeroNeverTicks()

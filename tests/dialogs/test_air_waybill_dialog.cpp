@@ -193,6 +193,9 @@ private slots:
         QTest::newRow("all completions late") << "TTTTCCCCTTCCTC" << "0000112";
         QTest::newRow("navigations mid-filling") << "TCNTNCTC" << "012";
         QTest::newRow("ticks after the query") << "TCTCTCTTNTT" << "012";
+        // The query loads a new page whose navigation completes before the query's completion:
+        // ticks then and after do not send the query again.
+        QTest::newRow("query loads a page") << "TCTCTNTTTCNTT" << "012";
     }
 
     void earlyTicksRepeatButNeverSkip()

@@ -359,11 +359,10 @@ private slots:
         m_browser->completeAll(QStringLiteral("\"H\""));
         QCOMPARE(m_fx->counter(), 1);
         tickLoad(dlg.get());
-        tickLoad(dlg.get()); // the query again while its completion is outstanding
+        tickLoad(dlg.get()); // not the query again while its completion is outstanding
         m_browser->completeAll();
         QCOMPARE(m_fx->counter(), 2);
-        QCOMPARE(m_browser->scripts,
-                 (QStringList{transType, transType, mawb, mawb, hawb, hawb, "doQuery();", "doQuery();"}));
+        QCOMPARE(m_browser->scripts, (QStringList{transType, transType, mawb, mawb, hawb, hawb, "doQuery();"}));
     }
 
     // ---- Harvest ---------------------------------------------------------------------------
@@ -450,17 +449,96 @@ private slots:
             QVERIFY(pause.ms > 0 && pause.ms <= 100);
     }
 
-    // Null reads are not kept, and the harvest waits for the full count.
-    void nullRowsNotKept()
+    // A row read that finds nothing ends the harvest at once as a failed read (fewer rows would
+    // never end it): attended, a box names the row and the dialog stays open for the user to leave;
+    // unattended, the box closes by itself and the run ends as "離 開(X)" does.
+    void missingRowEndsTheHarvest_data()
     {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("missingRow"); // from 1, across pages
+        QTest::newRow("attended, row 2") << "Manual" << 2;
+        QTest::newRow("attended, row 51 on page 2") << "Manual" << 51;
+        QTest::newRow("unattended, row 1") << "Auto" << 1;
+    }
+    void missingRowEndsTheHarvest()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, missingRow);
+        auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=" + mode});
+        startHarvest(*dlg);
+        answerPager(pager(60));
+        int n = 0;
+        while (!m_browser->pending().isEmpty() && dlg->isVisible()) {
+            const QString script = m_browser->pending().first();
+            if (script == kNextPage) {
+                m_browser->complete();
+                continue;
+            }
+            ++n;
+            m_browser->complete(n == missingRow ? QStringLiteral("null") : row({QString::number(n), "2024/05/02 10:00:00", "RL 放行", "R"}));
+        }
+        QCOMPARE(m_fx->messages().size(), 1);
+        QVERIFY2(m_fx->messages().first().contains(QStringLiteral("第 %1 筆").arg(missingRow)), qPrintable(m_fx->messages().first()));
+        QCOMPARE(written("AppWay"), QString());
+        QCOMPARE(written("RLDate"), QString());
+        if (mode == QLatin1String("Auto")) {
+            QCOMPARE(n, missingRow); // at once: nothing after it was looked at
+            QCOMPARE(written("ModalResult"), QStringLiteral("2"));
+            QCOMPARE(dlg->result(), 2);
+            return;
+        }
+        QVERIFY(dlg->isVisible());
+        m_browser->completeAll(row({"9", "2024/05/02 10:00:00", "RL 放行", "R"}));
+        QVERIFY(!button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get())); // never a finished harvest
+        QCOMPARE(written("ModalResult"), QString());
+        QVERIFY(DialogFixture::altKey(dlg.get(), QLatin1Char('X')));
+        QCOMPARE(written("ModalResult"), QStringLiteral("2"));
+    }
+
+    // The rows a grid page holds come from the pager's range where it shows one: every page's reads
+    // are rows[0] on, a page turn and a pause between pages. The designed pages give the designed
+    // reads (see harvestPages).
+    void rowsPerPageFromThePager_data()
+    {
+        QTest::addColumn<QString>("pagerText");
+        QTest::addColumn<QList<int>>("perPage");
+        QTest::newRow("10 a page, 25 rows") << "1 - 10 共 25 筆" << QList<int>{10, 10, 5};
+        QTest::newRow("10 a page, 73 rows") << "1 - 10 共 73 筆" << QList<int>{10, 10, 10, 10, 10, 10, 10, 3};
+        QTest::newRow("all 73 on one page") << "1 - 73 共 73 筆" << QList<int>{73};
+        QTest::newRow("no range: 50") << "共 73 筆" << QList<int>{50, 23};
+    }
+    void rowsPerPageFromThePager()
+    {
+        QFETCH(QString, pagerText);
+        QFETCH(QList<int>, perPage);
         auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=Manual"});
         startHarvest(*dlg);
-        answerPager(pager(3));
-        m_browser->complete(row({"1", "T1", "S1", "R"}));
-        m_browser->complete(QStringLiteral("null"));
-        m_browser->complete(row({"3", "T3", "S3", "R"}));
-        QVERIFY(m_browser->pending().isEmpty());
-        QVERIFY(!button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get())); // two rows kept of three: not ended
+        const int size = perPage.first();
+        int total = 0;
+        for (const int rows : perPage)
+            total += rows;
+        m_browser->evaluate = [this, size, total](const QString &) {
+            const int first = int(m_browser->scripts.count(kNextPage)) * size + 1;
+            return std::optional<QString>(QStringLiteral("[\"%1 - %2 共 %3 筆\",\"%1\\t2024/05/02\\tS\"]")
+                                              .arg(first).arg(qMin(first + size - 1, total)).arg(total));
+        };
+        m_fx->complete(QLatin1Char('"') + pagerText + QLatin1Char('"'));
+        QStringList expected;
+        for (int p = 0; p < perPage.size(); ++p) {
+            if (p > 0)
+                expected << kNextPage;
+            for (int j = 0; j < perPage[p]; ++j)
+                expected << rowRead(j);
+        }
+        QCOMPARE(m_browser->pending(), expected);
+        QCOMPARE(int(m_fx->pauses.size()), perPage.size() - 1);
+        answerRows([total](int n) {
+            return row({QString::number(n + 1), n == total - 1 ? "2024/06/09 10:00:00" : "2024/06/01 08:00:00",
+                        n == total - 1 ? "RL 放行" : "C2 通關方式", "R"});
+        });
+        button(dlg.get(), "OKBtn")->click();
+        QCOMPARE(written("AppWay"), QStringLiteral("C2"));
+        QCOMPARE(written("RLDate"), QStringLiteral("2024/06/09"));
     }
 
     // Only the pager script's own completion is read as the pager; a row holding "共" is a row.
@@ -482,22 +560,42 @@ private slots:
 
     // A second issue of the query script that completes after the harvest began is no pager text
     // and does not end the harvest.
-    void staleQueryCompletionIgnored()
+    // A query that loads a new page: its navigation re-enables the filling timer (scaled as
+    // designed), maybe before the query's completion is back. Nothing is filled on the new page and
+    // the query is not sent again from it; the harvest reads the new page.
+    void queryThatLoadsAPageGoesOnce_data()
     {
-        auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=Manual"});
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("fields");
+        QTest::newRow("GB301") << QStringList{"IEType=I", "AppNo=N1"} << 1;
+        QTest::newRow("GB321") << QStringList{"IEType=Y", "SeaAir=A", "MAWBNo=M", "HAWBNo=H"} << 3;
+    }
+    void queryThatLoadsAPageGoesOnce()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(int, fields);
+        auto dlg = open(lines + QStringList{"ShowOKBtn=N", "VCode=Manual"});
         m_browser->finishNavigation();
+        for (int i = 0; i < fields; ++i) {
+            tickLoad(dlg.get());
+            m_browser->complete();
+        }
         tickLoad(dlg.get());
-        m_browser->complete(QStringLiteral("\"N1\""));
         tickLoad(dlg.get());
-        tickLoad(dlg.get()); // the query twice
+        QCOMPARE(m_fx->counter(), 1);
+        QVERIFY(!timerLoad(dlg.get())->isEnabled());
+        m_browser->finishNavigation(); // the result page, before the query's completion
+        QVERIFY(timerLoad(dlg.get())->isTicking());
+        for (int i = 0; i < 3; ++i)
+            tickLoad(dlg.get());
         m_browser->complete();
         QCOMPARE(m_fx->counter(), 2);
+        m_browser->finishNavigation();
+        tickLoad(dlg.get());
+        QCOMPARE(m_browser->scripts.size(), fields + 1);
         tickExtract(dlg.get());
-        m_browser->complete(); // the second query's completion
-        QVERIFY(!button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()));
         answerPager(pager(1));
-        QCOMPARE(rowReadsIssued(), 1);
-        m_browser->complete(row({"1", "T", "S", "R"}));
+        m_browser->complete(row({"1", "2024/05/02 10:00:00", "RL 放行", "R"}));
         QVERIFY(button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()));
     }
 
@@ -789,9 +887,10 @@ private slots:
         QVERIFY(m_browser->scripts.contains(kNextPage));
         QCOMPARE(written("ModalResult"), modalResult);
         QCOMPARE(written("AppWay"), QString());
+        // The box (unattended, one that closed by itself) says why.
+        QCOMPARE(m_fx->messages().size(), 1);
+        QVERIFY(m_fx->messages().first().startsWith(QStringLiteral("E:查詢結果未能翻到下一頁")));
         if (mode == QLatin1String("Manual")) {
-            QCOMPARE(m_fx->messages().size(), 1);
-            QVERIFY(m_fx->messages().first().startsWith(QStringLiteral("E:")));
             QVERIFY(dlg->isVisible());
             answerRows([](int n) { return row({QString::number(n + 1), "2024/05/02 10:00:00", "RL 放行", "R"}); });
             QVERIFY(!button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get())); // never a finished harvest

@@ -23,6 +23,8 @@ const QString kPage = QStringLiteral("http://127.0.0.1:1/fb/web/queryBasicf.do")
 const QString kRowCount =
     QStringLiteral("document.getElementById('t1').getElementsByTagName('tbody')[0].getElementsByTagName('tr').length;");
 const QString kReadFailed = QStringLiteral("E:網頁取值失敗，請重試！");
+// The look at a page that showed no rows to count: is the result table there, is the form?
+const QString kPageShown = QStringLiteral("[!!document.getElementById('t1'),!!document.getElementById('q_BanNo')]");
 
 const QList<QByteArray> kWrittenKeys = {"CName", "EName", "Boss", "CAddress", "EAddress", "TelNo1",
                                         "TelNo2", "FaxNo", "EMail", "ModalResult"};
@@ -74,6 +76,8 @@ class TestCompanyDialog : public DialogTest {
     static QPushButton *cancelBtn(const QObject *dlg) { return DialogFixture::control<QPushButton>(dlg, QStringLiteral("CancelBtn")); }
     static automation::StepTimer *timer(const QObject *dlg) { return DialogFixture::timer(dlg, QStringLiteral("CheckResultTimer")); }
     static void tick(const QObject *dlg) { DialogFixture::tick(dlg, QStringLiteral("CheckResultTimer")); }
+    static automation::StepTimer *readAgainTimer(const QObject *dlg) { return DialogFixture::timer(dlg, QStringLiteral("ReadAgainTimer")); }
+    static automation::StepTimer *readDeadline(const QObject *dlg) { return DialogFixture::timer(dlg, QStringLiteral("ReadDeadline")); }
     QString written(const char *key) const { return m_fx->written(QStringLiteral("TovrinTWCO"), QLatin1String(key)); }
 
     std::unique_ptr<CompanyDialog> open(const QByteArray &exchange = kExchange)
@@ -308,27 +312,36 @@ private slots:
 
     // ---- Failures --------------------------------------------------------------------------
 
+    // Only a result page whose values cannot be read fails: a table whose rows cannot be counted,
+    // or a first value still empty once the late values have been waited for.
     void unreadablePageClosesWithoutWriting_data()
     {
         QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("shown");     // the look at a page without rows to count; empty: none
         QTest::addColumn<QString>("firstCell"); // empty: the count alone fails
-        QTest::newRow("no t1: null count") << "null" << "";
-        QTest::newRow("count as text") << "\"15\"" << "";
-        QTest::newRow("fractional count") << "1.5" << "";
-        QTest::newRow("first cell empty") << "15" << "\"\"";
-        QTest::newRow("first cell missing") << "15" << "null";
-        QTest::newRow("first cell only blanks around quotes") << "15" << " \"\" \n";
+        QTest::newRow("t1 without a body") << "null" << "[true,true]" << "";
+        QTest::newRow("count as text") << "\"15\"" << "" << "";
+        QTest::newRow("fractional count") << "1.5" << "" << "";
+        QTest::newRow("first cell empty") << "15" << "" << "\"\"";
+        QTest::newRow("first cell missing") << "15" << "" << "null";
+        QTest::newRow("first cell only blanks around quotes") << "15" << "" << " \"\" \n";
     }
     void unreadablePageClosesWithoutWriting()
     {
         QFETCH(QString, count);
+        QFETCH(QString, shown);
         QFETCH(QString, firstCell);
         auto dlg = open();
         QSignalSpy finished(dlg.get(), &QDialog::finished);
         reachCount(count);
+        if (!shown.isEmpty()) {
+            QCOMPARE(m_browser->pending(), QStringList{kPageShown});
+            m_browser->complete(shown);
+        }
         if (!firstCell.isEmpty()) {
             QVERIFY(m_fx->messages().isEmpty());
             callAndRead(dlg.get());
+            readDeadline(dlg.get())->fire(); // the values have been waited for
             m_browser->complete(firstCell);
         }
         QCOMPARE(m_fx->messages(), QStringList{kReadFailed});
@@ -340,6 +353,132 @@ private slots:
         QVERIFY(!timer(dlg.get())->isEnabled());
         QCOMPARE(m_fx->messages().size(), 1);
         expectUntouched();
+    }
+
+    // A page after the user's query that shows no result table is no failed read: where the query
+    // form is back (a wrong picture code, say) the number is filled in again and the next query
+    // waited for; another page waits for the next one; a page that went while it was looked at is
+    // counted again as it stands. No box, and the lookup goes on.
+    void pageWithoutResultStartsOver_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("issued"); // at once, after the look
+        QTest::newRow("the form is back") << "[false,true]" << QStringList{fill("'90000015'")};
+        QTest::newRow("neither form nor result") << "[false,false]" << QStringList{};
+        QTest::newRow("the page went") << "null" << QStringList{kRowCount};
+    }
+    void pageWithoutResultStartsOver()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QStringList, issued);
+        auto dlg = open();
+        reachCount(QStringLiteral("null"));
+        QCOMPARE(m_browser->pending(), QStringList{kPageShown});
+        m_browser->complete(shown);
+        QCOMPARE(m_browser->pending(), issued);
+        QVERIFY(dlg->isVisible());
+        QVERIFY(!timer(dlg.get())->isEnabled());
+        if (issued.isEmpty()) {
+            m_browser->finishNavigation(); // the user's next page is counted
+            QCOMPARE(m_browser->pending(), QStringList{kRowCount});
+        } else if (issued.first() != kRowCount) {
+            m_browser->complete(QStringLiteral("\"90000015\""));
+            QCOMPARE(m_fx->counter(), 1);
+            m_browser->finishNavigation(); // the user's next query, the right code this time
+            QCOMPARE(m_browser->pending(), QStringList{kRowCount});
+        }
+        m_browser->complete(QStringLiteral("15"));
+        callAndRead(dlg.get());
+        answer(kCompany15);
+        okBtn(dlg.get())->click();
+        QCOMPARE(written("CName"), kCompany15[3]);
+        QCOMPARE(written("ModalResult"), QStringLiteral("1"));
+        QVERIFY(m_fx->messages().isEmpty());
+    }
+
+    // Values that come later than the page: while the first value is empty after the designed
+    // wait, every cell is read again, at most every 100 ms, until it has a value or 10 s × the delay
+    // factor have passed since the first read; only then the failure. The rest of an empty round
+    // is no value.
+    void lateValuesAreReadAgain_data()
+    {
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<int>("emptyRounds");
+        QTest::addColumn<bool>("arrive");
+        QTest::newRow("early: there at the designed read") << 1 << 0 << true;
+        QTest::newRow("late: after three rounds") << 1 << 3 << true;
+        QTest::newRow("late, factor 3") << 3 << 1 << true;
+        QTest::newRow("never") << 1 << 4 << false;
+    }
+    void lateValuesAreReadAgain()
+    {
+        QFETCH(int, factor);
+        QFETCH(int, emptyRounds);
+        QFETCH(bool, arrive);
+        m_fx->context.delayFactor = factor;
+        auto dlg = open();
+        reachCount(QStringLiteral("15"));
+        callAndRead(dlg.get());
+        QCOMPARE(readDeadline(dlg.get())->interval(), 10000 * factor);
+        QVERIFY(readDeadline(dlg.get())->isTicking());
+        QCOMPARE(readAgainTimer(dlg.get())->interval(), 100);
+        for (int round = 0; round < emptyRounds; ++round) {
+            QCOMPARE(m_browser->pending().size(), 15);
+            QVERIFY(!readAgainTimer(dlg.get())->isEnabled());
+            m_browser->complete(json(QString()));
+            QVERIFY(readAgainTimer(dlg.get())->isTicking());
+            // The rest of the round: the page's labels are there, its values not yet.
+            for (int row = 1; row < 15; ++row)
+                m_browser->complete(row == 3 ? json(QStringLiteral("stale")) : json(QString()));
+            QVERIFY(m_browser->pending().isEmpty()); // no read before the 100 ms are up
+            QVERIFY(!okBtn(dlg.get())->isEnabled());
+            if (!arrive && round == emptyRounds - 1)
+                readDeadline(dlg.get())->fire();
+            DialogFixture::tick(dlg.get(), QStringLiteral("ReadAgainTimer"));
+        }
+        if (!arrive) {
+            m_browser->complete(json(QString()));
+            QCOMPARE(m_fx->messages(), QStringList{kReadFailed});
+            QCOMPARE(dlg->result(), 2);
+            expectUntouched();
+            return;
+        }
+        QCOMPARE(m_browser->pending().size(), 15);
+        answer(kCompany15);
+        QVERIFY(okBtn(dlg.get())->isEnabled());
+        QVERIFY(!readDeadline(dlg.get())->isEnabled());
+        QVERIFY(!readAgainTimer(dlg.get())->isEnabled());
+        QCOMPARE(int(m_browser->scripts.count(cellRead(0))), emptyRounds + 1);
+        okBtn(dlg.get())->click();
+        QCOMPARE(written("CName"), kCompany15[3]);
+        QCOMPARE(written("EMail"), kCompany15[14]);
+        QVERIFY(m_fx->messages().isEmpty());
+    }
+
+    // A new page while the cells are read again (the user queried once more): that reading is
+    // over, its late completions are no values, and the new page is counted.
+    void newPageWhileReadingAgain()
+    {
+        auto dlg = open();
+        reachCount(QStringLiteral("15"));
+        callAndRead(dlg.get());
+        m_browser->complete(json(QString()));
+        for (int row = 1; row < 15; ++row)
+            m_browser->complete(json(QString()));
+        DialogFixture::tick(dlg.get(), QStringLiteral("ReadAgainTimer"));
+        m_browser->complete(json(QString())); // the second round's first cell: empty again
+        m_browser->finishNavigation();
+        QVERIFY(!readAgainTimer(dlg.get())->isEnabled());
+        QCOMPARE(m_browser->pending().size(), 14 + 1);
+        QCOMPARE(m_browser->pending().last(), kRowCount);
+        answer(QStringList(14, QStringLiteral("old page")));
+        m_browser->complete(QStringLiteral("11"));
+        callAndRead(dlg.get());
+        answer(kCompany11);
+        okBtn(dlg.get())->click();
+        QCOMPARE(written("CName"), kCompany11[3]);
+        QCOMPARE(written("FaxNo"), kCompany11[10]);
+        QVERIFY(m_fx->messages().isEmpty());
     }
 
     // Later cells that read nothing are empty values, never the letters of null.
@@ -436,8 +575,8 @@ private slots:
         dlg->reject();
     }
 
-    // With ready waits the reads follow as soon as the page shows the basic data; by design
-    // nothing asks the page and the timer decides.
+    // With ready waits the reads follow as soon as the table's first value cell shows a value; by
+    // design nothing asks the page and the timer decides.
     void readyWaitEndsTheWaitEarly()
     {
         m_fx->context.settings.timing.readyWaits = true;
@@ -447,7 +586,10 @@ private slots:
         m_browser->complete();
         QTRY_COMPARE(m_browser->pending().size(), 1);
         const QString probe = m_browser->pending().first();
-        QVERIFY2(probe.contains(QLatin1String("popBasic")), qPrintable(probe));
+        // It looks at what the live page shows, the first value cell of t1, and at nothing of the replica's.
+        QVERIFY2(probe.contains(QLatin1String("document.getElementById('t1')")) && probe.contains(QLatin1String("cells[1].innerText")),
+                 qPrintable(probe));
+        QVERIFY2(!probe.contains(QLatin1String("popBasic")) && !probe.contains(QLatin1String("data-state")), qPrintable(probe));
         m_browser->complete(QStringLiteral("false"));
         QTRY_COMPARE(m_browser->pending().size(), 1);
         QCOMPARE(m_browser->pending().first(), probe);

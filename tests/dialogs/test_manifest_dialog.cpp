@@ -160,14 +160,14 @@ class TestManifestDialog : public DialogTest {
     }
 
     // The grid turns in time: page p shows once p page turns have been issued from now on.
-    void gridTurnsInTime(int total)
+    void gridTurnsInTime(int total, int perPage = 10)
     {
         const qsizetype from = m_browser->scripts.size();
-        m_browser->evaluate = [this, total, from](const QString &) {
+        m_browser->evaluate = [this, total, from, perPage](const QString &) {
             const int page = int(m_browser->scripts.mid(from).count(kNextPage));
-            const int first = page * 10 + 1;
+            const int first = page * perPage + 1;
             return std::optional<QString>(QStringLiteral("[\"%1 - %2 共 %3 條\",\"%1\\tTCNU\"]")
-                                              .arg(first).arg(qMin(first + 9, total)).arg(total));
+                                              .arg(first).arg(qMin(first + perPage - 1, total)).arg(total));
         };
     }
 
@@ -379,6 +379,9 @@ private slots:
         // A page load in the middle of the filling does not send the counter back.
         QTest::newRow("reload after step 1") << "LCNTCTCLTCNCTC" << "LLCNT0CT1CLLTCN2CT3C";
         QTest::newRow("ticks after the query") << "LCNTCTCTCTCTTLCNTT" << "LLCNT0CT1CT2CT3CTTLLCNTT";
+        // A query that loads a new page, whose navigation completes before the query's completion:
+        // the query is not sent again from the new page.
+        QTest::newRow("query loads a page") << "LCNTCTCTCTLNTTCCTT" << "LLCNT0CT1CT2CT3LLNTTCCTT";
     }
     void stepOrder()
     {
@@ -559,6 +562,43 @@ private slots:
                 at = next;
             }
         }
+    }
+
+    // The rows a container page holds come from the pager's range where it shows one; row ids start
+    // at 1 on every page, a page turn and a pause between pages; the running numbers go on across.
+    void rowsPerPageFromThePager_data()
+    {
+        QTest::addColumn<QString>("pagerText");
+        QTest::addColumn<QList<int>>("perPage");
+        QTest::newRow("5 a page, 12 rows") << "1 - 5 共 12 條" << QList<int>{5, 5, 2};
+        QTest::newRow("all 25 on one page, full-width space") << "1 - 25　共 25 條" << QList<int>{25};
+        QTest::newRow("no range: 10") << "共 12 條" << QList<int>{10, 2};
+    }
+    void rowsPerPageFromThePager()
+    {
+        QFETCH(QString, pagerText);
+        QFETCH(QList<int>, perPage);
+        int total = 0;
+        for (const int rows : perPage)
+            total += rows;
+        auto dlg = open({"SaveMode=1", "RegCode=KHH2401", "Manifest=M0025", "SaveBtn=Y"});
+        gridTurnsInTime(total, perPage.first());
+        saveAndAnswer(*dlg, QLatin1Char('"') + pagerText + QLatin1Char('"'));
+        QStringList expected;
+        for (int p = 0; p < perPage.size(); ++p) {
+            if (p > 0)
+                expected << kNextPage;
+            for (int j = 1; j <= perPage[p]; ++j)
+                expected << rowRead(j);
+        }
+        QCOMPARE(m_browser->scripts.mid(13), expected);
+        QCOMPARE(int(m_fx->pauses.size()), perPage.size() - 1);
+        answerRows();
+        QVERIFY2(m_fx->messages().isEmpty(), qPrintable(m_fx->messages().join(QLatin1Char('|'))));
+        QStringList kept;
+        for (int n = 1; n <= total; ++n)
+            kept << keptRow(n);
+        QCOMPARE(written("Container"), kept.join(QStringLiteral("||")));
     }
 
     // A row that does not begin with its running number and an escaped tab: one error box per bad

@@ -512,6 +512,73 @@ private slots:
         QCOMPARE(m_fx->messages().size(), 1);
     }
 
+    // A result cell the page does not have is never a value: the box names each missing one
+    // (label and id as the page has it), nothing is written, and "取得資料(G)" works again.
+    void missingCellsWriteNothing_data()
+    {
+        QTest::addColumn<QByteArray>("entries");
+        QTest::addColumn<QList<int>>("missing"); // positions in the read order (kResultIds)
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("no wharf cell") << QByteArray("RegCode=KHH2406\r\n") << QList<int>{5} << QStringList{"碼頭代碼（wharfCd）"};
+        QTest::newRow("ship search: first and last missing")
+            << QByteArray("ShipName=EVER ACE\r\nShipNo=0124E\r\n") << QList<int>{0, 7}
+            << QStringList{"船公司代碼（pshipCoCd）", "船舶掛號（pvslRegNo）"};
+        QTest::newRow("none of them") << QByteArray("RegCode=KHH2406\r\n") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7}
+                                      << QStringList{"船公司代碼（shipCoCd）", "船名（shipName）", "航次（voyageNo）",
+                                                     "船公司航次（voyageFlightNo）", "船舶呼號（vslSign）", "碼頭代碼（wharfCd）",
+                                                     "IMO號碼（imoNo）", "船舶掛號（vslRegNo）"};
+    }
+    void missingCellsWriteNothing()
+    {
+        QFETCH(QByteArray, entries);
+        QFETCH(QList<int>, missing);
+        QFETCH(QStringList, named);
+        auto dlg = loaded(entries);
+        fillToEnd(dlg.get());
+        getData(dlg.get());
+        m_fx->complete(json(QStringLiteral("海")));
+        for (int i = 0; i < kResultIds.size(); ++i)
+            m_fx->complete(missing.contains(i) ? QStringLiteral("null") : json(QStringLiteral("v%1").arg(i)));
+        QCOMPARE(m_fx->messages().size(), 1);
+        const QString box = m_fx->messages().first();
+        QVERIFY2(box.startsWith(QStringLiteral("E:查詢結果頁面上找不到下列資料，未存檔：\n") + named.join(QLatin1Char('\n')) + '\n'),
+                 qPrintable(box));
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(m_fx->exchangeBytes(), m_before);
+
+        // The page shows the whole result now: a further press writes it.
+        getData(dlg.get());
+        answerHarvest(QStringLiteral("海"), {"WHL", "WAN HAI 288", "0611S", "0610N", "3EZA9", "KHH071", "9483267", "KHH2406"});
+        QCOMPARE(dlg->result(), 6);
+        QCOMPARE(written("StockCode"), QStringLiteral("KHH071"));
+        QCOMPARE(written("RegCode"), QStringLiteral("KHH2406"));
+    }
+
+    // A query that loads a new page: the navigation that follows re-enables the timer, maybe before
+    // the query's completion is back; the query is never sent again from the new page, and
+    // nothing is filled there.
+    void queryThatLoadsAPageGoesOnce_data()
+    {
+        QTest::addColumn<QByteArray>("entries");
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<QString>("scripts");
+        QTest::newRow("by code") << QByteArray("RegCode=KHH2401\r\n") << "TCTNTTTCNTT" << "RQ";
+        QTest::newRow("by ship name") << QByteArray("ShipName=EVER ACE\r\nShipNo=0124E\r\n") << "TCTCTCTNTTTCNTT"
+                                      << "2NVQ";
+    }
+    void queryThatLoadsAPageGoesOnce()
+    {
+        QFETCH(QByteArray, entries);
+        QFETCH(QString, events);
+        QFETCH(QString, scripts);
+        auto dlg = loaded(entries);
+        play(dlg.get(), events);
+        QCOMPARE(labels(m_browser->scripts), scripts);
+        getData(dlg.get());
+        answerHarvest(QStringLiteral("海"), {"EGL", "EVER ACE", "0125W", "0124E", "9V7987", "KHH070", "9893890", "KHH2401"});
+        QCOMPARE(dlg->result(), 6);
+    }
+
     // ---- Completions that are not what they seem -------------------------------------------
 
     // A ship named "海": the completion of the step that fills its name yields "海" too. Outstanding

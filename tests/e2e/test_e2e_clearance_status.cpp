@@ -1,6 +1,8 @@
 // The real executable runs unattended clearance status lookups against the replica pages:
 // it fills the page, reads the grid across page turns, writes AppWay, RLDate and ModalResult into
 // section TovrinStatus and ends by itself; every other line of the exchange file stays as it was.
+// The same results on the pages as designed, on pages whose query loads a new page, and on grids
+// that show 10 rows a page.
 
 #include "tests/support/ExchangeBytes.h"
 #include "tests/support/ReplicaProcess.h"
@@ -78,18 +80,21 @@ class StatusEndToEnd : public QObject {
         for (const char *page : {"GB301", "GB307", "GB309", "GB321"})
             s += QByteArray(page) + '=' + m_replica->url(QStringLiteral("/APGQ/") + QLatin1String(page) + query)
                      .toString().toUtf8() + '\n';
-        return s;
+        return s + ToolRun::traceSetting();
     }
 
-    // Runs the tool to its end (-1: it did not end by itself) and hands back the exchange file.
+    // Runs the tool to its end (-1: it did not end by itself) and hands back the exchange file and
+    // the run's trace.
     int runUnattended(const QByteArray &statusEntries, const QString &pageQuery, int limitMs, QByteArray &after,
-                      const QByteArray &moreSettings = QByteArray())
+                      QByteArray *trace = nullptr, const QByteArray &moreSettings = QByteArray())
     {
         ToolRun tool;
         tool.writeFile(QStringLiteral("settings.ini"), settingsFor(pageQuery) + moreSettings);
         tool.writeFile(QStringLiteral("Tovrin.ini"), exchangeFixture(statusEntries));
         const int rc = tool.run(limitMs);
         after = tool.readFile(QStringLiteral("Tovrin.ini"));
+        if (trace)
+            *trace = tool.trace();
         return rc;
     }
 
@@ -108,30 +113,55 @@ private slots:
     }
     void cleanupTestCase() { delete m_replica; }
 
-    // Results that cross page turns; the page takes a while to turn, well within the pause.
+    // Results that cross page turns; the page takes a while to turn, well within the pause. The
+    // query is sent once, also where it loads a new page (whose navigation re-enables the filling
+    // timer); a grid's page size is taken from its pager.
     void unattendedAcrossPages_data()
     {
         QTest::addColumn<QByteArray>("entries");
         QTest::addColumn<QString>("key");
-        QTest::newRow("GB301 100 rows") << QByteArray("IEType=I\r\nAppNo=AA/14/001/00100\r\nAppWay=\r\nModalResult=9\r\n")
-                                        << "AA/14/001/00100";
-        QTest::newRow("GB321 51 rows") << QByteArray("IEType=Y\r\nSeaAir=A\r\nMAWBNo=160-00000051\r\nHAWBNo=\r\n"
-                                                     "RLDate=2000/01/01\r\n")
-                                       << "160-00000051";
+        QTest::addColumn<QString>("pageQuery");
+        QTest::addColumn<int>("rowReads"); // reads of grid rows: with 10 a page, more than the rows
+        const QByteArray gb301 = "IEType=I\r\nAppNo=%1\r\nAppWay=\r\nModalResult=9\r\n";
+        auto declaration = [&gb301](const char *appNo) { return QByteArray(gb301).replace("%1", appNo); };
+        const QByteArray gb321 = "IEType=Y\r\nSeaAir=A\r\nMAWBNo=160-00000051\r\nHAWBNo=\r\nRLDate=2000/01/01\r\n";
+        QTest::newRow("GB301 100 rows") << declaration("AA/14/001/00100") << "AA/14/001/00100" << "?turnDelay=300" << 100;
+        QTest::newRow("GB321 51 rows") << gb321 << "160-00000051" << "?turnDelay=300" << 51;
+        QTest::newRow("GB301 73 rows, 50 a page") << declaration("AA/14/001/00073") << "AA/14/001/00073" << "" << 73;
+        // The query submits its form and the result comes on a new page with the same ids.
+        QTest::newRow("GB301 query loads a page, 100 rows")
+            << declaration("AA/14/001/00100") << "AA/14/001/00100" << "?submitQuery=1&turnDelay=300" << 100;
+        QTest::newRow("GB321 query loads a page, 51 rows") << gb321 << "160-00000051" << "?submitQuery=1" << 51;
+        QTest::newRow("GB307 query loads a slow page")
+            << QByteArray("IEType=T\r\nAppType=T1\r\nAppNo=AA/14/001/00051\r\n") << "AA/14/001/00051"
+            << "?submitQuery=1&delay=1500" << 51;
+        // Grids that show 10 rows a page.
+        QTest::newRow("GB301 10 a page, 25 rows") << declaration("AA/14/001/00025") << "AA/14/001/00025"
+                                                   << "?rowsPerPage=10" << 25;
+        QTest::newRow("GB301 10 a page, 73 rows") << declaration("AA/14/001/00073") << "AA/14/001/00073"
+                                                   << "?rowsPerPage=10&turnDelay=200" << 73;
+        QTest::newRow("GB309 10 a page, query loads a page")
+            << QByteArray("IEType=E\r\nAppNo=AA/14/001/00025\r\n") << "AA/14/001/00025"
+            << "?rowsPerPage=10&submitQuery=1" << 25;
     }
     void unattendedAcrossPages()
     {
         QFETCH(QByteArray, entries);
         QFETCH(QString, key);
+        QFETCH(QString, pageQuery);
+        QFETCH(int, rowReads);
         const Expected expected = m_samples.value(key);
         QVERIFY(!expected.appWay.isEmpty() && !expected.rlDate.isEmpty());
         QByteArray after;
-        QCOMPARE(runUnattended(entries, QStringLiteral("?turnDelay=300"), 90000, after), 0);
+        QByteArray trace;
+        QCOMPARE(runUnattended(entries, pageQuery, 120000, after, &trace), 0);
         QCOMPARE(otherLines(after), otherLines(exchangeFixture(entries)));
         QCOMPARE(written(after, "AppWay"), expected.appWay);
         QCOMPARE(written(after, "RLDate"), expected.rlDate);
         QCOMPARE(written(after, "ModalResult"), QStringLiteral("1"));
         QVERIFY(after.contains("\r\nModalResult=1\r\n"));
+        QCOMPARE(ToolRun::stepScripts(trace, 1), 1); // the query, once
+        QCOMPARE(int(trace.count("innerText;")) - int(trace.count("k-pager-info")), rowReads);
     }
 
     // Waiting for the page instead of the clock on a page that still shows an earlier answer when
@@ -149,7 +179,7 @@ private slots:
         QVERIFY(expected.appWay != m_samples.value(QStringLiteral("AA/14/001/00050")).appWay);
         const QByteArray entries = "IEType=I\r\nAppNo=AA/14/001/00051\r\n";
         QByteArray after;
-        QCOMPARE(runUnattended(entries, pageQuery, 60000, after, "[Timing]\nWaits=ready\n"), 0);
+        QCOMPARE(runUnattended(entries, pageQuery, 60000, after, nullptr, "[Timing]\nWaits=ready\n"), 0);
         QCOMPARE(written(after, "AppWay"), expected.appWay);
         QCOMPARE(written(after, "RLDate"), expected.rlDate);
         QCOMPARE(written(after, "ModalResult"), QStringLiteral("1"));

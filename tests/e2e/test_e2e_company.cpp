@@ -1,7 +1,9 @@
 // The real executable looks up a company on the replica trade bureau page under an X server: the
-// dialog fills the number, the test starts the page's query with the keyboard as a user would,
-// waits for the reading and clicks "確 定". The ten keys hold the replica's values and every other
-// byte of the exchange file is as it was.
+// dialog fills the number, the test starts the page's query with the keyboard as a user would
+// (typing the picture code where the form has one, as read from the replica), waits for the
+// reading and clicks "確 定". The ten keys hold the replica's values and every other byte of the
+// exchange file is as it was: on the page as designed, with a picture code typed right or first
+// wrong, and with values that come seconds after the page.
 
 #include "tests/support/ExchangeBytes.h"
 #include "tests/support/ReplicaProcess.h"
@@ -66,14 +68,15 @@ QRect windowGeometry(const QString &window)
             values.value(QStringLiteral("HEIGHT"))};
 }
 
-// A click where "確 定" sits: the left one of the two buttons at the bottom right.
-void clickOk(const QString &window)
+// A click on one of the two buttons at the bottom right: "確 定" the left one, "取 消" the right one.
+void clickButton(const QString &window, bool ok)
 {
     const QSize size = windowGeometry(window).size();
     ToolRun::xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                      QString::number(size.width() - 8 - 80 - 6 - 40), QString::number(size.height() - 18),
+                      QString::number(size.width() - 8 - 40 - (ok ? 80 + 6 : 0)), QString::number(size.height() - 18),
                       QStringLiteral("click"), QStringLiteral("1")});
 }
+void clickOk(const QString &window) { clickButton(window, true); }
 
 } // namespace
 
@@ -101,12 +104,17 @@ class CompanyEndToEnd : public QObject {
     }
 
     // The user starts the query: into the page, past its two header links and the number field on to
-    // its query button, and presses it (one key per xdotool argument).
-    static void startQueryByKeys(const ToolRun &tool)
+    // its query button, and presses it (one key per xdotool argument). Where the form has a
+    // picture code, the fourth key reaches its input instead: the code goes in and Return sends
+    // the form.
+    static void startQueryByKeys(const ToolRun &tool, const QString &pictureCode = QString())
     {
         ToolRun::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), tool.window});
         ToolRun::xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Tab"), QStringLiteral("Tab"),
-                          QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+                          QStringLiteral("Tab"), QStringLiteral("Tab")});
+        if (!pictureCode.isEmpty())
+            ToolRun::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), pictureCode});
+        ToolRun::xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
     }
 
 private slots:
@@ -124,22 +132,38 @@ private slots:
         QTest::addColumn<QByteArray>("banNo");
         QTest::addColumn<QString>("pageQuery");
         QTest::addColumn<QByteArray>("timing");
-        QTest::newRow("15 rows") << QByteArray("90000015") << QString() << QByteArray();
-        QTest::newRow("11 rows") << QByteArray("90000011") << QString() << QByteArray();
-        QTest::newRow("line breaks, quotes and CJK") << QByteArray("90000022") << QString() << QByteArray();
+        QTest::addColumn<QStringList>("codes"); // what the user makes of each picture: "right" or "wrong"
+        QTest::addColumn<bool>("late");         // the values come after the designed wait
+        QTest::newRow("15 rows") << QByteArray("90000015") << QString() << QByteArray() << QStringList() << false;
+        QTest::newRow("11 rows") << QByteArray("90000011") << QString() << QByteArray() << QStringList() << false;
+        QTest::newRow("line breaks, quotes and CJK") << QByteArray("90000022") << QString() << QByteArray() << QStringList()
+                                                     << false;
         // Waiting for the page instead of the clock, with a slow page and a slow basic-data view:
         // the same values as with the designed waits.
         QTest::newRow("ready waits, slow pages") << QByteArray("90000022") << "?delay=1000&popDelay=1500"
-                                                 << QByteArray("[Timing]\nWaits=ready\n");
+                                                 << QByteArray("[Timing]\nWaits=ready\n") << QStringList() << false;
+        // The form as the live site has it: a picture code read off the picture and typed in.
+        QTest::newRow("picture code right the first time")
+            << QByteArray("90000015") << "?picCode=1" << QByteArray() << QStringList{"right"} << false;
+        // A wrong code brings the form back: the number goes in again and the user tries again.
+        QTest::newRow("picture code wrong, then right")
+            << QByteArray("90000022") << "?picCode=1" << QByteArray() << QStringList{"wrong", "right"} << false;
+        // The table's values come 2 s after the basic-data call, long after the designed 600 ms.
+        QTest::newRow("values after 2 s") << QByteArray("90000015") << "?lateBasic=1&basicDelay=2000" << QByteArray()
+                                          << QStringList() << true;
+        QTest::newRow("picture code and values after 2 s, ready waits")
+            << QByteArray("90000022") << "?picCode=1&lateBasic=1&basicDelay=2000" << QByteArray("[Timing]\nWaits=ready\n")
+            << QStringList{"right"} << true;
     }
     void looksUpAndConfirms()
     {
         QFETCH(QByteArray, banNo);
         QFETCH(QString, pageQuery);
         QFETCH(QByteArray, timing);
+        QFETCH(QStringList, codes);
+        QFETCH(bool, late);
         const QJsonObject company = sample(QString::fromLatin1(banNo));
         const QJsonObject expected = company[QStringLiteral("expected")].toObject();
-        const int rows = int(company[QStringLiteral("rows")].toArray().size());
         QCOMPARE(expected.size(), 9);
 
         ToolRun tool;
@@ -150,9 +174,23 @@ private slots:
         clickOk(tool.window);
         QTest::qWait(1000);
         QCOMPARE(tool.process.state(), QProcess::Running);
-        startQueryByKeys(tool);
-        // Result page, row count, basic-data view and, 600 ms later, a read of every row.
-        QTRY_COMPARE_WITH_TIMEOUT(tool.traced("completion read 1 "), rows, 30000);
+        if (codes.isEmpty())
+            startQueryByKeys(tool);
+        for (int attempt = 0; attempt < codes.size(); ++attempt) {
+            // Each form shown, the first one and each one a wrong code brings back, is filled.
+            QVERIFY2(tool.waitForTrace("completion step 0 ", attempt + 1), "the number was not filled in");
+            QString code = m_replica->pictureCode();
+            QCOMPARE(code.size(), 4);
+            if (codes[attempt] == QLatin1String("wrong"))
+                code[0] = code[0] == QLatin1Char('9') ? QLatin1Char('0') : QChar(code[0].unicode() + 1);
+            startQueryByKeys(tool, code);
+        }
+        // Result page, row count, basic-data view and the reads (again, while the values are late).
+        QVERIFY2(tool.waitForTrace(" values ", 1, 30000),
+                 qPrintable(QStringLiteral("no complete reading; the trace ends:\n") + QString::fromUtf8(tool.trace().right(3000))));
+        QCOMPARE(tool.traced(" retry ") > 0, late);
+        QCOMPARE(tool.traced(" box "), 0);
+        QCOMPARE(tool.traced("completion step 0 "), qMax<qsizetype>(1, codes.size()));
         clickOk(tool.window);
         QVERIFY2(tool.waitForExit(20000), "確 定 did not end the tool with exit code 0");
 
@@ -164,30 +202,27 @@ private slots:
                  exchangebytes::otherLines(before, "TovrinTWCO", kWrittenKeys));
     }
 
-    // A number the register does not know gives a page without the result table: the error box,
-    // then the tool ends without writing.
-    void unknownNumberWritesNothing()
+    // A number the register does not know gives a page without the result table but with the form:
+    // no failed read and no box; the number goes in again and the dialog waits for the user, who
+    // leaves with "取 消" (only ModalResult is written).
+    void unknownNumberWaitsForTheUser()
     {
         ToolRun tool;
         const QByteArray before = exchangeFixture("12345678");
         QVERIFY2(startLookup(tool, before), "the dialog did not come up");
         startQueryByKeys(tool);
-        QString box;
-        QElapsedTimer waited;
-        waited.start();
-        while (box.isEmpty() && waited.elapsed() < 20000) {
-            QTest::qWait(500);
-            for (const QString &w : tool.windows()) {
-                if (w != tool.window)
-                    box = w;
-            }
-        }
-        QVERIFY2(!box.isEmpty(), "no error box");
-        QCOMPARE(ToolRun::xdotool({QStringLiteral("getwindowname"), box}).isEmpty(), false);
-        ToolRun::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
-        ToolRun::xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
-        QVERIFY2(tool.waitForExit(15000), "the tool did not end after the error box");
+        QVERIFY2(tool.waitForTrace("completion step 0 ", 2, 30000), "the number was not filled in again");
+        QCOMPARE(tool.process.state(), QProcess::Running);
+        QCOMPARE(tool.traced(" box "), 0);
+        QCOMPARE(tool.windows().size(), 1);
         QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), before);
+        tool.window = tool.windows().value(0);
+        clickButton(tool.window, false);
+        QVERIFY2(tool.waitForExit(15000), "取 消 did not end the tool");
+        const QByteArray after = tool.readFile(QStringLiteral("Tovrin.ini"));
+        QCOMPARE(exchangebytes::value(after, QStringLiteral("TovrinTWCO"), QStringLiteral("ModalResult")), QStringLiteral("2"));
+        QCOMPARE(exchangebytes::otherLines(after, "TovrinTWCO", {"ModalResult"}),
+                 exchangebytes::otherLines(before, "TovrinTWCO", {"ModalResult"}));
     }
 };
 

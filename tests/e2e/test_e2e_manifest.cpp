@@ -95,6 +95,19 @@ private slots:
         QTest::newRow("25 containers, ready waits, slow pages")
             << manifest25 << "KHH2401/M0025" << "?delay=1000&queryDelay=1500&turnDelay=600" << QStringList{"2", "Y", "N"}
             << QByteArray("[Timing]\nWaits=ready\n");
+        // The query submits its form and the result comes on a new page with the same ids.
+        QTest::newRow("25 containers, query loads a page")
+            << manifest25 << "KHH2401/M0025" << "?submitQuery=1&turnDelay=250" << QStringList{"2", "Y", "N"} << QByteArray();
+        // A container grid's page size comes from its pager: the designed 10 a page and others.
+        const QByteArray manifest73 = "RegCode=KHH2401\r\nManifest=M0073\r\nSaveBtn=Y\r\nSaveMode=1\r\nGetContainer=Y\r\n"
+                                      "AdvanceSave=N\r\n";
+        QTest::newRow("73 containers, 10 a page") << manifest73 << "KHH2401/M0073" << "?turnDelay=100"
+                                                  << QStringList{"1", "Y", "N"} << QByteArray();
+        QTest::newRow("73 containers, 20 a page") << manifest73 << "KHH2401/M0073" << "?rowsPerPage=20&turnDelay=100"
+                                                  << QStringList{"1", "Y", "N"} << QByteArray();
+        QTest::newRow("25 containers, 5 a page, query loads a page, ready waits")
+            << manifest25 << "KHH2401/M0025" << "?rowsPerPage=5&submitQuery=1&queryDelay=800" << QStringList{"2", "Y", "N"}
+            << QByteArray("[Timing]\nWaits=ready\n");
     }
     void savesWithAltS()
     {
@@ -136,6 +149,7 @@ private slots:
             }
         }
         QVERIFY2(ended, qPrintable(QStringLiteral("Alt+S did not end the tool; the trace ends:\n") + QString::fromUtf8(tool.trace().right(4000))));
+        QCOMPARE(ToolRun::stepScripts(tool.trace(), 3), 1); // the query, once
         QCOMPARE(tool.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.process.exitCode(), 0);
 
@@ -144,8 +158,15 @@ private slots:
         auto written = [&](const char *key) {
             return exchangebytes::value(after, QStringLiteral("TovrinMFT"), QLatin1String(key));
         };
-        for (auto it = expected.begin(); it != expected.end(); ++it)
-            QCOMPARE(written(it.key().toLatin1().constData()), it.value().toString());
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            // A read gives at most 2047 characters of a value (as the private-profile functions
+            // do); a longer one is checked on the line itself, which holds it whole.
+            if (it.value().toString().size() > 2047)
+                QVERIFY2(after.contains("\r\n" + it.key().toUtf8() + '=' + it.value().toString().toUtf8() + "\r\n"),
+                         it.key().toLatin1().constData());
+            else
+                QCOMPARE(written(it.key().toLatin1().constData()), it.value().toString());
+        }
         QCOMPARE(written("SaveBtn"), QStringLiteral("Y"));
         QCOMPARE(written("SaveMode"), options[0]);
         QCOMPARE(written("GetContainer"), options[1]);

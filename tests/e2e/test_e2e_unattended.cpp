@@ -122,6 +122,23 @@ private slots:
         QCOMPARE(r.value("RLDate"), rlDate);
     }
 
+    // A grid of 10 rows a page whose pager shows no range: the designed 50 a page are read, and row
+    // 11 is not there. The harvest ends at once as a failed read, as "離 開(X)" ends it, with the
+    // reason on stderr and in the trace; no result is claimed.
+    void rowThatReadsNothingEndsTheRun()
+    {
+        const Run r = run("AA/14/001/00025", QStringLiteral("?rowsPerPage=10&pagerRange=0"), "[Trace]\nFile=trace.log\n");
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(othersKept(r, "AA/14/001/00025"));
+        QCOMPARE(r.value("ModalResult"), QStringLiteral("2"));
+        QCOMPARE(r.value("AppWay"), QString());
+        QCOMPARE(r.value("RLDate"), QString());
+        const QByteArray reason = QStringLiteral("查詢結果第 11 筆讀不到資料").toLocal8Bit();
+        QVERIFY2(r.stderrText.contains(reason), r.stderrText.constData());
+        QVERIFY2(r.trace.contains(QStringLiteral("第 11 筆").toUtf8()), r.trace.right(2000).constData());
+        QVERIFY(r.trace.contains("write      TovrinStatus: ModalResult=2"));
+    }
+
     // A page that never loads: the run goes on as after any failed navigation, finding nothing,
     // and writes what an answer without rows writes (ModalResult 0); one line on stderr and in the
     // trace names the page and why, so that the caller's log tells the two apart. A server that

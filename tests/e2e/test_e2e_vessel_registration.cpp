@@ -8,6 +8,7 @@
 #include "tests/support/ToolRun.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -74,16 +75,24 @@ private slots:
         QTest::addColumn<int>("queryStep"); // the step that starts the page's query
         QTest::addColumn<int>("queryDelay");
         QTest::addColumn<QByteArray>("timing");
+        QTest::addColumn<QString>("variant"); // page parameters of a replica variant
         QTest::newRow("by code") << QByteArray("RegCode=KEL2403\r\nShipNo=\r\nShipName=\r\nIMONoCBox=Y\r\n")
-                                 << "KEL2403" << "Y" << 1 << 300 << QByteArray();
+                                 << "KEL2403" << "Y" << 1 << 300 << QByteArray() << QString();
         QTest::newRow("by ship name and voyage")
             << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=y\r\n") << "TXG2405" << "N" << 3
-            << 300 << QByteArray();
+            << 300 << QByteArray() << QString();
         // Waiting for the page instead of the clock, on a page that loads and answers slowly: the
         // same values as with the designed waits.
         QTest::newRow("by ship name, ready waits, slow page")
             << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=y\r\n") << "TXG2405" << "N" << 3
-            << 2000 << QByteArray("\n[Timing]\nWaits=ready\n");
+            << 2000 << QByteArray("\n[Timing]\nWaits=ready\n") << QString();
+        // The query submits its form and the result comes on a new page with the same ids.
+        QTest::newRow("by code, query loads a page")
+            << QByteArray("RegCode=KEL2403\r\nShipNo=\r\nShipName=\r\nIMONoCBox=Y\r\n") << "KEL2403" << "Y" << 1 << 300
+            << QByteArray() << "&submitQuery=1";
+        QTest::newRow("by ship name, query loads a page")
+            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=N\r\n") << "TXG2405" << "N" << 3
+            << 300 << QByteArray() << "&submitQuery=1";
     }
     void lookUpAndTakeWithAltG()
     {
@@ -93,6 +102,7 @@ private slots:
         QFETCH(int, queryStep);
         QFETCH(int, queryDelay);
         QFETCH(QByteArray, timing);
+        QFETCH(QString, variant);
         const QJsonObject expected = m_samples.value(sample);
         QCOMPARE(expected.size(), 8);
 
@@ -101,7 +111,8 @@ private slots:
         tool.writeFile(QStringLiteral("Tovrin.ini"), before);
         tool.writeFile(QStringLiteral("settings.ini"),
                        "[Pages]\nVesselRegister="
-                           + m_replica->url(QStringLiteral("/DBQ/vesselRegister?delay=%1&queryDelay=%1").arg(queryDelay)).toEncoded()
+                           + m_replica->url(QStringLiteral("/DBQ/vesselRegister?delay=%1&queryDelay=%1").arg(queryDelay) + variant)
+                                 .toEncoded()
                            + "\n\n[Exchange]\nEncoding=UTF-8\n\n[Trace]\nFile=trace.log\n" + timing);
         const QString window = tool.startOnDisplay();
         QVERIFY2(!window.isEmpty(), "the dialog window did not appear");
@@ -109,6 +120,9 @@ private slots:
         // waits vary); the page answers queryDelay later.
         const QByteArray queried = "completion step " + QByteArray::number(queryStep) + ' ';
         QTRY_VERIFY_WITH_TIMEOUT(tool.readFile(QStringLiteral("trace.log")).contains(queried), 60000);
+        // A query that loads a new page: that page has loaded (it is delayed as the first was).
+        if (!variant.isEmpty())
+            QVERIFY(tool.waitForTrace(" navigated ", 2));
         QTest::qWait(queryDelay + 1200);
         QCOMPARE(tool.process.state(), QProcess::Running); // it waits for the user
 
@@ -131,10 +145,54 @@ private slots:
         QVERIFY(after.contains("\r\nExtra = kept  \r\nVesselNo="));
         QVERIFY(after.contains("\r\nIMONoCBox=" + box.toLatin1() + "\r\n"));
 
+        QCOMPARE(ToolRun::stepScripts(tool.trace(), queryStep), 1); // the query, once
         QStringList files = QDir(tool.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         files.sort();
         QCOMPARE(files, (QStringList{QStringLiteral("Tovrin.ini"), QStringLiteral("settings.ini"),
                                      QStringLiteral("tovrin-lookup"), QStringLiteral("trace.log")}));
+    }
+
+    // A result without a cell the lookup reads (the call has no berth yet): no value is made up for
+    // it. The box names the missing value, nothing is written, "取得資料(G)" works again (and says
+    // the same, the page being the same), and "關 閉(X)" ends the run with 2.
+    void missingResultCellWritesNothing()
+    {
+        ToolRun tool;
+        const QByteArray before = exchangeFixture("RegCode=KHH2406\r\nShipNo=\r\nShipName=\r\nIMONoCBox=Y\r\n");
+        tool.writeFile(QStringLiteral("Tovrin.ini"), before);
+        tool.writeFile(QStringLiteral("settings.ini"), "[Pages]\nVesselRegister="
+                                                           + m_replica->url(QStringLiteral("/DBQ/vesselRegister")).toEncoded()
+                                                           + "\n\n[Exchange]\nEncoding=UTF-8\n\n" + ToolRun::traceSetting());
+        QVERIFY2(!tool.startOnDisplay().isEmpty(), "the dialog window did not appear");
+        QVERIFY2(tool.waitForTrace("completion step 1 "), "the query was never started");
+        // A press before the page shows its answer hears "無預期結果，請重試"; the user presses again.
+        int named = 0;
+        QElapsedTimer trying;
+        trying.start();
+        while (named < 2 && trying.elapsed() < 60000) {
+            QTRY_VERIFY_WITH_TIMEOUT(tool.windows().size() == 1, 10000);
+            tool.window = tool.windows().value(0);
+            const int boxes = tool.traced(" box ");
+            tool.pressKeys(QStringLiteral("alt+g"));
+            QVERIFY2(tool.waitForTrace(" box ", boxes + 1, 20000), "no box");
+            QByteArray box;
+            for (const QByteArray &line : tool.trace().split('\n'))
+                if (line.contains(" box "))
+                    box = line;
+            named += box.contains("碼頭代碼（wharfCd）");
+            QVERIFY2(tool.dismissBox(), "the box did not come up");
+            QCOMPARE(tool.process.state(), QProcess::Running);
+            QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), before);
+        }
+        QCOMPARE(named, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(tool.windows().size() == 1, 10000);
+        tool.window = tool.windows().value(0);
+        tool.pressKeys(QStringLiteral("alt+x"));
+        QVERIFY2(tool.waitForExit(20000), "Alt+X did not end the tool");
+        const QByteArray after = tool.readFile(QStringLiteral("Tovrin.ini"));
+        QCOMPARE(exchangebytes::value(after, QStringLiteral("TovrinVesReg"), QStringLiteral("ModalResult")), QStringLiteral("2"));
+        QCOMPARE(exchangebytes::otherLines(after, "TovrinVesReg", {"ModalResult"}),
+                 exchangebytes::otherLines(before, "TovrinVesReg", {"ModalResult"}));
     }
 };
 

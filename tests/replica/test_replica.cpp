@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
@@ -176,12 +177,15 @@ private slots:
     void vesselLookups();
     void companyPageRendersResult_data();
     void companyPageRendersResult();
+    void companyPictureCode();
+    void companyLateValues();
     void samplesListedEverywhere();
     void stdinEofEndsServer();
     void explicitPortAndBadRoot();
 
 private:
     Answer get(const QString &path, int timeoutMs = 15000);
+    Answer post(const QString &path, const QByteArray &form);
     Answer rawGet(const QByteArray &target);
     QJsonObject status(const QString &gb, const QString &key, int page, const QString &extra = QString());
     QJsonObject getJson(const QString &path);
@@ -226,6 +230,25 @@ Answer TestReplica::get(const QString &path, int timeoutMs)
     a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     a.csp = reply->rawHeader("Content-Security-Policy");
+    a.body = reply->readAll();
+    reply->deleteLater();
+    return a;
+}
+
+// A form sent by POST (application/x-www-form-urlencoded), with the cookies the manager holds.
+Answer TestReplica::post(const QString &path, const QByteArray &form)
+{
+    QNetworkRequest req(m_server->url(path));
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+    QNetworkReply *reply = m_nam.post(req, form);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+    loop.exec();
+    Answer a;
+    a.error = reply->isFinished() ? reply->error() : QNetworkReply::TimeoutError;
+    a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     a.body = reply->readAll();
     reply->deleteLater();
     return a;
@@ -847,8 +870,14 @@ void TestReplica::vesselLookups()
             const QJsonObject r = getJson(QStringLiteral("/api/vessel?mode=regNo&vslRegNo=") + key.toLower());
             QVERIFY2(r.value(QStringLiteral("found")).toBool(), qPrintable(key));
             QVERIFY(!r.contains(QStringLiteral("stale")));
-            QCOMPARE(r.value(QStringLiteral("result")).toArray().size(), 9);
-            shownDiffers = shownDiffers || fields.at(8).toObject().value(QStringLiteral("text")).toString() != key;
+            QCOMPARE(r.value(QStringLiteral("result")).toArray().size(), fields.size());
+            for (const auto &f : fields) {
+                if (f.toObject().value(QStringLiteral("id")).toString() == QLatin1String("vslRegNo"))
+                    shownDiffers = shownDiffers || f.toObject().value(QStringLiteral("text")).toString() != key;
+            }
+            // A call without every cell the dialog reads: nothing is to be written.
+            QCOMPARE(fields.size() < 9, s.value(QStringLiteral("expected")).isNull()
+                                            && fields.at(0).toObject().value(QStringLiteral("text")).toString() == QStringLiteral("海"));
         }
         if (!s.value(QStringLiteral("shipName")).isNull()) {
             QUrlQuery q;
@@ -867,6 +896,9 @@ void TestReplica::vesselLookups()
     }
     QCOMPARE(transports, (QSet<QString>{QStringLiteral("海"), QStringLiteral("空"), QStringLiteral("陸")}));
     QVERIFY(shownDiffers);
+    const QJsonObject noBerth = getJson(QStringLiteral("/api/vessel?mode=regNo&vslRegNo=KHH2406"));
+    QCOMPARE(noBerth.value(QStringLiteral("result")).toArray().size(), 8);
+    QVERIFY(!QJsonDocument(noBerth).toJson().contains("wharfCd"));
     QVERIFY(emptyCell);
     QCOMPARE(getJson(QStringLiteral("/api/vessel?mode=regNo&vslRegNo=XXX0000")).value(QStringLiteral("found")).toBool(true),
              false);
@@ -908,6 +940,82 @@ void TestReplica::companyPageRendersResult()
         QCOMPARE(tbody.count("<tr>"), rows);
         QCOMPARE(tbody.count("<td"), 2 * rows);
     }
+}
+
+// The company form with the picture code (picCode=1): a new code per picture and session, drawn
+// and never written; the check answers for the session; a query is answered only for the right
+// code, once; anything else gets the empty form back with the message.
+void TestReplica::companyPictureCode()
+{
+    const QString page = QStringLiteral("/fb/web/queryBasicf.do?picCode=1");
+    const Answer form = get(page);
+    QCOMPARE(form.status, 200);
+    for (const char *id : {"id=\"realPic\"", "src=\"/fb/image.do", "id=\"verifyCode\"", "name=\"state\" value=\"queryAll\""})
+        QVERIFY2(form.body.contains(id), id);
+    QVERIFY(!get(QStringLiteral("/fb/web/queryBasicf.do")).body.contains("id=\"verifyCode\""));
+
+    const Answer picture = get(QStringLiteral("/fb/image.do?n=1"));
+    QCOMPARE(picture.status, 200);
+    QCOMPARE(picture.contentType, QByteArray("image/svg+xml"));
+    QVERIFY(!m_nam.cookieJar()->cookiesForUrl(m_server->url(QStringLiteral("/"))).isEmpty());
+    const QString code = m_server->pictureCode();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}$")).match(code).hasMatch(), qPrintable(code));
+    QVERIFY(picture.body.contains("<path") && !picture.body.contains("<text"));
+    const QString wrong = QString::number((code.toInt() + 1) % 10000).rightJustified(4, QLatin1Char('0'));
+
+    auto check = [this](const QString &typed) {
+        return getJson(QStringLiteral("/fb/ajax/jsonChkReal.jsp?verifyCode=") + typed).value(QStringLiteral("result")).toBool();
+    };
+    QVERIFY(check(code));
+    QVERIFY(check(QStringLiteral(" %1 ").arg(code)));
+    QVERIFY(!check(wrong));
+    QVERIFY(!check(QString()));
+
+    auto query = [this, &page](const QString &typed, const QByteArray &state = "queryAll") {
+        return post(page, "q_BanNo=90000015&state=" + state + "&querySubmit=&verifyCode=" + typed.toLatin1());
+    };
+    auto formBack = [](const Answer &a) {
+        return a.status == 200 && !a.body.contains("id=\"t1\"") && a.body.contains("驗證碼錯誤")
+            && a.body.contains("value=\"\"") && a.body.contains("id=\"verifyCode\"");
+    };
+    QVERIFY(formBack(query(wrong)));
+    QVERIFY(formBack(query(code, "other")));
+    QVERIFY(formBack(get(page + QStringLiteral("&q_BanNo=90000015&verifyCode=") + code)));
+    const Answer result = query(code);
+    QVERIFY2(result.body.contains("id=\"t1\""), result.body.right(2000).constData());
+    QVERIFY(result.body.contains("id=\"realPic\"")); // the form again, for a further query
+    QVERIFY(!result.body.contains("驗證碼錯誤"));
+    QVERIFY(formBack(query(code))); // used up
+    QVERIFY(!check(code));
+    QVERIFY(formBack(get(page + QStringLiteral("&verifyFailed=1"))));
+
+    // Another session has its own code.
+    QNetworkAccessManager other;
+    QNetworkReply *reply = other.get(QNetworkRequest(m_server->url(QStringLiteral("/fb/image.do"))));
+    QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000));
+    reply->deleteLater();
+    QCOMPARE(m_server->pictureCode().size(), 4);
+    QVERIFY(!check(m_server->pictureCode()));
+}
+
+// lateBasic=1: the result table has its rows and labels, its value cells empty; the register's
+// values come from popBasic.action, late by delay.
+void TestReplica::companyLateValues()
+{
+    const Answer a = get(QStringLiteral("/fb/web/queryBasicf.do?q_BanNo=90000015&lateBasic=1"));
+    const int from = a.body.indexOf("<tbody>", a.body.indexOf("id=\"t1\""));
+    const QByteArray tbody = a.body.mid(from, a.body.indexOf("</tbody>", from) - from);
+    QCOMPARE(tbody.count("<tr>"), 15);
+    QCOMPARE(tbody.count("<td></td>"), 15);
+    QVERIFY(tbody.contains("統一編號"));
+    QVERIFY(!tbody.contains("90000015"));
+
+    const Answer values = post(QStringLiteral("/fb/common/popBasic.action?delay=300"), "banNo=90000015");
+    QCOMPARE(values.status, 200);
+    const QJsonObject o = QJsonDocument::fromJson(values.body).object();
+    QVERIFY(o.value(QStringLiteral("found")).toBool());
+    QCOMPARE(o.value(QStringLiteral("rows")).toArray().at(0).toObject().value(QStringLiteral("text")).toString(),
+             QStringLiteral("90000015"));
 }
 
 // The samples are listed alike by --samples-json and /api/lookupSamples, and the README carries

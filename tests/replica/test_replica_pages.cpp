@@ -64,6 +64,9 @@ private slots:
     void vesselResults();
     void companyFormAndPopup_data();
     void companyFormAndPopup();
+    void companyPictureCodeAndLateValues();
+    void queryThatLoadsAPage_data();
+    void queryThatLoadsAPage();
     void pagesWorkWithoutEval();
 
 private:
@@ -676,6 +679,103 @@ void TestReplicaPages::companyFormAndPopup()
         QCOMPARE(unquote(before.at(3)).trimmed(), expected.value(QStringLiteral("CName")).toString());
         QCOMPARE(rows > 14 ? unquote(before.at(14)).trimmed() : QString(), expected.value(QStringLiteral("EMail")).toString());
     }
+}
+
+// The company form as the live one (picCode=1): a wrong code brings the empty form back with a
+// new picture; the code the replica says the picture holds gives the result. With lateBasic=1
+// the table's values arrive only after kdbase_showPopBasic, and then as documented.
+void TestReplicaPages::companyPictureCodeAndLateValues()
+{
+    QVERIFY(load(QStringLiteral("/fb/web/queryBasicf.do?picCode=1&lateBasic=1&basicDelay=700")));
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('realPic').complete&&document.getElementById('realPic').naturalWidth>0")));
+    auto fill = [this](const QString &code) {
+        eval(QStringLiteral("document.getElementById('q_BanNo').value='90000022';"
+                            "document.getElementById('verifyCode').value=%1;").arg(jsLiteral(code)));
+    };
+    const QString code = m_server->pictureCode();
+    fill(code == QLatin1String("1111") ? QStringLiteral("2222") : QStringLiteral("1111"));
+    QVERIFY(navigateBy(QStringLiteral("document.getElementById('btnQuery').click()")));
+    QCOMPARE(QUrlQuery(m_view->url()).queryItemValue(QStringLiteral("verifyFailed")), QStringLiteral("1"));
+    QCOMPARE(json(QStringLiteral("document.getElementById('t1')")), QStringLiteral("null"));
+    QCOMPARE(json(QStringLiteral("document.getElementById('q_BanNo').value")), QStringLiteral("\"\""));
+    QVERIFY(eval(QStringLiteral("document.getElementById('queryMessage').textContent")).toString().contains(QStringLiteral("驗證碼錯誤")));
+
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('realPic').complete")));
+    fill(m_server->pictureCode());
+    QVERIFY(navigateBy(QStringLiteral("document.getElementById('btnQuery').click()")));
+    QCOMPARE(m_view->url().path(), QStringLiteral("/fb/web/queryBasicf.do"));
+    QCOMPARE(QUrlQuery(m_view->url()).queryItemValue(QStringLiteral("lateBasic")), QStringLiteral("1"));
+    const QString count = QStringLiteral("document.getElementById('t1').getElementsByTagName('tbody')[0].getElementsByTagName('tr').length");
+    QCOMPARE(json(count), QStringLiteral("15"));
+    auto cell = [this](int i) {
+        return json(QStringLiteral("document.getElementById('t1').querySelector('tbody').rows[%1].cells[1].innerText;").arg(i));
+    };
+    QCOMPARE(cell(0), QStringLiteral("\"\""));
+    eval(QStringLiteral("kdbase_showPopBasic('90000022')"));
+    QTest::qWait(300);
+    QCOMPARE(cell(0), QStringLiteral("\"\"")); // not yet
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('t1').querySelector('tbody').rows[0].cells[1].innerText!==''")));
+    const QJsonArray documented = findSample(samples(QStringLiteral("company")).value(QStringLiteral("samples")).toArray(),
+                                             QStringLiteral("banNo"), QStringLiteral("90000022"))
+                                      .value(QStringLiteral("rows"))
+                                      .toArray();
+    for (int i = 0; i < 15; ++i)
+        QCOMPARE(unquote(cell(i)), documented.at(i).toObject().value(QStringLiteral("readBack")).toString());
+}
+
+void TestReplicaPages::queryThatLoadsAPage_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("fill");    // the form's fields as a dialog fills them
+    QTest::addColumn<QString>("query");   // the page's query as a dialog starts it
+    QTest::addColumn<QString>("answered"); // true once the result shows
+    QTest::addColumn<QString>("read");    // a read of the result
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("GB301, 10 rows a page")
+        << "/APGQ/GB301?submitQuery=1&rowsPerPage=10" << "document.getElementById('declNo').value='AA/14/001/00025';"
+        << "document.getElementById('GB301_SEARCH').click()"
+        << "document.getElementById('queryResult').getAttribute('data-state')==='ready'" << kPager
+        << "\"1 - 10 共 25 筆\"";
+    QTest::newRow("GB309 by vessel and S/O")
+        << "/APGQ/GB309?submitQuery=1"
+        << "document.getElementById('inlineRadio4').checked=true;document.getElementById('qvslRegNo').value='KHH1234';"
+           "document.getElementById('qsoNo').value='SO0051';"
+        << "doQuery();" << "document.getElementById('queryResult').getAttribute('data-state')==='ready'" << kPager
+        << "\"1 - 50 共 51 筆\"";
+    QTest::newRow("manifest, 5 containers a page")
+        << "/DBQ/manifest/import2?submitQuery=1&rowsPerPage=5"
+        << "document.getElementById('myform1_tab1_vslRegNo').value='KHH2401';"
+           "document.querySelector('input[name=\"tab1.mftNo\"]').value='M0025';"
+        << "doQuery1();" << "document.getElementById('queryResult1').getAttribute('data-state')==='ready'"
+        << "document.getElementById('container_grid_pager_right').innerText;" << "\"1 - 5 共 25 條\"";
+    QTest::newRow("vessel by ship name")
+        << "/DBQ/vesselRegister?submitQuery=1"
+        << "document.getElementById('inlineRadio2').checked=true;document.getElementById('qshipName').value='EVER ACE';"
+           "document.getElementById('qvoyageFlightNo').value='0124E';"
+        << "doQuery();" << "document.getElementById('queryResult').getAttribute('data-state')==='ready'"
+        << "document.getElementById('pvslRegNo').innerText;" << "\"KHH2401\"";
+}
+
+// submitQuery=1: the query loads a new document with the same ids, which shows the result; the
+// values are in its fields, and no script assigned them there.
+void TestReplicaPages::queryThatLoadsAPage()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, fill);
+    QFETCH(QString, query);
+    QFETCH(QString, answered);
+    QFETCH(QString, read);
+    QFETCH(QString, expected);
+    QVERIFY(load(page));
+    eval(fill);
+    eval(QStringLiteral("window.oldDocument=true;"));
+    QVERIFY(navigateBy(query));
+    QCOMPARE(json(QStringLiteral("window.oldDocument")), QStringLiteral("null"));
+    QCOMPARE(QUrlQuery(m_view->url()).queryItemValue(QStringLiteral("submitted")), QStringLiteral("1"));
+    QVERIFY(waitFor(answered));
+    QCOMPARE(json(read), expected);
+    QCOMPARE(json(QStringLiteral("window.replicaFieldLog.length")), QStringLiteral("0"));
+    QCOMPARE(json(QStringLiteral("window.replicaQueries.length")), QStringLiteral("1"));
 }
 
 // Under csp=noeval the page may not use eval; the lookup works all the same, and the page it

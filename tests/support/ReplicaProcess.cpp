@@ -1,6 +1,11 @@
 #include "tests/support/ReplicaProcess.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFileInfo>
@@ -91,4 +96,23 @@ QUrl ReplicaProcess::url(const QString &path) const
 QByteArray ReplicaProcess::standardError()
 {
     return m_process.readAllStandardError();
+}
+
+QByteArray ReplicaProcess::get(const QString &path, int timeoutMs) const
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request(url(path));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkReply *reply = nam.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    // The manager takes its replies along when it goes.
+    return reply->isFinished() ? reply->readAll() : QByteArray();
+}
+
+QString ReplicaProcess::pictureCode() const
+{
+    return QJsonDocument::fromJson(get(QStringLiteral("/api/picCode"))).object().value(QStringLiteral("code")).toString();
 }

@@ -39,6 +39,11 @@ public:
     // The origin alone: http://127.0.0.1:PORT
     QString origin() const;
 
+    // The body of a GET of path from the server; empty when it did not answer within timeoutMs.
+    QByteArray get(const QString &path, int timeoutMs = 10000) const;
+    // The code of the company form's picture served last (/api/picCode), as a user reads it.
+    QString pictureCode() const;
+
     // Whatever the server printed to stderr so far.
     QByteArray standardError();
 

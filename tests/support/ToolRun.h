@@ -151,6 +151,16 @@ public:
     QByteArray trace() const { return readFile(QStringLiteral("trace.log")); }
     // Lines of the trace that hold what ("completion step 2 ", "write ").
     int traced(const QByteArray &what) const { return int(trace().count(what)); }
+    // Scripts the trace shows a filling step issued ("script     step 3 doQuery1();" for step 3).
+    static int stepScripts(const QByteArray &trace, int step)
+    {
+        int n = 0;
+        for (const QByteArray &line : trace.split('\n')) {
+            const QList<QByteArray> words = line.simplified().split(' ');
+            n += words.size() > 3 && words[1] == "script" && words[2] == "step" && words[3] == QByteArray::number(step);
+        }
+        return n;
+    }
     // Waits until the trace holds what at least count times, or the tool has ended.
     bool waitForTrace(const QByteArray &what, int count = 1, int limitMs = 60000) const
     {

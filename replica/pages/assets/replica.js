@@ -13,6 +13,13 @@
  *   "1 - 50 共 51 筆" in span.k-pager-info.k-label, rows in tbody[role="rowgroup"], next-page
  *   control titled "下一頁"), fed page by page from /api/status. Options make the manifest's
  *   container grid of it (other endpoint, 10 rows a page, ids on the grid, pager and rows).
+ *   The page parameter rowsPerPage=N gives the page's grid N rows a page instead; pagerRange=0
+ *   leaves the range out of the pager text.
+ * - Queries that load a new page (page parameter submitQuery=1): Replica.submitsQuery() says
+ *   whether a query button submits; Replica.submitQuery(values) loads the page again with the
+ *   queried field values; on that new document Replica.submittedQuery() hands them back, the page
+ *   puts them into its fields (before instrumenting them) and runs its query in place through
+ *   Replica.queryInPlace(fn).
  *
  * Nothing here may use eval, new Function or string timers: pages must work under csp=noeval.
  */
@@ -118,6 +125,12 @@
 
   // ---- the status grid ------------------------------------------------------------------
 
+  // The rows a page of the page's grid: rowsPerPage=N where given (1 to 1000), else designed.
+  function rowsPerPage(designed) {
+    var n = parseInt(params.get('rowsPerPage'), 10);
+    return n > 0 && n <= 1000 ? n : designed;
+  }
+
   // options: endpoint (default /api/status), pageSize (50), unit of the pager text ('筆'),
   // id (grid id; the pager gets ID_pager, its controls first_/prev_/next_/last_ID_pager and its
   // text ID_pager_right), rowIds (rows carry ids 1, 2, ... on every page), noRecordsText.
@@ -126,7 +139,7 @@
     this.container = container;
     this.gb = gb;
     this.endpoint = options.endpoint || '/api/status';
-    this.pageSize = options.pageSize || 50;
+    this.pageSize = rowsPerPage(options.pageSize || 50);
     this.unit = options.unit || '筆';
     this.gridId = options.id || null;
     this.rowIds = !!options.rowIds;
@@ -324,8 +337,9 @@
     this.grid.classList.remove('k-state-loading');
     var from = data.total ? (data.page - 1) * this.pageSize + 1 : 0;
     var to = data.total ? from + data.rows.length - 1 : 0;
+    // pagerRange=0: the pager shows the total alone, as some grids do ("共 25 筆").
     this.grid.querySelector('span[class="k-pager-info k-label"]').textContent =
-      from + ' - ' + to + ' 共 ' + data.total + ' ' + this.unit;
+      (params.get('pagerRange') === '0' ? '' : from + ' - ' + to + ' ') + '共 ' + data.total + ' ' + this.unit;
     this.grid.setAttribute('data-page', String(this.page));
     this.grid.setAttribute('data-total', String(this.total));
     this.updatePager();
@@ -365,9 +379,57 @@
     }
   };
 
+  // ---- queries that load a new page (submitQuery=1) ------------------------------------------
+
+  var submittedMark = 'submitted';
+  var fieldPrefix = 'q.';
+  var inPlace = false;
+
+  function submitsQuery() {
+    return params.get('submitQuery') === '1' && !inPlace;
+  }
+
+  // values: field id -> value (a radio or check box: true or false). The page's other parameters
+  // stay in the address; an earlier query's values do not.
+  function submitQuery(values) {
+    var u = new URL(window.location.href);
+    Array.from(u.searchParams.keys()).forEach(function (k) {
+      if (k === submittedMark || k.indexOf(fieldPrefix) === 0) u.searchParams.delete(k);
+    });
+    u.searchParams.set(submittedMark, '1');
+    Object.keys(values).forEach(function (id) { u.searchParams.set(fieldPrefix + id, String(values[id])); });
+    window.location.assign(u.pathname + u.search);
+  }
+
+  // The values of the query that loaded this document, or null; they are put into the fields.
+  function submittedQuery() {
+    if (params.get(submittedMark) !== '1') return null;
+    var values = {};
+    params.forEach(function (v, k) {
+      if (k.indexOf(fieldPrefix) !== 0) return;
+      var id = k.slice(fieldPrefix.length);
+      values[id] = v;
+      var e = document.getElementById(id);
+      if (!e) return;
+      if (e.type === 'radio' || e.type === 'checkbox') e.checked = v === 'true';
+      else e.value = v;
+    });
+    return values;
+  }
+
+  function queryInPlace(fn) {
+    inPlace = true;
+    try { fn(); } finally { inPlace = false; }
+  }
+
   carryParams(['csp']);
 
   window.Replica = {
+    submitsQuery: submitsQuery,
+    submitQuery: submitQuery,
+    submittedQuery: submittedQuery,
+    queryInPlace: queryInPlace,
+    rowsPerPage: rowsPerPage,
     params: params,
     carryParams: carryParams,
     instrumentFields: instrumentFields,
