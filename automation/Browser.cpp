@@ -73,6 +73,9 @@ struct Browser::Core {
     QTimer deadline;
     bool loadOpen = false;
     bool loadTimedOut = false;
+    QUrl requested;        // the address last asked for
+    LoadOutcome lastLoad;  // of the completion being delivered
+    void complete(bool success, const LoadOutcome &outcome);
 
     // Handlers may delete the browser while it delivers.
     std::shared_ptr<char> life = std::make_shared<char>();
@@ -132,11 +135,20 @@ void Browser::Core::collectCompletions()
         post([this, json = std::move(*json)] { emit q->scriptCompleted(json); });
 }
 
+void Browser::Core::complete(bool success, const LoadOutcome &outcome)
+{
+    post([this, success, outcome] {
+        lastLoad = outcome;
+        emit q->navigationCompleted(success);
+    });
+}
+
 void Browser::Core::startNavigation(const QString &address)
 {
+    requested = QUrl(address);
     if (!isNavigable(address)) {
         // Fails like a navigation the engine refused: later, never within the call.
-        post([this] { emit q->navigationCompleted(false); });
+        complete(false, {requested, 0, QStringLiteral("not an address")});
         return;
     }
     q->startLoad(QUrl(address));
@@ -162,7 +174,7 @@ void Browser::Core::onDeadline()
         return;
     loadTimedOut = true;
     q->stopLoad();
-    post([this] { emit q->navigationCompleted(false); });
+    complete(false, {requested, 0, QStringLiteral("no answer within %1 ms").arg(navigationDeadline)});
 }
 
 Browser::Browser(QObject *parent) : QObject(parent), d(std::make_unique<Core>())
@@ -255,6 +267,8 @@ void Browser::setNavigationDeadline(int ms)
 
 int Browser::navigationDeadline() const { return d->navigationDeadline; }
 
+LoadOutcome Browser::lastLoad() const { return d->lastLoad; }
+
 // ---- Engine reports ----------------------------------------------------------------------------
 
 void Browser::setEngineReady(bool isReady)
@@ -332,7 +346,7 @@ void Browser::loadStarted()
     d->startClock();
 }
 
-void Browser::loadFinished(bool success)
+void Browser::loadFinished(bool success, const LoadOutcome &outcome)
 {
     d->loadOpen = false;
     d->deadline.stop();
@@ -340,7 +354,12 @@ void Browser::loadFinished(bool success)
         d->loadTimedOut = false; // reported when its time ran out
         return;
     }
-    d->post([this, success] { emit navigationCompleted(success); });
+    LoadOutcome ended = outcome;
+    if (ended.url.isEmpty())
+        ended.url = d->requested;
+    if (!success && ended.error.isEmpty())
+        ended.error = QStringLiteral("the load failed");
+    d->complete(success, ended);
 }
 
 void Browser::documentCreated()

@@ -7,16 +7,23 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QUrl;
 class QVariant;
 class QWidget;
 
 namespace automation {
+
+// How a main-frame navigation ended, as far as the engine tells.
+struct LoadOutcome {
+    QUrl url;           // the document's address, after any redirects; the one asked for when none came
+    int httpStatus = 0; // an HTTP error status (4xx, 5xx); 0 when the engine gives none (it names no success status)
+    QString error;      // why it failed; empty for a load that succeeded
+};
 
 class Browser : public QObject {
     Q_OBJECT
@@ -53,6 +60,9 @@ public:
     // never a second completion for that load. 0 means no deadline.
     void setNavigationDeadline(int ms);
     int navigationDeadline() const;
+
+    // How the navigation whose navigationCompleted is being (or was last) delivered ended.
+    LoadOutcome lastLoad() const;
 
 signals:
     void ready();
@@ -94,7 +104,7 @@ protected:
     quint64 requestAside();
     int scriptsWaiting() const;
     void loadStarted();
-    void loadFinished(bool success);
+    void loadFinished(bool success, const LoadOutcome &outcome = {});
     void documentCreated();
     void messagePosted(const QString &text);
     // Delivers what is waiting now, unless a delivery or a blocking evaluation is under way (then

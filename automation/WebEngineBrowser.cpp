@@ -75,6 +75,31 @@ QString scriptSource(const QString &script)
     return QStringLiteral("try{\n") + script + QStringLiteral("\n}catch(e){}");
 }
 
+// The engine names an HTTP status only when it is an error; a load that succeeded carries none.
+LoadOutcome outcomeOf(const QWebEngineLoadingInfo &info)
+{
+    LoadOutcome outcome;
+    outcome.url = info.url();
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        break;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        outcome.error = QStringLiteral("stopped");
+        break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+            outcome.httpStatus = info.errorCode();
+            outcome.error = QStringLiteral("HTTP %1").arg(info.errorCode());
+        } else {
+            outcome.error = info.errorString().isEmpty() ? QStringLiteral("error %1").arg(info.errorCode())
+                                                         : info.errorString();
+        }
+        break;
+    }
+    return outcome;
+}
+
 } // namespace
 
 struct WebEngineBrowser::Impl {
@@ -158,7 +183,7 @@ WebEngineBrowser::WebEngineBrowser(QObject *parent) : Browser(parent), d(std::ma
             return;
         }
         probe();
-        loadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+        loadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus, outcomeOf(info));
     });
     // A dead renderer answers nothing.
     connect(d->page, &QWebEnginePage::renderProcessTerminated, this, [this] { rendererGone(); });
