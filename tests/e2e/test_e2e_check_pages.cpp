@@ -145,8 +145,8 @@ class CheckPagesEndToEnd : public QObject {
 
     std::unique_ptr<ReplicaProcess> m_replica;
 
-    // [Pages] with every role at its replica page; overrides add a query to a role's address, or
-    // leave the role empty (kNotSet).
+    // [Pages] with every role at its replica page; overrides add a query to a role's address,
+    // replace its path and query (a value starting with "/"), or leave the role empty (kNotSet).
     QByteArray settings(const QMap<QString, QString> &overrides = {}, const QByteArray &more = {}) const
     {
         QByteArray text = "[Pages]\n";
@@ -154,7 +154,7 @@ class CheckPagesEndToEnd : public QObject {
             const QString extra = overrides.value(role);
             text += role.toUtf8() + '=';
             if (extra != kNotSet)
-                text += m_replica->url(path + extra).toEncoded();
+                text += m_replica->url(extra.startsWith(QLatin1Char('/')) ? extra : path + extra).toEncoded();
             text += '\n';
         }
         return text + more;
@@ -284,7 +284,7 @@ private slots:
         }
     }
 
-    // Pages that fail, never answer, or have no address.
+    // Pages that fail, never answer, have moved, or have no address.
     void pagesThatFailOrAreNotSet()
     {
         CheckRun notFound(settings({{QStringLiteral("GB301"), QStringLiteral("?fail=404")}}),
@@ -293,10 +293,12 @@ private slots:
                                {QStringLiteral("--lookup"), QStringLiteral("status")});
         CheckRun hangs(settings({{QStringLiteral("GB319"), QStringLiteral("?hang=1")}}, "[Timing]\nNavigationDeadline=2\n"),
                        {QStringLiteral("--lookup"), QStringLiteral("gb319"), QStringLiteral("--json")});
+        CheckRun moved(settings({{QStringLiteral("GB307"), QStringLiteral("/old/GB307?redirect=/APGQ/GB307")}}),
+                       {QStringLiteral("--lookup"), QStringLiteral("status"), QStringLiteral("--json")});
         CheckRun notSet(settings({{QStringLiteral("ManifestEntry"), kNotSet}, {QStringLiteral("VesselRegister"), kNotSet}}),
                         {QStringLiteral("--lookup"), QStringLiteral("manifest"), QStringLiteral("--lookup"),
                          QStringLiteral("TovrinVesReg")});
-        finishAll({&notFound, &notFoundTable, &hangs, &notSet});
+        finishAll({&notFound, &notFoundTable, &hangs, &moved, &notSet});
 
         QVERIFY2(notFound.exitCode == 1, qPrintable(notFound.describe()));
         const QJsonObject status = lookupIn(notFound.json(), QStringLiteral("status"));
@@ -321,6 +323,13 @@ private slots:
         const int waited = gb319.value(QStringLiteral("loadMs")).toInt();
         QVERIFY2(waited >= 2000 && waited < 15000, qPrintable(QString::number(waited)));
         QCOMPARE(hangs.json().value(QStringLiteral("navigationDeadlineMs")).toInt(), 2000);
+
+        // A page that has moved: checked where it ended up, both addresses reported.
+        QVERIFY2(moved.exitCode == 0, qPrintable(moved.describe()));
+        const QJsonObject gb307 = pageIn(lookupIn(moved.json(), QStringLiteral("status")), QStringLiteral("GB307"));
+        QCOMPARE(gb307.value(QStringLiteral("result")).toString(), QStringLiteral("loaded"));
+        QCOMPARE(QUrl(gb307.value(QStringLiteral("address")).toString()).path(), QStringLiteral("/old/GB307"));
+        QCOMPARE(gb307.value(QStringLiteral("finalAddress")).toString(), m_replica->url(QStringLiteral("/APGQ/GB307")).toString());
 
         QVERIFY2(notSet.exitCode == 0, qPrintable(notSet.describe()));
         QCOMPARE(notSet.linesWith(QStringLiteral("not set ([Pages] ManifestEntry in settings.ini)")).size(), 1);
