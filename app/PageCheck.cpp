@@ -238,6 +238,7 @@ automation::Browser &Checker::browser()
 // browser fails it then), and a little beyond for one that never starts.
 bool Checker::load(PageReport &report, const std::function<void()> &start, qint64 limitMs)
 {
+    browser(); // started and ready before the clock runs: the load time is the page's own
     m_navigation = {};
     QElapsedTimer clock;
     clock.start();
@@ -284,6 +285,8 @@ void Checker::checkLoaded(const QList<PageFacts> &pages, int index, LookupReport
             continue;
         const int at = int(opened - pages.begin());
         PageReport &next = report.pages[at];
+        if (next.result != PageReport::Result::NotReached || next.loadMs >= 0)
+            continue; // checked already (two links to one page)
         if (item.result != ItemReport::Result::Found) {
             next.error = QStringLiteral("the link \"%1\" on %2 is missing").arg(item.item.name, page.title());
             continue;

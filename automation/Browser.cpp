@@ -181,6 +181,8 @@ Browser::Browser(QObject *parent) : QObject(parent), d(std::make_unique<Core>())
 {
     d->q = this;
     d->deadline.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: a load would fail before its deadline.
+    d->deadline.setTimerType(Qt::PreciseTimer);
     connect(&d->deadline, &QTimer::timeout, this, [this] { d->onDeadline(); });
 }
 
