@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/Lookups.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDir>
@@ -89,9 +91,10 @@ const QtOption *qtOption(const QString &argument, bool *attached)
 // Our own options as they may be spelled; whether one takes its value from the next argument.
 bool isOwnOption(const QString &argument, bool *takesNext)
 {
-    static const QStringList plain{QStringLiteral("-h"), QStringLiteral("-v"), QStringLiteral("--help"),
-                                   QStringLiteral("--version")};
-    static const QStringList withPath{QStringLiteral("--exchange-file"), QStringLiteral("--settings")};
+    static const QStringList plain{QStringLiteral("-h"),        QStringLiteral("-v"),          QStringLiteral("--help"),
+                                   QStringLiteral("--version"), QStringLiteral("--check-pages"), QStringLiteral("--json")};
+    static const QStringList withPath{QStringLiteral("--exchange-file"), QStringLiteral("--settings"),
+                                      QStringLiteral("--lookup"), QStringLiteral("--sample")};
     *takesNext = withPath.contains(argument);
     if (plain.contains(argument) || *takesNext)
         return true;
@@ -99,12 +102,69 @@ bool isOwnOption(const QString &argument, bool *takesNext)
     return argument.contains(QLatin1Char('=')) && withPath.contains(name);
 }
 
+// The option's single value; a null string after reporting what is wrong into error.
+QString optionValue(const QCommandLineParser &parser, const QCommandLineOption &option, const QString &what, QString &error)
+{
+    const QString name = QStringLiteral("--") + option.names().constFirst();
+    const QStringList values = parser.values(option);
+    if (values.size() > 1) {
+        error = QStringLiteral("option '%1' given more than once").arg(name);
+        return QString();
+    }
+    const QString value = values.constFirst().trimmed();
+    if (value.isEmpty() || value.startsWith(QLatin1Char('-'))) {
+        error = QStringLiteral("option '%1' is missing its %2").arg(name, what);
+        return QString();
+    }
+    return value;
+}
+
+// What --check-pages takes; error names what is wrong.
+void readCheckOptions(const QCommandLineParser &parser, const QCommandLineOption &lookup,
+                      const QCommandLineOption &sample, CommandLine &result, QString &error)
+{
+    for (const QString &value : parser.values(lookup)) {
+        if (value.trimmed().isEmpty() || value.startsWith(QLatin1Char('-'))) {
+            error = QStringLiteral("option '--lookup' is missing its name (%1)").arg(lookupNames());
+            return;
+        }
+        const Lookup *found = findLookup(value.trimmed());
+        if (!found) {
+            error = QStringLiteral("unknown lookup '%1' (%2, or its section name)").arg(value, lookupNames());
+            return;
+        }
+        if (!result.lookups.contains(found->name))
+            result.lookups << found->name;
+    }
+    if (!parser.isSet(sample))
+        return;
+    result.sample = optionValue(parser, sample, QStringLiteral("value"), error);
+    if (!error.isEmpty())
+        return;
+    if (result.lookups.size() != 1) {
+        error = QStringLiteral("option '--sample' needs exactly one --lookup");
+        return;
+    }
+    const Lookup *one = findLookup(result.lookups.constFirst());
+    if (!one->sampleParameters) {
+        error = one->sampleRefusal;
+        return;
+    }
+    QString form;
+    one->sampleParameters(result.sample, &form);
+    if (!form.isEmpty())
+        error = QStringLiteral("--sample for %1 takes %2, not '%3'").arg(one->name, form, result.sample);
+}
+
 QString helpText(const QCommandLineParser &parser)
 {
     // The parser's own usage line needs the application object, which must not exist yet here.
     QString options = parser.helpText();
     options = options.mid(options.indexOf(QLatin1Char('\n')) + 1);
-    return QStringLiteral("Usage: %1 [options]\n").arg(kProgram) + options
+    return QStringLiteral("Usage: %1 [options]\n"
+                          "       %1 --check-pages [--settings <path>] [--lookup <name>]... [--json] [--sample <value>]\n")
+               .arg(kProgram)
+           + options
            + QStringLiteral("\nWithout --settings: settings.ini beside the executable, else "
                             "$XDG_CONFIG_HOME/tovrin-lookup/settings.ini (default ~/.config), else the "
                             "built-in defaults.\n"
@@ -132,7 +192,24 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &workin
     const QCommandLineOption settings(QStringLiteral("settings"),
                                       QStringLiteral("The settings file, instead of the one looked for."),
                                       QStringLiteral("path"));
-    parser.addOptions({help, version, exchangeFile, settings});
+    const QCommandLineOption checkPages(QStringLiteral("check-pages"),
+                                        QStringLiteral("Loads every page the lookups drive, with no window, and reports "
+                                                       "what it relies on that is missing. Reads and writes no exchange "
+                                                       "file. Exit code 0: all found; 1: something failed or is "
+                                                       "missing (last line); 2: a bad command line."));
+    const QCommandLineOption lookup(QStringLiteral("lookup"),
+                                    QStringLiteral("With --check-pages: only this lookup (status, gb319, manifest, "
+                                                   "vessel, company, or its section name); may be given again."),
+                                    QStringLiteral("name"));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("With --check-pages: one JSON document instead of the table."));
+    const QCommandLineOption sample(QStringLiteral("sample"),
+                                    QStringLiteral("With --check-pages and one --lookup: runs the lookup's own query "
+                                                   "for this value and checks its results (status: a declaration "
+                                                   "number; gb319: MAWB[,HAWB]; manifest: REGCODE,MANIFEST; vessel: "
+                                                   "a registration code; not for company)."),
+                                    QStringLiteral("value"));
+    parser.addOptions({help, version, exchangeFile, settings, checkPages, lookup, json, sample});
 
     // Qt's options go to Qt; the rest is ours. After "--" everything is ours.
     CommandLine result;
@@ -175,6 +252,19 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &workin
         return failure(error);
     if (!parser.positionalArguments().isEmpty())
         return failure(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
+    if (!parser.isSet(checkPages)) {
+        for (const QCommandLineOption *option : {&lookup, &json, &sample}) {
+            if (parser.isSet(*option))
+                return failure(QStringLiteral("option '--%1' belongs to --check-pages").arg(option->names().constFirst()));
+        }
+    } else {
+        if (parser.isSet(exchangeFile))
+            return failure(QStringLiteral("--check-pages reads no exchange file: leave out --exchange-file"));
+        readCheckOptions(parser, lookup, sample, result, error);
+        if (!error.isEmpty())
+            return failure(error);
+        result.json = parser.isSet(json);
+    }
 
     if (parser.isSet(help)) {
         result.action = CommandLine::Action::ShowHelp;
@@ -182,6 +272,8 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &workin
     } else if (parser.isSet(version)) {
         result.action = CommandLine::Action::ShowVersion;
         result.text = QStringLiteral("%1 %2\n").arg(kProgram, QStringLiteral(TOVRIN_LOOKUP_VERSION));
+    } else if (parser.isSet(checkPages)) {
+        result.action = CommandLine::Action::CheckPages;
     }
     return result;
 }

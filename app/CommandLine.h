@@ -9,11 +9,16 @@
 namespace app {
 
 struct CommandLine {
-    enum class Action { Run, ShowHelp, ShowVersion, Fail };
+    enum class Action { Run, ShowHelp, ShowVersion, CheckPages, Fail };
     Action action = Action::Run;
     // Absolute, cleaned paths from --exchange-file and --settings; empty when not given.
     QString exchangeFile;
     QString settingsFile;
+    // --check-pages: the lookups by their names ("status"; all when none was named), --json, and
+    // the --sample value of the one lookup named.
+    QStringList lookups;
+    bool json = false;
+    QString sample;
     // Help or version text for stdout, or what was wrong, for stderr; ends with a line break.
     QString text;
     // Where Qt's own documented options and their values stand in the arguments (the program name

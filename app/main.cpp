@@ -1,9 +1,12 @@
 // Started by the brokerage application without arguments; answers one lookup through the exchange
 // file and always exits with code 0. Only a bad command line (never given by that application)
 // ends it with code 2, and an --exchange-file we cannot read with code 1, before any file is touched.
+// --check-pages, for whoever looks after the tool, checks the outside pages instead and tells by
+// its exit code whether they still fit.
 
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "app/PageCheck.h"
 #include "automation/Messages.h"
 #include "automation/Platform.h"
 #include "exchange/IniTools.h"
@@ -81,6 +84,33 @@ void dropStartNotices(QtMsgType type, const QMessageLogContext &context, const Q
         g_qtMessageHandler(type, context, message);
 }
 
+// Settings as a run finds them; a named file that is missing is said on stderr.
+app::RunFiles filesOf(const app::CommandLine &commandLine)
+{
+    const app::RunFiles files = app::runFiles(commandLine, QCoreApplication::applicationDirPath(),
+                                              qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("HOME"));
+    if (!commandLine.settingsFile.isEmpty() && !QFileInfo::exists(commandLine.settingsFile))
+        std::fprintf(stderr, "tovrin-lookup: settings file '%s' not found; using the built-in defaults.\n",
+                     QFile::encodeName(commandLine.settingsFile).constData());
+    return files;
+}
+
+// --check-pages: no dialog, no exchange file; stdout gets the report, the exit code says how it went.
+int checkPages(const app::CommandLine &commandLine, const app::RunFiles &files)
+{
+    app::check::Options options;
+    options.lookups = commandLine.lookups;
+    options.sample = commandLine.sample;
+    options.settingsFile = QFileInfo::exists(files.settingsFile) ? files.settingsFile : QString();
+    options.settings = options.settingsFile.isEmpty() ? exchange::Settings::defaults()
+                                                      : exchange::Settings::load(options.settingsFile);
+    const app::check::Report report = app::check::run(options);
+    const QByteArray out = commandLine.json ? app::check::jsonText(report) : app::check::tableText(report).toUtf8();
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fflush(stdout);
+    return report.exitCode();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -99,6 +129,7 @@ int main(int argc, char *argv[])
         std::fputs(commandLine.text.toLocal8Bit().constData(), stderr);
         return app::kUsageErrorExitCode;
     case app::CommandLine::Action::Run:
+    case app::CommandLine::Action::CheckPages:
         break;
     }
     // A named exchange file we cannot read ends the start here; nothing is created.
@@ -108,6 +139,10 @@ int main(int argc, char *argv[])
             return app::kExchangeFileErrorExitCode;
         }
     }
+    const bool check = commandLine.action == app::CommandLine::Action::CheckPages;
+    // The check shows no window: the offscreen platform, unless one is named, so that it needs no display.
+    if (check && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 
     for (int i = 0; i < kDialogModules; ++i)
         automation::platform::oleInitialize();
@@ -124,6 +159,7 @@ int main(int argc, char *argv[])
 
     // The embedded browser shares its graphics context with the widgets; this must precede the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    int exitCode = 0;
     {
         // Qt sees the program name and its own options, which it takes out as it starts.
         std::vector<char *> qtArgv{argc > 0 ? argv[0] : nullptr};
@@ -131,7 +167,12 @@ int main(int argc, char *argv[])
             qtArgv.push_back(argv[i]);
         int qtArgc = argc > 0 ? int(qtArgv.size()) : 0;
         qtArgv.push_back(nullptr);
-        const auto messages = std::make_shared<automation::Messages>();
+        // The check has nobody to answer a box: an error a handler raises goes to stderr.
+        const auto toStderr = [](automation::MessageIcon, const QString &text) {
+            std::fprintf(stderr, "tovrin-lookup: %s\n", text.toLocal8Bit().constData());
+        };
+        const auto messages =
+            check ? std::make_shared<automation::Messages>(toStderr) : std::make_shared<automation::Messages>();
         TovrinApplication application(qtArgc, qtArgv.data(), *messages);
         g_offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
         if (qtArgc > 1) {
@@ -140,26 +181,25 @@ int main(int argc, char *argv[])
                 left += QByteArray(i > 1 ? " " : "") + qtArgv[i];
             std::fprintf(stderr, "tovrin-lookup: Qt did not take '%s' on this platform; ignored.\n", left.constData());
         }
-        const app::RunFiles files =
-            app::runFiles(commandLine, QCoreApplication::applicationDirPath(),
-                          qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("HOME"));
-        if (!commandLine.settingsFile.isEmpty() && !QFileInfo::exists(commandLine.settingsFile))
-            std::fprintf(stderr, "tovrin-lookup: settings file '%s' not found; using the built-in defaults.\n",
-                         QFile::encodeName(commandLine.settingsFile).constData());
-        // What a killed earlier run left beside the exchange file goes, whether there is a file or not.
-        exchange::removeStaleTemporaries(files.exchangeFile);
-        // Started as the calling application starts us: the same words on stderr, and still 0.
-        if (const QString problem = app::exchangeFileProblem(files.exchangeFile); !problem.isEmpty()) {
-            std::fputs(problem.toLocal8Bit().constData(), stderr);
+        const app::RunFiles files = filesOf(commandLine);
+        if (check) {
+            exitCode = checkPages(commandLine, files);
         } else {
-            app::MainWindow mainWindow(files, messages);
-            // The main window stays out of sight; the dispatch starts once the event loop runs.
-            QTimer::singleShot(0, &mainWindow, &app::MainWindow::dispatchOnce);
-            application.exec(); // the exit code is always 0, whatever the loop returns
+            // What a killed earlier run left beside the exchange file goes, whether there is a file or not.
+            exchange::removeStaleTemporaries(files.exchangeFile);
+            if (const QString problem = app::exchangeFileProblem(files.exchangeFile); !problem.isEmpty()) {
+                // Started as the calling application starts us: the same words on stderr, and still 0.
+                std::fputs(problem.toLocal8Bit().constData(), stderr);
+            } else {
+                app::MainWindow mainWindow(files, messages);
+                // The main window stays out of sight; the dispatch starts once the event loop runs.
+                QTimer::singleShot(0, &mainWindow, &app::MainWindow::dispatchOnce);
+                application.exec(); // the exit code is always 0, whatever the loop returns
+            }
         }
     }
 
     for (int i = 0; i < kDialogModules; ++i)
         automation::platform::oleUninitialize();
-    return 0;
+    return exitCode;
 }

@@ -71,17 +71,16 @@ struct Browser::Core {
     // has been reported failed already; its end, when it comes, is not reported again.
     int navigationDeadline = 0;
     QTimer deadline;
-    QString loadAddress; // what the load under way loads
-    NavigationError lastError;
     bool loadOpen = false;
     bool loadTimedOut = false;
+    QUrl requested;        // the address last asked for
+    LoadOutcome lastLoad;  // of the completion being delivered
+    void complete(bool success, const LoadOutcome &outcome);
 
     // Handlers may delete the browser while it delivers.
     std::shared_ptr<char> life = std::make_shared<char>();
 
     void post(std::function<void()> event);
-    // Reports a failed navigation (later, from the outbox) with what it was loading and why.
-    void postFailure(const QString &address, const QString &reason);
     void scheduleDelivery();
     void deliver();
     void collectCompletions();
@@ -94,14 +93,6 @@ void Browser::Core::post(std::function<void()> event)
 {
     outbox.push_back(std::move(event));
     scheduleDelivery();
-}
-
-void Browser::Core::postFailure(const QString &address, const QString &reason)
-{
-    post([this, error = NavigationError{address, reason}] {
-        lastError = error;
-        emit q->navigationCompleted(false);
-    });
 }
 
 void Browser::Core::scheduleDelivery()
@@ -144,14 +135,23 @@ void Browser::Core::collectCompletions()
         post([this, json = std::move(*json)] { emit q->scriptCompleted(json); });
 }
 
+void Browser::Core::complete(bool success, const LoadOutcome &outcome)
+{
+    post([this, success, outcome] {
+        lastLoad = outcome;
+        emit q->navigationCompleted(success);
+    });
+}
+
 void Browser::Core::startNavigation(const QString &address)
 {
+    requested = QUrl(address);
     if (!isNavigable(address)) {
         // Fails like a navigation the engine refused: later, never within the call.
-        postFailure(address, address.trimmed().isEmpty() ? QStringLiteral("no address") : QStringLiteral("not a valid address"));
+        complete(false, {requested, 0, address.trimmed().isEmpty() ? QStringLiteral("no address")
+                                                                    : QStringLiteral("not a valid address")});
         return;
     }
-    loadAddress = address;
     q->startLoad(QUrl(address));
     if (loadOpen)
         startClock(); // it joins the load under way, whose start has been reported already
@@ -175,13 +175,17 @@ void Browser::Core::onDeadline()
         return;
     loadTimedOut = true;
     q->stopLoad();
-    postFailure(loadAddress, QStringLiteral("no answer within %1 s").arg((navigationDeadline + 999) / 1000));
+    const QString limit = navigationDeadline % 1000 == 0 ? QStringLiteral("%1 s").arg(navigationDeadline / 1000)
+                                                         : QStringLiteral("%1 ms").arg(navigationDeadline);
+    complete(false, {requested, 0, QStringLiteral("no answer within ") + limit});
 }
 
 Browser::Browser(QObject *parent) : QObject(parent), d(std::make_unique<Core>())
 {
     d->q = this;
     d->deadline.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: a load would fail before its deadline.
+    d->deadline.setTimerType(Qt::PreciseTimer);
     connect(&d->deadline, &QTimer::timeout, this, [this] { d->onDeadline(); });
 }
 
@@ -268,7 +272,7 @@ void Browser::setNavigationDeadline(int ms)
 
 int Browser::navigationDeadline() const { return d->navigationDeadline; }
 
-const Browser::NavigationError &Browser::lastNavigationError() const { return d->lastError; }
+LoadOutcome Browser::lastLoad() const { return d->lastLoad; }
 
 // ---- Engine reports ----------------------------------------------------------------------------
 
@@ -339,17 +343,17 @@ quint64 Browser::requestAside() { return d->queue.aside(); }
 
 int Browser::scriptsWaiting() const { return d->queue.waiting(); }
 
-void Browser::loadStarted(const QString &address)
+void Browser::loadStarted(const QUrl &url)
 {
-    if (!address.isEmpty())
-        d->loadAddress = address;
+    if (!url.isEmpty())
+        d->requested = url; // the page's own navigations too
     d->rendererGone = false; // a new load brings up a renderer again
     d->loadOpen = true;
     d->loadTimedOut = false;
     d->startClock();
 }
 
-void Browser::loadFinished(bool success, const QString &address, const QString &reason)
+void Browser::loadFinished(bool success, const LoadOutcome &outcome)
 {
     d->loadOpen = false;
     d->deadline.stop();
@@ -357,10 +361,12 @@ void Browser::loadFinished(bool success, const QString &address, const QString &
         d->loadTimedOut = false; // reported when its time ran out
         return;
     }
-    if (success)
-        d->post([this] { emit navigationCompleted(true); });
-    else
-        d->postFailure(address.isEmpty() ? d->loadAddress : address, reason);
+    LoadOutcome ended = outcome;
+    if (ended.url.isEmpty())
+        ended.url = d->requested;
+    if (!success && ended.error.isEmpty())
+        ended.error = QStringLiteral("the load failed");
+    d->complete(success, ended);
 }
 
 void Browser::documentCreated()

@@ -7,16 +7,24 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QUrl;
 class QVariant;
 class QWidget;
 
 namespace automation {
+
+// How a main-frame navigation ended, as far as the engine tells.
+struct LoadOutcome {
+    QUrl url;           // the document's address, after any redirects; the one asked for when none came
+    int httpStatus = 0; // an HTTP error status (4xx, 5xx); 0 when the engine gives none (it names no success status)
+    QString error;      // why it failed, in words for a log ("connection refused", "HTTP status 500",
+                        // "no answer within 60 s"); empty for a load that succeeded
+};
 
 class Browser : public QObject {
     Q_OBJECT
@@ -54,14 +62,8 @@ public:
     void setNavigationDeadline(int ms);
     int navigationDeadline() const;
 
-    // What the navigation last reported failed was loading and why it failed, in words for a log
-    // ("connection refused", "HTTP status 500", "no answer within 60 s"). Set before
-    // navigationCompleted(false) is delivered; empty until a navigation has failed.
-    struct NavigationError {
-        QString address;
-        QString reason;
-    };
-    const NavigationError &lastNavigationError() const;
+    // How the navigation whose navigationCompleted is being (or was last) delivered ended.
+    LoadOutcome lastLoad() const;
 
 signals:
     void ready();
@@ -102,10 +104,9 @@ protected:
     // A request number that no script waits for (a probe of the engine's own).
     quint64 requestAside();
     int scriptsWaiting() const;
-    // A load of the main frame starts (address: what it loads, when the engine knows) or ends;
-    // a failed one says why.
-    void loadStarted(const QString &address = QString());
-    void loadFinished(bool success, const QString &address = QString(), const QString &reason = QString());
+    // A load of the main frame starts (url: what it loads, when the engine knows) or ends.
+    void loadStarted(const QUrl &url = QUrl());
+    void loadFinished(bool success, const LoadOutcome &outcome = {});
     void documentCreated();
     void messagePosted(const QString &text);
     // Delivers what is waiting now, unless a delivery or a blocking evaluation is under way (then

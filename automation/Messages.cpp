@@ -28,6 +28,12 @@ void Messages::show(QWidget *parent, MessageIcon icon, const QString &text) cons
     box.exec();
 }
 
+void Messages::note(const QString &text) const
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(appTitle()), text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 void Messages::reportError(const QString &message) const
 {
     show(QApplication::activeModalWidget(), MessageIcon::Error, withFullStop(message));

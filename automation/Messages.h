@@ -47,6 +47,10 @@ public:
     void setAutoClose(int ms) { m_autoCloseMs = ms; }
     int autoClose() const { return m_autoCloseMs; }
 
+    // One line on stderr for whoever runs the tool, never a box: what an unattended run could not
+    // show anybody.
+    void note(const QString &text) const;
+
     // Called with every text shown (the support trace listens here).
     void setListener(std::function<void(const QString &)> listener) { m_listener = std::move(listener); }
 

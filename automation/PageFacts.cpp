@@ -68,6 +68,18 @@ PageItem PageItem::pager(const QString &unitWord) const
     return item;
 }
 
+PageItem PageItem::onlyWithRows() const
+{
+    PageItem item = *this;
+    item.withRows = true;
+    return item;
+}
+
+QString PageItem::pagerFormat() const
+{
+    return isPager() ? QStringLiteral("共 N %1").arg(unit) : QString();
+}
+
 QString PageItem::elementName() const
 {
     if (kind != Kind::Element)

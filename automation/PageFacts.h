@@ -29,6 +29,9 @@ struct PageItem {
     When when = When::OnLoad;
     QString unit;     // a pager: the word after its count ("共 25 條")
     QString opens;    // a link: the page it opens (a PageFacts name)
+    // After the query, there only when the page's pager counts rows; an element with rows (a
+    // table body) must then hold at least one.
+    bool withRows = false;
 
     static PageItem byId(const QString &id, const QString &label);
     static PageItem bySelector(const QString &selector, const QString &label);
@@ -39,8 +42,12 @@ struct PageItem {
     PageItem quotedWith(QChar q) const;
     PageItem afterQuery() const;
     PageItem pager(const QString &unitWord) const;
+    PageItem onlyWithRows() const;
 
     bool isAfterQuery() const { return when == When::AfterQuery; }
+    bool isPager() const { return !unit.isEmpty(); }
+    // The pager's text as the lookup reads it: "共 N 條".
+    QString pagerFormat() const;
     // The element's id (also out of a selector "#id" or "[id=\"id\"]"), else its selector, name or title.
     QString elementName() const;
     // How the item is named in a report: "#declNo", "#queryResult span[…]", "doQuery()", "[title=…]".

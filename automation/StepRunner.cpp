@@ -34,6 +34,15 @@ const Step *StepRunner::current() const
     return index >= 0 && index < m_steps.size() ? &m_steps.at(index) : nullptr;
 }
 
+bool StepRunner::hasPassed(const QString &stepName) const
+{
+    for (int i = 0; i < m_steps.size(); ++i) {
+        if (m_steps.at(i).name == stepName)
+            return counter() > m_first + i;
+    }
+    return false;
+}
+
 void StepRunner::tick()
 {
     if (m_closed)

@@ -49,6 +49,10 @@ struct Wait {
     }
 };
 
+// The name of the step that starts the page's query: the page check's --sample waits for a
+// lookup's steps to pass it.
+inline const QString kQueryStep = QStringLiteral("query");
+
 struct Step {
     enum class Trigger { Tick, Navigation };
     QString name;                     // for the trace: what the step does
@@ -97,6 +101,9 @@ public:
     void startOver(int value);
     // The step the counter names, if any.
     const Step *current() const;
+    // The counter has moved past the step of that name: its script has completed (the page
+    // check watches a lookup's own steps reach its query this way).
+    bool hasPassed(const QString &stepName) const;
 
     // Ticks that fall due while a new document loads wait for its navigation to complete.
     void setHoldWhileLoading(bool on) { m_holdWhileLoading = on; }

@@ -98,6 +98,19 @@ QString failureReason(const QWebEngineLoadingInfo &info)
                           : QStringLiteral("%1 (%2)").arg(text).arg(info.errorCode());
 }
 
+// The engine names an HTTP status only when it is an error; a load that succeeded carries none.
+LoadOutcome outcomeOf(const QWebEngineLoadingInfo &info)
+{
+    LoadOutcome outcome;
+    outcome.url = info.url();
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+        return outcome;
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        outcome.httpStatus = info.errorCode();
+    outcome.error = failureReason(info);
+    return outcome;
+}
+
 } // namespace
 
 struct WebEngineBrowser::Impl {
@@ -177,18 +190,17 @@ WebEngineBrowser::WebEngineBrowser(QObject *parent) : Browser(parent), d(std::ma
     // superseded. Same-document navigations (fragment, pushState) complete nothing.
     connect(d->page, &QWebEnginePage::loadingChanged, this, [this, probe](const QWebEngineLoadingInfo &info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-            loadStarted(info.url().toString());
+            loadStarted(info.url());
             return;
         }
         probe();
-        const bool success = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
-        loadFinished(success, info.url().toString(), success ? QString() : failureReason(info));
+        loadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus, outcomeOf(info));
     });
     // A dead renderer answers nothing.
     connect(d->page, &QWebEnginePage::renderProcessTerminated, this, [this] { rendererGone(); });
 
-    // Ready once the view has been shown, later, never within the call that shows it: a dialog
-    // asks for its page while it is being created, and the page loads once it is up.
+    // Ready once the view has been shown: like the designed browser's creation, it completes
+    // later, never within the call that shows the view.
     d->watcher = new ShowWatcher(this);
     d->watcher->onShow = [this] {
         if (isReady() || d->readyQueued || !d->page)

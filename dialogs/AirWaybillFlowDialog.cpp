@@ -10,16 +10,18 @@ namespace dialogs {
 namespace {
 
 namespace page {
-const PageItem mawb = PageItem::byId(QStringLiteral("mawb"), QStringLiteral("主號"));
-const PageItem hawb = PageItem::byId(QStringLiteral("hawb"), QStringLiteral("分號"));
+const PageItem mawb = PageItem::byId(QStringLiteral("mawb"), QStringLiteral("主提單號碼"));
+const PageItem hawb = PageItem::byId(QStringLiteral("hawb"), QStringLiteral("分提單號碼"));
 const PageItem query = PageItem::function(QStringLiteral("doQuery"), QStringLiteral("查詢"));
+// What the query shows the user: the dialog reads nothing of it, the page check looks for it.
+const PageItem result = PageItem::byId(QStringLiteral("queryResult"), QStringLiteral("通關流程")).afterQuery();
 } // namespace page
 
 } // namespace
 
 QList<automation::PageFacts> AirWaybillFlowDialog::pages()
 {
-    return {{QStringLiteral("空運貨物通關流程查詢"), QStringLiteral("GB319"), {page::mawb, page::hawb, page::query}}};
+    return {{QStringLiteral("空運貨物通關流程查詢"), QStringLiteral("GB319"), {page::mawb, page::hawb, page::query, page::result}}};
 }
 
 AirWaybillFlowDialog::AirWaybillFlowDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent)
@@ -43,14 +45,14 @@ AirWaybillFlowDialog::AirWaybillFlowDialog(automation::Browser *browser, const L
     // A tick before the previous step's completion repeats that step; setting a field twice is
     // harmless. The timer is never stopped: from step 3 on its ticks do nothing.
     steps().setSteps({
-        {.name = QStringLiteral("fill mawb"),
+        {.name = QStringLiteral("fill the master air waybill number"),
          .wait = Wait::keep().orWhenReady(js::loadedWith(page::mawb)),
          .script = [this] { return js::setValue(page::mawb, m_mawb); }},
-        {.name = QStringLiteral("fill hawb"),
+        {.name = QStringLiteral("fill the house air waybill number"),
          .wait = Wait::fixed(1),
          .script = [this] { return js::setValue(page::hawb, m_hawb); }},
         // A query that loads a new page is never sent again from it.
-        {.name = QStringLiteral("query"), .wait = Wait::keep(), .script = [] { return js::call(page::query); }, .once = true},
+        {.name = automation::kQueryStep, .wait = Wait::keep(), .script = [] { return js::call(page::query); }, .once = true},
     });
     finishCreation();
 }

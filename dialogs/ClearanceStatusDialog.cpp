@@ -24,8 +24,8 @@ QString markOldPager()
 QString pagerReady()
 {
     return QStringLiteral("(function(){var p=%1;return !!p&&!p.hasAttribute('data-tovrin-before')&&/共\\s*\\d/.test(p.innerText)"
-                          "&&!%2.querySelector('.k-state-loading');})()")
-        .arg(js::element(page::pager), js::element(page::resultArea));
+                          "&&!%2;})()")
+        .arg(js::element(page::pager), js::element(page::gridLoading));
 }
 
 automation::PagedHarvest::Grid statusGrid(int rowsPerPage)
@@ -127,7 +127,7 @@ void ClearanceStatusDialog::formActivate()
                       .wait = i == 0 ? Wait::keep().orWhenReady(js::loadedWith(item.field)) : Wait::fixed(1),
                       .script = [item, tick] { return tick ? js::check(item.field) : js::setValue(item.field, item.value); }});
     }
-    table.append({.name = QStringLiteral("query"),
+    table.append({.name = automation::kQueryStep,
                   .wait = choice.fields.isEmpty() ? Wait::keep() : Wait::fixed(1),
                   .script = [search = choice.search] { return search; },
                   // So that a pager shown before this query is not taken for its answer.
@@ -189,7 +189,11 @@ void ClearanceStatusDialog::scriptCompleted(const automation::Completion &comple
     if (m_harvested)
         return;
     if (completion.isRead(PagerRead)) {
-        takePager(completion.json);
+        takePager(completion);
+        return;
+    }
+    if (completion.isRead(ResultAreaRead)) {
+        missingAfterQuery(completion.json == QLatin1String("true") ? page::pager : page::resultArea);
         return;
     }
     if (!m_harvest.take(completion))
@@ -204,19 +208,38 @@ void ClearanceStatusDialog::scriptCompleted(const automation::Completion &comple
         endHarvest();
 }
 
-void ClearanceStatusDialog::takePager(const QString &json)
+void ClearanceStatusDialog::takePager(const automation::Completion &completion)
 {
     // No pager yet, or one without a count: read again for a while. A count, 0 included, is an answer.
-    const automation::text::PagerCount count = automation::text::pagerCount(json, page::pager.unit, status::kMaxRows);
+    const automation::text::PagerCount count =
+        automation::text::pagerCount(completion.json, page::pager.unit, status::kMaxRows);
     if (count.status == automation::text::PagerCount::Status::NoCount && readPagerAgain())
         return;
+    // Nobody sees the page of an unattended run: a pager that never came is named, for whoever
+    // looks at its output, before the run ends as designed (nothing found). Which one is missing,
+    // the result area or only its pager, is asked of the page first.
+    if (count.status == automation::text::PagerCount::Status::NoCount && completion.isNull() && unattended()) {
+        if (!scripts().runRead(js::exists(page::resultArea), ResultAreaRead))
+            missingAfterQuery(page::pager);
+        return;
+    }
     // No count, or none to read: the harvest ends with no rows.
     if (count.count == 0) {
         endHarvest();
         return;
     }
     // The grid's own page size where its pager shows it; the designed 50 otherwise.
-    readRows(count.count, automation::text::rowsPerPage(json, count.count, status::kRowsPerPage));
+    readRows(count.count, automation::text::rowsPerPage(completion.json, count.count, status::kRowsPerPage));
+}
+
+void ClearanceStatusDialog::missingAfterQuery(const automation::PageItem &item)
+{
+    const QString text = QStringLiteral("no %1 (%2) on page %3 after the query; nothing was read. If the site has "
+                                        "changed, run tovrin-lookup --check-pages")
+                             .arg(item.label, item.locator(), m_gbNo);
+    trace(QStringLiteral("missing"), text);
+    messages().note(text);
+    endHarvest();
 }
 
 void ClearanceStatusDialog::readRows(int count, int rowsPerPage)

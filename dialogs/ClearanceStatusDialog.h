@@ -20,7 +20,7 @@ public:
     static QList<automation::PageFacts> pages() { return status::pages(); }
 
 private:
-    enum Read { PagerRead = 1, RowRead };
+    enum Read { PagerRead = 1, RowRead, ResultAreaRead };
 
     void formCreate() override;
     void formShow() override;
@@ -32,7 +32,9 @@ private:
     void startExtract();
     void onExtractTick();
     bool readPagerAgain();
-    void takePager(const QString &json);
+    void takePager(const automation::Completion &completion);
+    // An unattended run found no pager at all: says which item is missing, then ends the harvest.
+    void missingAfterQuery(const automation::PageItem &item);
     void readRows(int count, int rowsPerPage);
     void endHarvest();
     void harvestFailed(const QString &reason);

@@ -53,8 +53,8 @@ using automation::PageItem;
 inline const PageItem declNo = PageItem::byId(QStringLiteral("declNo"), QStringLiteral("報單號碼"));
 inline const PageItem gb301Search = PageItem::byId(QStringLiteral("GB301_SEARCH"), QStringLiteral("查詢"));
 inline const PageItem applicationType = PageItem::byId(QStringLiteral("tsApplType"), QStringLiteral("申請書類別"));
-inline const PageItem applicationNo = PageItem::byId(QStringLiteral("imDeclNo"), QStringLiteral("轉運申請書號碼"));
-inline const PageItem exportDeclNo = PageItem::byId(QStringLiteral("qdeclNo"), QStringLiteral("報單號碼"));
+inline const PageItem applicationNo = PageItem::byId(QStringLiteral("imDeclNo"), QStringLiteral("進口報單號碼"));
+inline const PageItem exportDeclNo = PageItem::byId(QStringLiteral("qdeclNo"), QStringLiteral("出口報單號碼"));
 inline const PageItem byVesselAndSo =
     PageItem::byId(QStringLiteral("inlineRadio4"), QStringLiteral("依船舶掛號及裝貨單號碼"));
 inline const PageItem vesselRegNo = PageItem::byId(QStringLiteral("qvslRegNo"), QStringLiteral("船舶掛號"));
@@ -71,8 +71,12 @@ inline const PageItem pager = PageItem::bySelector(QStringLiteral("span[class=\"
                                   .afterQuery();
 inline const PageItem rows = PageItem::bySelector(QStringLiteral("tbody[role=\"rowgroup\"]"), QStringLiteral("查詢結果明細"))
                                  .within(QStringLiteral("queryResult"))
-                                 .afterQuery();
+                                 .afterQuery()
+                                 .onlyWithRows();
 inline const PageItem nextPage = PageItem::link(QStringLiteral("下一頁"), QStringLiteral("下一頁")).afterQuery();
+// The grid's mark while it fetches a page. Not checked: the ready wait looks for its absence.
+inline const PageItem gridLoading =
+    PageItem::bySelector(QStringLiteral(".k-state-loading"), QStringLiteral("載入中")).within(QStringLiteral("queryResult"));
 } // namespace page
 
 // The four status pages, by their settings role.

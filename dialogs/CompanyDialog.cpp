@@ -18,7 +18,7 @@ namespace page {
 // The query form.
 const PageItem number = PageItem::byId(QStringLiteral("q_BanNo"), QStringLiteral("統一編號"));
 // The result page.
-const PageItem basicData = PageItem::byId(QStringLiteral("t1"), QStringLiteral("基本資料表")).afterQuery();
+const PageItem basicData = PageItem::byId(QStringLiteral("t1"), QStringLiteral("廠商基本資料")).afterQuery();
 const PageItem showBasicData =
     PageItem::function(QStringLiteral("kdbase_showPopBasic"), QStringLiteral("基本資料")).afterQuery();
 } // namespace page

@@ -49,7 +49,7 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
         if (success) {
             trace(QStringLiteral("navigated"), QStringLiteral("ok"));
         } else {
-            const automation::Browser::NavigationError error = navigationError();
+            const FailedLoad error = navigationError();
             trace(QStringLiteral("navigated"), QStringLiteral("failed %1: %2").arg(error.address, error.reason));
         }
         if (!m_closed)
@@ -112,19 +112,18 @@ QString LookupDialog::navigationFailure(const QString &designedText) const
     return designedText + QStringLiteral("\n（settings.ini 的 [Pages] 尚未設定 %1 的網址）").arg(m_lastRole);
 }
 
-automation::Browser::NavigationError LookupDialog::navigationError() const
+LookupDialog::FailedLoad LookupDialog::navigationError() const
 {
-    automation::Browser::NavigationError error = m_browser->lastNavigationError();
+    const automation::LoadOutcome outcome = m_browser->lastLoad();
+    FailedLoad error{outcome.url.toString(), outcome.error};
     if (error.address.isEmpty())
         error.address = m_lastAddress.isEmpty() ? QStringLiteral("(no address)") : m_lastAddress;
-    if (error.reason.isEmpty())
-        error.reason = QStringLiteral("no reason given");
     return error;
 }
 
 void LookupDialog::logFailedNavigation() const
 {
-    const automation::Browser::NavigationError error = navigationError();
+    const FailedLoad error = navigationError();
     const QString line = QStringLiteral("the page %1 did not load: %2").arg(error.address, error.reason);
     std::fprintf(stderr, "%s: %s\n", qPrintable(automation::appTitle()), line.toLocal8Bit().constData());
     std::fflush(stderr);

@@ -86,7 +86,11 @@ protected:
     QString navigationFailure(const QString &designedText) const;
     // The page and the reason of the navigation that last failed (the trace carries them too); the
     // address asked for when the browser names none.
-    automation::Browser::NavigationError navigationError() const;
+    struct FailedLoad {
+        QString address;
+        QString reason;
+    };
+    FailedLoad navigationError() const;
     // One line on stderr for the caller's log: the page that did not load and why.
     void logFailedNavigation() const;
 

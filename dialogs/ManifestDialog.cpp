@@ -34,7 +34,7 @@ const PageItem packUnit = PageItem::byId(QStringLiteral("packUnit"), QStringLite
 const PageItem packDesc = PageItem::byId(QStringLiteral("packDesc"), QStringLiteral("包裝說明")).afterQuery();
 const PageItem shipName = PageItem::byId(QStringLiteral("shipName"), QStringLiteral("船名")).afterQuery();
 const PageItem voyagNo = PageItem::byId(QStringLiteral("voyagNo"), QStringLiteral("航次")).afterQuery();
-const PageItem imoNo = PageItem::byId(QStringLiteral("imoNo"), QStringLiteral("IMO號碼")).afterQuery();
+const PageItem imoNo = PageItem::byId(QStringLiteral("imoNo"), QStringLiteral("IMO 號碼")).afterQuery();
 const PageItem storeCode = PageItem::byId(QStringLiteral("mawbStorWareCd"), QStringLiteral("主艙單卸存地點")).afterQuery();
 const PageItem shownRegCode = PageItem::bySelector(QStringLiteral("#vslRegNo"), QStringLiteral("船舶掛號"))
                                   .within(QStringLiteral("queryResult1"))
@@ -50,6 +50,14 @@ const PageItem containerPager = PageItem::byId(QStringLiteral("container_grid_pa
 const PageItem containerGrid = PageItem::byId(QStringLiteral("container_grid"), QStringLiteral("貨櫃清單")).afterQuery();
 const PageItem containerNext =
     PageItem::byId(QStringLiteral("next_container_grid_pager"), QStringLiteral("貨櫃清單下一頁")).afterQuery();
+// A row of the page shown, by its id: 1 to 10 on every page.
+PageItem containerRow(int id)
+{
+    return PageItem::bySelector(QStringLiteral("tr[id=\"%1\"]").arg(id), QStringLiteral("貨櫃明細"))
+        .within(QStringLiteral("container_grid"))
+        .afterQuery()
+        .onlyWithRows();
+}
 } // namespace page
 
 // Set on every new document, so that the user's click on the page's query control reaches us.
@@ -91,13 +99,10 @@ automation::PagedHarvest::Grid containerGrid(int rowsPerPage)
     automation::PagedHarvest::Grid grid;
     grid.rowsPerPage = rowsPerPage;
     // Row ids start again at 1 on every page.
-    const auto row = [](int id) {
-        return js::element(page::containerGrid) + QStringLiteral(".querySelector('tr[id=\"%1\"]')").arg(id);
-    };
-    grid.rowScript = [row](int index) { return row(index + 1) + QStringLiteral(".innerText;"); };
+    grid.rowScript = [](int index) { return js::innerText(page::containerRow(index + 1)); };
     grid.nextPageScript = js::click(page::containerNext) + QLatin1Char(';');
     grid.pagerElement = js::element(page::containerPager);
-    grid.firstRowElement = row(1);
+    grid.firstRowElement = js::element(page::containerRow(1));
     return grid;
 }
 
@@ -113,7 +118,8 @@ QList<automation::PageFacts> ManifestDialog::pages()
          QString(),
          {page::regCode, page::manifestNo, page::query, page::mawb, page::hawb, page::importDate, page::vslSign,
           page::packUnit, page::packDesc, page::shipName, page::voyagNo, page::imoNo, page::storeCode,
-          page::shownRegCode, page::shownManifestNo, page::containerPager, page::containerGrid, page::containerNext}},
+          page::shownRegCode, page::shownManifestNo, page::containerPager, page::containerGrid, page::containerNext,
+          page::containerRow(1)}},
     };
 }
 
@@ -181,7 +187,7 @@ ManifestDialog::ManifestDialog(automation::Browser *browser, const LookupContext
          .wait = Wait::fixed(1),
          .script = [this] { return js::setValue(page::manifestNo, m_manifest); }},
         // A query that loads a new page is never sent again from it.
-        {.name = QStringLiteral("query"),
+        {.name = automation::kQueryStep,
          .wait = Wait::keep(),
          .script = [] { return js::call(page::query); },
          .last = true,
@@ -245,7 +251,8 @@ void ManifestDialog::webMessage(const QString &message)
 {
     if (!m_waitForPageQuery)
         return;
-    if (message.contains(QLatin1String("doQuery1()"))) {
+    // The message is the clicked element's markup: the page's query control calls the query function.
+    if (message.contains(page::query.name + QStringLiteral("()"))) {
         m_saveBtn->setEnabled(true);
         m_waitForPageQuery = false;
     }

@@ -15,20 +15,22 @@ namespace {
 namespace page {
 // The query form.
 const PageItem regCode = PageItem::byId(QStringLiteral("qvslRegNo"), QStringLiteral("船舶掛號"));
-const PageItem byShipName = PageItem::byId(QStringLiteral("inlineRadio2"), QStringLiteral("依船名航次查詢"));
+const PageItem byShipName = PageItem::byId(QStringLiteral("inlineRadio2"), QStringLiteral("依船名及航次"));
 const PageItem shipName = PageItem::byId(QStringLiteral("qshipName"), QStringLiteral("船名"));
 const PageItem voyage = PageItem::byId(QStringLiteral("qvoyageFlightNo"), QStringLiteral("航次"));
 const PageItem query = PageItem::function(QStringLiteral("doQuery"), QStringLiteral("查詢"));
-// The result cells (of a search by registration code; a ship-name search's carry "p" before the id).
+// The result cells of a search by registration code. A search by ship name shows the same cells
+// under ids with shipNamePrefix before them (the page check's --sample searches by code).
 const PageItem transType = PageItem::byId(QStringLiteral("transTypeCd"), QStringLiteral("運輸方式")).afterQuery();
-const PageItem shipCo = PageItem::byId(QStringLiteral("shipCoCd"), QStringLiteral("船公司代碼")).afterQuery();
-const PageItem resultShipName = PageItem::byId(QStringLiteral("shipName"), QStringLiteral("船名")).afterQuery();
-const PageItem voyageNo = PageItem::byId(QStringLiteral("voyageNo"), QStringLiteral("航次")).afterQuery();
-const PageItem voyageFlightNo = PageItem::byId(QStringLiteral("voyageFlightNo"), QStringLiteral("船公司航次")).afterQuery();
+const PageItem shipCo = PageItem::byId(QStringLiteral("shipCoCd"), QStringLiteral("船(機)代碼")).afterQuery();
+const PageItem resultShipName = PageItem::byId(QStringLiteral("shipName"), QStringLiteral("船(機)名")).afterQuery();
+const PageItem voyageNo = PageItem::byId(QStringLiteral("voyageNo"), QStringLiteral("出口航次")).afterQuery();
+const PageItem voyageFlightNo = PageItem::byId(QStringLiteral("voyageFlightNo"), QStringLiteral("進口航次")).afterQuery();
 const PageItem callSign = PageItem::byId(QStringLiteral("vslSign"), QStringLiteral("船舶呼號")).afterQuery();
 const PageItem wharf = PageItem::byId(QStringLiteral("wharfCd"), QStringLiteral("碼頭代碼")).afterQuery();
-const PageItem imoNo = PageItem::byId(QStringLiteral("imoNo"), QStringLiteral("IMO號碼")).afterQuery();
+const PageItem imoNo = PageItem::byId(QStringLiteral("imoNo"), QStringLiteral("IMO 號碼")).afterQuery();
 const PageItem resultRegCode = PageItem::byId(QStringLiteral("vslRegNo"), QStringLiteral("船舶掛號")).afterQuery();
+const QChar shipNamePrefix = QLatin1Char('p');
 } // namespace page
 
 // The result cells, read in this order.
@@ -111,7 +113,7 @@ void VesselRegistrationDialog::formShow()
              .wait = Wait::keep().orWhenReady(js::loadedWith(page::regCode)),
              .script = [this] { return js::setValue(page::regCode, m_regCode); }},
             // A query that loads a new page is never sent again from it.
-            {.name = QStringLiteral("query"), .script = [] { return js::call(page::query); }, .once = true},
+            {.name = automation::kQueryStep, .script = [] { return js::call(page::query); }, .once = true},
             {.name = QStringLiteral("stop"), .last = true},
         });
     } else if (m_searchType == ByShipName) {
@@ -123,7 +125,7 @@ void VesselRegistrationDialog::formShow()
              .wait = Wait::fixed(1),
              .script = [this] { return js::setValue(page::shipName, m_shipName); }},
             {.name = QStringLiteral("fill the voyage"), .script = [this] { return js::setValue(page::voyage, m_voyage); }},
-            {.name = QStringLiteral("query"), .script = [] { return js::call(page::query); }, .last = true, .once = true},
+            {.name = automation::kQueryStep, .script = [] { return js::call(page::query); }, .last = true, .once = true},
         });
     }
 }
@@ -148,7 +150,7 @@ PageItem VesselRegistrationDialog::shownCell(const PageItem &item) const
 {
     PageItem shown = item;
     if (m_searchType == ByShipName)
-        shown.id.prepend(QLatin1Char('p'));
+        shown.id.prepend(page::shipNamePrefix);
     return shown;
 }
 

@@ -292,6 +292,15 @@ void ReplicaServer::Impl::handle(const httplib::Request &req, httplib::Response 
         res.set_header("Content-Security-Policy", "script-src 'self' 'unsafe-inline'");
     if (applyFaults(req, res))
         return;
+    // A page that has moved (as outside pages move behind a menu page): 302 to a path of this
+    // server, never to another host, so the page check can be shown the final address.
+    if (req.has_param("redirect")) {
+        const std::string to = req.get_param_value("redirect");
+        if (!to.empty() && to[0] == '/' && to.rfind("//", 0) != 0 && to.find('\\') == std::string::npos) {
+            res.set_redirect(to, 302);
+            return;
+        }
+    }
     if (req.path == "/api/status")
         return serveStatus(req, res);
     if (req.path == "/api/samples")

@@ -215,6 +215,83 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), before);
     }
 
+    // --check-pages and its options; names as the README's table has them, or the section names.
+    void checkPages_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<CommandLine::Action>("action");
+        QTest::addColumn<QStringList>("lookups");
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("message"); // part of the error text
+
+        const auto check = CommandLine::Action::CheckPages;
+        const auto fail = CommandLine::Action::Fail;
+        QTest::newRow("all lookups") << QStringList{"--check-pages"} << check << QStringList{} << false << "" << "";
+        QTest::newRow("with settings and json")
+            << QStringList{"--check-pages", "--settings", "s.ini", "--json"} << check << QStringList{} << true << "" << "";
+        QTest::newRow("lookups by name and section, in the order given, once each")
+            << QStringList{"--check-pages", "--lookup", "manifest", "--lookup", "TovrinStatus", "--lookup=MANIFEST"}
+            << check << QStringList{"manifest", "status"} << false << "" << "";
+        QTest::newRow("sample") << QStringList{"--check-pages", "--lookup", "status", "--sample", "AA/14/001/00051"}
+                                << check << QStringList{"status"} << false << "AA/14/001/00051" << "";
+        QTest::newRow("manifest sample") << QStringList{"--check-pages", "--lookup", "manifest", "--sample", "KHH2401,M0025"}
+                                         << check << QStringList{"manifest"} << false << "KHH2401,M0025" << "";
+        QTest::newRow("gb319 sample without HAWB") << QStringList{"--check-pages", "--lookup", "gb319", "--sample", "695-20240301"}
+                                                   << check << QStringList{"gb319"} << false << "695-20240301" << "";
+
+        QTest::newRow("unknown lookup") << QStringList{"--check-pages", "--lookup", "ships"} << fail << QStringList{}
+                                        << false << "" << "unknown lookup 'ships' (status, gb319, manifest, vessel, company";
+        QTest::newRow("lookup without its name") << QStringList{"--check-pages", "--lookup"} << fail << QStringList{}
+                                                 << false << "" << "--lookup";
+        QTest::newRow("lookup swallowing an option") << QStringList{"--check-pages", "--lookup", "--json"} << fail
+                                                     << QStringList{} << false << "" << "missing its name";
+        QTest::newRow("lookup without --check-pages") << QStringList{"--lookup", "status"} << fail << QStringList{}
+                                                      << false << "" << "'--lookup' belongs to --check-pages";
+        QTest::newRow("json without --check-pages") << QStringList{"--json"} << fail << QStringList{} << false << ""
+                                                    << "'--json' belongs to --check-pages";
+        QTest::newRow("exchange file with --check-pages")
+            << QStringList{"--check-pages", "--exchange-file", "/x/Tovrin.ini"} << fail << QStringList{} << false << ""
+            << "reads no exchange file";
+        QTest::newRow("sample without a lookup") << QStringList{"--check-pages", "--sample", "AA/14/001/00051"} << fail
+                                                 << QStringList{} << false << "" << "exactly one --lookup";
+        QTest::newRow("sample with two lookups")
+            << QStringList{"--check-pages", "--lookup", "status", "--lookup", "gb319", "--sample", "x"} << fail
+            << QStringList{} << false << "" << "exactly one --lookup";
+        QTest::newRow("sample for company") << QStringList{"--check-pages", "--lookup", "company", "--sample", "90000015"}
+                                            << fail << QStringList{} << false << "" << "refused for company";
+        QTest::newRow("manifest sample without the manifest number")
+            << QStringList{"--check-pages", "--lookup", "manifest", "--sample", "KHH2401"} << fail << QStringList{}
+            << false << "" << "REGCODE,MANIFEST";
+        QTest::newRow("sample given twice")
+            << QStringList{"--check-pages", "--lookup", "vessel", "--sample", "A", "--sample", "B"} << fail
+            << QStringList{} << false << "" << "more than once";
+        QTest::newRow("sample without its value") << QStringList{"--check-pages", "--lookup", "vessel", "--sample="}
+                                                  << fail << QStringList{} << false << "" << "missing its value";
+    }
+    void checkPages()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(CommandLine::Action, action);
+        QFETCH(QStringList, lookups);
+        QFETCH(bool, json);
+        QFETCH(QString, sample);
+        QFETCH(QString, message);
+
+        const CommandLine parsed =
+            app::parseCommandLine(QStringList{"/usr/bin/tovrin-lookup"} + arguments, QString::fromLatin1(kWorkingDir));
+        QCOMPARE(parsed.action, action);
+        if (action == CommandLine::Action::Fail) {
+            QVERIFY2(parsed.text.contains(message), qPrintable(parsed.text));
+            QVERIFY2(parsed.text.startsWith(QStringLiteral("tovrin-lookup: ")), qPrintable(parsed.text));
+            return;
+        }
+        QCOMPARE(parsed.lookups, lookups);
+        QCOMPARE(parsed.json, json);
+        QCOMPARE(parsed.sample, sample);
+        QVERIFY(parsed.exchangeFile.isEmpty());
+    }
+
     void versionIsTheProjectVersion()
     {
         const CommandLine parsed = app::parseCommandLine({"tovrin-lookup", "--version"}, QDir::rootPath());
@@ -226,7 +303,8 @@ private slots:
     {
         const QString text = app::parseCommandLine({"tovrin-lookup", "--help"}, QDir::rootPath()).text;
         QVERIFY(text.startsWith(QStringLiteral("Usage: tovrin-lookup [options]\n")));
-        for (const char *option : {"--help", "--version", "--exchange-file", "--settings", "XDG_CONFIG_HOME"})
+        for (const char *option : {"--help", "--version", "--exchange-file", "--settings", "--check-pages", "--lookup",
+                                   "--json", "--sample", "XDG_CONFIG_HOME"})
             QVERIFY2(text.contains(QLatin1String(option)), option);
         QVERIFY(!text.contains(QStringLiteral("--help-all")));
         QVERIFY(!text.contains(QStringLiteral("<executable_name>")));

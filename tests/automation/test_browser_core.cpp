@@ -176,6 +176,43 @@ private slots:
         QCOMPARE(engine.stops, 1);
     }
 
+    // How each navigation ended, as its completion is delivered: the final address, an error
+    // status, why it failed; the address asked for when the engine names none.
+    void lastLoadTellsHowItEnded()
+    {
+        HandEngine engine;
+        engine.setEngineReady(true);
+        engine.setNavigationDeadline(50);
+        QList<automation::LoadOutcome> seen;
+        connect(&engine, &automation::Browser::navigationCompleted, &engine, [&] { seen << engine.lastLoad(); });
+
+        engine.navigate(QStringLiteral("http://127.0.0.1:1/old"));
+        engine.loadStarted();
+        engine.loadFinished(true, {QUrl(QStringLiteral("http://127.0.0.1:1/new")), 0, QString()});
+        engine.navigate(QStringLiteral("http://127.0.0.1:1/gone"));
+        engine.loadStarted();
+        engine.loadFinished(false, {QUrl(QStringLiteral("http://127.0.0.1:1/gone")), 404, QStringLiteral("HTTP status 404")});
+        engine.navigate(QStringLiteral("http://127.0.0.1:1/refused"));
+        engine.loadStarted();
+        engine.loadFinished(false);
+        QTRY_COMPARE(seen.size(), 3);
+        engine.navigate(QStringLiteral("http://127.0.0.1:1/slow"));
+        engine.loadStarted();
+        QTRY_COMPARE(seen.size(), 4);
+        engine.navigate(QStringLiteral("no address"));
+        QTRY_COMPARE(seen.size(), 5);
+
+        QCOMPARE(seen[0].url, QUrl(QStringLiteral("http://127.0.0.1:1/new")));
+        QVERIFY(seen[0].error.isEmpty());
+        QCOMPARE(seen[1].httpStatus, 404);
+        QCOMPARE(seen[1].error, QStringLiteral("HTTP status 404"));
+        QCOMPARE(seen[2].url, QUrl(QStringLiteral("http://127.0.0.1:1/refused")));
+        QCOMPARE(seen[2].error, QStringLiteral("the load failed"));
+        QCOMPARE(seen[3].url, QUrl(QStringLiteral("http://127.0.0.1:1/slow")));
+        QCOMPARE(seen[3].error, QStringLiteral("no answer within 50 ms"));
+        QCOMPARE(seen[4].error, QStringLiteral("not a valid address"));
+    }
+
     // While a blocking evaluation waits, the completions of scripts issued before it are held
     // back; the evaluation gets its own answer, and the scripts complete afterwards, in order.
     void blockingEvaluationHoldsEvents()

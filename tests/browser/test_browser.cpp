@@ -303,8 +303,8 @@ private slots:
         QVERIFY(waitFor([&] { return recorder.navigations.size() >= expected.size(); }));
         QCOMPARE(recorder.navigations, expected);
         QVERIFY(silent.reached()); // it did wait for the server, and failed for its silence
-        QCOMPARE(browser->lastNavigationError().reason, QStringLiteral("no answer within 1 s"));
-        QCOMPARE(browser->lastNavigationError().address, hanging);
+        QCOMPARE(browser->lastLoad().error, QStringLiteral("no answer within 1 s"));
+        QCOMPARE(browser->lastLoad().url.toString(), hanging);
 
         // A deadline a loaded machine's ordinary page load can keep.
         browser->setNavigationDeadline(30000);
@@ -507,8 +507,9 @@ private slots:
         QVERIFY(waitFor([&] { return recorder.navigations.size() >= 1; }));
         QCOMPARE(recorder.navigations.size(), 1);
         QCOMPARE(recorder.navigations.first(), success);
-        QCOMPARE(browser->lastNavigationError().reason, reason);
-        QCOMPARE(browser->lastNavigationError().address, success ? QString() : address);
+        QCOMPARE(browser->lastLoad().error, reason);
+        if (!success && !address.isEmpty())
+            QCOMPARE(browser->lastLoad().url.toString(), QUrl(address).toString());
 
         browser->navigate(page("listener.html"));
         QVERIFY(waitFor([&] { return recorder.navigations.size() >= 2; }));

@@ -20,6 +20,7 @@ namespace {
 const QString kPager = QStringLiteral(
     "document.getElementById('queryResult').querySelector('span[class=\"k-pager-info k-label\"]').innerText;");
 const QString kNextPage = QStringLiteral("document.querySelector('[title=\"下一頁\"]').click()");
+const QString kResultAreaProbe = QStringLiteral("!!document.getElementById('queryResult')");
 
 QString rowRead(int j)
 {
@@ -653,6 +654,11 @@ private slots:
         auto dlg = open({"IEType=I", "AppNo=N1", "VCode=Auto", "ShowOKBtn=N"});
         startHarvest(*dlg);
         for (int read = 1; read <= 30 && !m_browser->pending().isEmpty(); ++read) {
+            // An unattended run whose last read found no pager asks whether the result area is there.
+            if (m_browser->pending() == QStringList{kResultAreaProbe}) {
+                m_fx->complete(QStringLiteral("true"));
+                break;
+            }
             QCOMPARE(m_browser->pending(), QStringList{kPager});
             answerPager(read == answerAt ? pager(1) : read % 2 ? QStringLiteral("null") : QStringLiteral("\"1 - 50\""));
             if (read == answerAt)
@@ -665,6 +671,60 @@ private slots:
             QCOMPARE(rowReadsIssued(), 1);
             QCOMPARE(written("ModalResult"), QString());
         } else {
+            QCOMPARE(written("ModalResult"), QStringLiteral("0"));
+            QCOMPARE(dlg->result(), 2);
+        }
+    }
+
+    // An unattended run whose pager never came names the missing item in the trace (and on
+    // stderr) once the retries are over: the result area when the page has none, else the pager.
+    // A pager without a count, or a run somebody watches, names nothing. The result stays: 0.
+    void missingResultItemIsNamed_data()
+    {
+        QTest::addColumn<QString>("runMode");
+        QTest::addColumn<QString>("lastPager");   // the last pager read's answer
+        QTest::addColumn<QString>("areaAnswer");  // the answer to the result-area probe; empty: none asked
+        QTest::addColumn<QString>("named");       // in the trace; empty: nothing
+        QTest::newRow("no pager") << "Auto" << "null" << "true"
+                                  << "no 筆數 (#queryResult span[class=\"k-pager-info k-label\"]) on page GB301";
+        QTest::newRow("no result area") << "Auto" << "null" << "false" << "no 查詢結果 (#queryResult) on page GB301";
+        QTest::newRow("a pager without a count") << "Auto" << "\"\"" << "" << "";
+        QTest::newRow("attended") << "" << "null" << "" << "";
+    }
+    void missingResultItemIsNamed()
+    {
+        QFETCH(QString, runMode);
+        QFETCH(QString, lastPager);
+        QFETCH(QString, areaAnswer);
+        QFETCH(QString, named);
+        const QString tracePath = m_fx->dir.filePath(QStringLiteral("trace.log"));
+        m_fx->context.trace = std::make_shared<automation::Trace>(tracePath);
+        m_fx->context.settings.timing.pagerRetry = 1;
+        auto dlg = open({"IEType=I", "AppNo=N1", "VCode=" + runMode, "ShowOKBtn=N"});
+        startHarvest(*dlg);
+        while (m_browser->pending() == QStringList{kPager}) {
+            answerPager(lastPager);
+            if (timerExtract(dlg.get())->isEnabled())
+                tickExtract(dlg.get());
+        }
+        if (areaAnswer.isEmpty()) {
+            QVERIFY(m_browser->pending().isEmpty());
+        } else {
+            QCOMPARE(m_browser->pending(), QStringList{kResultAreaProbe});
+            m_fx->complete(areaAnswer);
+        }
+        QFile trace(tracePath);
+        QVERIFY(trace.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(trace.readAll());
+        if (named.isEmpty()) {
+            QVERIFY2(!text.contains(QStringLiteral("--check-pages")), qPrintable(text));
+        } else {
+            QVERIFY2(text.contains(QRegularExpression(QStringLiteral(" missing +") + QRegularExpression::escape(named)
+                                                      + QStringLiteral(" after the query; nothing was read\\. If the "
+                                                                       "site has changed, run tovrin-lookup --check-pages"))),
+                     qPrintable(text));
+        }
+        if (runMode == QLatin1String("Auto")) {
             QCOMPARE(written("ModalResult"), QStringLiteral("0"));
             QCOMPARE(dlg->result(), 2);
         }
@@ -726,7 +786,7 @@ private slots:
                                  << "failed http://replica.test/APGQ/GB301: connection refused";
         QTest::newRow("redirected, HTTP status") << "http://other.test/x" << "HTTP status 500"
                                                  << "failed http://other.test/x: HTTP status 500";
-        QTest::newRow("browser names nothing") << "" << "" << "failed http://replica.test/APGQ/GB301: no reason given";
+        QTest::newRow("browser names nothing") << "" << "" << "failed http://replica.test/APGQ/GB301: the load failed";
     }
     void failedNavigationIsNamed()
     {

@@ -522,11 +522,11 @@ private slots:
         QTest::newRow("no wharf cell") << QByteArray("RegCode=KHH2406\r\n") << QList<int>{5} << QStringList{"碼頭代碼（wharfCd）"};
         QTest::newRow("ship search: first and last missing")
             << QByteArray("ShipName=EVER ACE\r\nShipNo=0124E\r\n") << QList<int>{0, 7}
-            << QStringList{"船公司代碼（pshipCoCd）", "船舶掛號（pvslRegNo）"};
+            << QStringList{"船(機)代碼（pshipCoCd）", "船舶掛號（pvslRegNo）"};
         QTest::newRow("none of them") << QByteArray("RegCode=KHH2406\r\n") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7}
-                                      << QStringList{"船公司代碼（shipCoCd）", "船名（shipName）", "航次（voyageNo）",
-                                                     "船公司航次（voyageFlightNo）", "船舶呼號（vslSign）", "碼頭代碼（wharfCd）",
-                                                     "IMO號碼（imoNo）", "船舶掛號（vslRegNo）"};
+                                      << QStringList{"船(機)代碼（shipCoCd）", "船(機)名（shipName）", "出口航次（voyageNo）",
+                                                     "進口航次（voyageFlightNo）", "船舶呼號（vslSign）", "碼頭代碼（wharfCd）",
+                                                     "IMO 號碼（imoNo）", "船舶掛號（vslRegNo）"};
     }
     void missingCellsWriteNothing()
     {

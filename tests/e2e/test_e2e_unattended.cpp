@@ -122,6 +122,42 @@ private slots:
         QCOMPARE(r.value("RLDate"), rlDate);
     }
 
+    // A result area or pager that never comes (a site that changed, here the replica's drift
+    // switch) ends the run as nothing found, as designed, and one line on stderr and in the trace
+    // names what is missing and points to the page check. A count of 0 is an answer: no such line.
+    void missingResultItemIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("appNo");
+        QTest::addColumn<QString>("pageQuery");
+        QTest::addColumn<QByteArray>("named"); // empty: no line at all
+        QTest::newRow("no result area") << QByteArray("AA/14/001/00051") << "?remove=queryResult"
+                                        << QByteArray("no 查詢結果 (#queryResult) on page GB301 after the query");
+        QTest::newRow("no pager") << QByteArray("AA/14/001/00051") << "?remove=.k-pager-info"
+                                  << QByteArray("no 筆數 (#queryResult span[class=\"k-pager-info k-label\"]) on page GB301 "
+                                                "after the query");
+        QTest::newRow("nothing found") << QByteArray("AA/14/001/00000") << QString() << QByteArray();
+    }
+    void missingResultItemIsNamed()
+    {
+        QFETCH(QByteArray, appNo);
+        QFETCH(QString, pageQuery);
+        QFETCH(QByteArray, named);
+        const Run r = run(appNo, pageQuery, "[Timing]\nPagerRetry=1\n[Trace]\nFile=trace.log\n");
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(othersKept(r, appNo));
+        QCOMPARE(r.value("ModalResult"), QStringLiteral("0"));
+        if (named.isEmpty()) {
+            QVERIFY2(!r.stderrText.contains("--check-pages"), r.stderrText.constData());
+            QVERIFY(!r.trace.contains(" missing    "));
+            return;
+        }
+        const QByteArray line = "tovrin-lookup: " + named + "; nothing was read. If the site has changed, run "
+                                                            "tovrin-lookup --check-pages\n";
+        QVERIFY2(r.stderrText.contains(line), r.stderrText.constData());
+        QCOMPARE(r.stderrText.count("--check-pages"), 1);
+        QVERIFY2(r.trace.contains(QByteArray(" missing    ") + named), r.trace.constData());
+    }
+
     // A grid of 10 rows a page whose pager shows no range: the designed 50 a page are read, and row
     // 11 is not there. The harvest ends at once as a failed read, as "離 開(X)" ends it, with the
     // reason on stderr and in the trace; no result is claimed.

@@ -33,6 +33,7 @@ struct Answer {
     int status = 0; // 0 = no HTTP answer
     QByteArray contentType;
     QByteArray csp; // Content-Security-Policy header
+    QByteArray location;
     QByteArray body;
     qint64 elapsedMs = 0;
 };
@@ -156,6 +157,8 @@ private slots:
     void delayIsCappedAndIgnoredWhenBad();
     void failGivesStatus_data();
     void failGivesStatus();
+    void redirectStaysOnThisServer_data();
+    void redirectStaysOnThisServer();
     void dropClosesWithoutAnswer();
     void faultsApplyToDataEndpoint();
     void traversalRefused_data();
@@ -230,6 +233,7 @@ Answer TestReplica::get(const QString &path, int timeoutMs)
     a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     a.csp = reply->rawHeader("Content-Security-Policy");
+    a.location = reply->rawHeader("Location");
     a.body = reply->readAll();
     reply->deleteLater();
     return a;
@@ -439,6 +443,29 @@ void TestReplica::failGivesStatus()
     const Answer slow = get(QStringLiteral("/APGQ/GB319?delay=400&fail=%1").arg(code));
     QCOMPARE(slow.status, code);
     QVERIFY(slow.elapsedMs >= 380);
+}
+
+// A moved page answers 302 to a path of this server; anything that would lead elsewhere is ignored
+// and the page is served as without it.
+void TestReplica::redirectStaysOnThisServer_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("status");
+    QTest::newRow("a path") << "/APGQ/GB301" << 302;
+    QTest::newRow("a path with its query") << "/APGQ/GB301?remove=declNo" << 302;
+    QTest::newRow("another host") << "http://evil.example/" << 200;
+    QTest::newRow("another host, scheme-relative") << "//evil.example/" << 200;
+    QTest::newRow("a backslash") << "/\\evil.example/" << 200;
+    QTest::newRow("empty") << "" << 200;
+}
+
+void TestReplica::redirectStaysOnThisServer()
+{
+    QFETCH(QString, target);
+    QFETCH(int, status);
+    const Answer a = get(QStringLiteral("/APGQ/GB319?redirect=") + QString::fromLatin1(QUrl::toPercentEncoding(target)));
+    QCOMPARE(a.status, status);
+    QCOMPARE(a.location, status == 302 ? target.toUtf8() : QByteArray());
 }
 
 void TestReplica::dropClosesWithoutAnswer()

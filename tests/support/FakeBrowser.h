@@ -48,8 +48,8 @@ public:
     // A navigation of the page (asked for or the page's own) ends.
     void finishNavigation(bool success = true, const QString &address = {}, const QString &reason = {})
     {
-        loadStarted(address);
-        loadFinished(success, address, reason);
+        loadStarted(QUrl(address));
+        loadFinished(success, {QUrl(address), 0, reason});
         deliverNow();
     }
     void startContent()

@@ -439,3 +439,100 @@
     StatusGrid: StatusGrid
   };
 })();
+
+/* Drift switches: the page as it would be after its site changed it, so that a check can be shown
+ * naming exactly what is gone. Self-contained; only active when the page's address asks for it.
+ *
+ * - remove=WHAT (may be given more than once): every element WHAT names is removed once the page
+ *   has been parsed, and again whenever the page adds one later (a result grid, a pop-up). A plain
+ *   name (letters, digits, _ and -) is an element id; anything else is a CSS selector.
+ * - rename=NAME (may be given more than once): the page's global function NAME is called NAME_v2
+ *   from then on, also in the page's onclick attributes; NAME itself is undefined.
+ *
+ * Both are passed on to the pages this one leads to (same-origin links and forms), like csp.
+ */
+(function () {
+  'use strict';
+
+  var params = new URLSearchParams(window.location.search);
+  var removals = params.getAll('remove').filter(function (v) { return v.length > 0; });
+  var renames = params.getAll('rename').filter(function (v) { return /^[A-Za-z_$][\w$]*$/.test(v); });
+  if (!removals.length && !renames.length) return;
+
+  var selectors = removals.map(function (what) {
+    return /^[\w-]+$/.test(what) ? '[id="' + what + '"]' : what;
+  });
+
+  function removeAll() {
+    selectors.forEach(function (selector) {
+      var found;
+      try {
+        found = document.querySelectorAll(selector);
+      } catch (e) {
+        return; // not a selector: names nothing
+      }
+      Array.prototype.forEach.call(found, function (e) {
+        if (e.parentNode) e.parentNode.removeChild(e);
+      });
+    });
+  }
+
+  function renameAll() {
+    renames.forEach(function (name) {
+      var f = window[name];
+      if (typeof f !== 'function') return;
+      var renamed = name + '_v2';
+      window[renamed] = f;
+      try { window[name] = undefined; } catch (e) { /* read-only: left as it is */ }
+      var call = new RegExp('\\b' + name.replace(/\$/g, '\\$') + '\\s*\\(', 'g');
+      Array.prototype.forEach.call(document.querySelectorAll('[onclick]'), function (e) {
+        var code = e.getAttribute('onclick');
+        if (code && call.test(code)) e.setAttribute('onclick', code.replace(call, renamed + '('));
+        call.lastIndex = 0;
+      });
+    });
+  }
+
+  function carry() {
+    var names = ['remove', 'rename'];
+    Array.prototype.forEach.call(document.querySelectorAll('a[href]'), function (a) {
+      var href = a.getAttribute('href');
+      if (!href || href.charAt(0) === '#' || /^javascript:/i.test(href)) return;
+      var u = new URL(href, window.location.href);
+      if (u.origin !== window.location.origin) return;
+      names.forEach(function (n) {
+        if (u.searchParams.has(n)) return;
+        params.getAll(n).forEach(function (v) { u.searchParams.append(n, v); });
+      });
+      a.setAttribute('href', u.pathname + u.search + u.hash);
+    });
+    Array.prototype.forEach.call(document.forms, function (f) {
+      names.forEach(function (n) {
+        if (f.querySelector('[name="' + n + '"]')) return;
+        params.getAll(n).forEach(function (v) {
+          var input = document.createElement('input');
+          input.type = 'hidden';
+          input.name = n;
+          input.value = v;
+          f.appendChild(input);
+        });
+      });
+    });
+  }
+
+  function apply() {
+    carry();
+    renameAll();
+    removeAll();
+    if (selectors.length) {
+      new MutationObserver(removeAll).observe(document.documentElement, {
+        childList: true, subtree: true, attributes: true, attributeFilter: ['id', 'class', 'title', 'role']
+      });
+    }
+  }
+
+  // After the page's own scripts have run: they still find what they built the page with.
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', apply);
+  else apply();
+  window.addEventListener('load', renameAll);
+})();

@@ -1,0 +1,439 @@
+// tovrin-lookup --check-pages, the real executable against the replica pages, with no display at
+// all (no DISPLAY, no WAYLAND_DISPLAY, no Qt platform named): every page found; the replica's
+// drift switches named exactly; pages that fail, never answer or are not set; --sample running a
+// lookup's own query; the JSON document; the exit codes. Runs of a group go at the same time.
+
+#include "app/CheckReport.h"
+#include "tests/support/ReplicaProcess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#ifndef TOVRIN_LOOKUP_EXE
+#error "TOVRIN_LOOKUP_EXE must name the built executable"
+#endif
+
+namespace {
+
+// Every page role and its replica path.
+const QList<QPair<QString, QString>> kRoles{
+    {QStringLiteral("GB301"), QStringLiteral("/APGQ/GB301")},
+    {QStringLiteral("GB307"), QStringLiteral("/APGQ/GB307")},
+    {QStringLiteral("GB309"), QStringLiteral("/APGQ/GB309")},
+    {QStringLiteral("GB321"), QStringLiteral("/APGQ/GB321")},
+    {QStringLiteral("GB319"), QStringLiteral("/APGQ/GB319")},
+    {QStringLiteral("ManifestEntry"), QStringLiteral("/DBQ/manifest")},
+    {QStringLiteral("VesselRegister"), QStringLiteral("/DBQ/vesselRegister")},
+    {QStringLiteral("CompanyBasic"), QStringLiteral("/fb/web/queryBasicf.do")},
+};
+
+const QString kNotSet = QStringLiteral("<not set>");
+
+// One run of the tool with its own settings file.
+class CheckRun {
+public:
+    CheckRun(const QByteArray &settings, const QStringList &arguments)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("settings.ini"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(settings);
+        file.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(m_dir.path());
+        m_process.start(QStringLiteral(TOVRIN_LOOKUP_EXE),
+                        QStringList{QStringLiteral("--check-pages"), QStringLiteral("--settings"), path} + arguments);
+    }
+
+    // Waits for the end; false when it did not come in time (the process is then killed).
+    bool finish(int limitMs = 120000)
+    {
+        if (!m_process.waitForFinished(limitMs)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+            return false;
+        }
+        out = m_process.readAllStandardOutput();
+        err = m_process.readAllStandardError();
+        exitCode = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
+        return true;
+    }
+
+    QStringList lines() const { return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    QString lastLine() const { return lines().value(lines().size() - 1); }
+    QStringList linesWith(const QString &text) const { return lines().filter(text); }
+    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
+    QString describe() const { return QStringLiteral("exit %1\n%2\n%3").arg(exitCode).arg(QString::fromUtf8(out), QString::fromUtf8(err)); }
+
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+};
+
+// The lookup's entry in the JSON document, and a page of it by its role or name.
+QJsonObject lookupIn(const QJsonObject &json, const QString &name)
+{
+    for (const QJsonValue &value : json.value(QStringLiteral("lookups")).toArray()) {
+        if (value.toObject().value(QStringLiteral("lookup")).toString() == name)
+            return value.toObject();
+    }
+    return {};
+}
+
+QJsonObject pageIn(const QJsonObject &lookup, const QString &roleOrName)
+{
+    for (const QJsonValue &value : lookup.value(QStringLiteral("pages")).toArray()) {
+        const QJsonObject page = value.toObject();
+        if (page.value(QStringLiteral("role")).toString() == roleOrName
+            || page.value(QStringLiteral("page")).toString() == roleOrName)
+            return page;
+    }
+    return {};
+}
+
+QJsonObject itemIn(const QJsonObject &page, const QString &locator)
+{
+    for (const QJsonValue &value : page.value(QStringLiteral("items")).toArray()) {
+        if (value.toObject().value(QStringLiteral("item")).toString() == locator)
+            return value.toObject();
+    }
+    return {};
+}
+
+// Where the cells of a table line start, in terminal columns.
+QList<int> cellStarts(const QString &line)
+{
+    QList<int> starts{0};
+    int column = 0;
+    int blanks = 0;
+    for (const QChar c : line) {
+        if (c == QLatin1Char(' ')) {
+            ++blanks;
+        } else {
+            if (blanks >= 2)
+                starts << column;
+            blanks = 0;
+        }
+        column += app::check::displayWidth(QString(c));
+    }
+    return starts;
+}
+
+const QString kPager = QStringLiteral("#queryResult span[class=\"k-pager-info k-label\"]");
+const QString kRows = QStringLiteral("#queryResult tbody[role=\"rowgroup\"]");
+
+} // namespace
+
+class CheckPagesEndToEnd : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ReplicaProcess> m_replica;
+
+    // [Pages] with every role at its replica page; overrides add a query to a role's address,
+    // replace its path and query (a value starting with "/"), or leave the role empty (kNotSet).
+    QByteArray settings(const QMap<QString, QString> &overrides = {}, const QByteArray &more = {}) const
+    {
+        QByteArray text = "[Pages]\n";
+        for (const auto &[role, path] : kRoles) {
+            const QString extra = overrides.value(role);
+            text += role.toUtf8() + '=';
+            if (extra != kNotSet)
+                text += m_replica->url(extra.startsWith(QLatin1Char('/')) ? extra : path + extra).toEncoded();
+            text += '\n';
+        }
+        return text + more;
+    }
+
+    static void finishAll(const QList<CheckRun *> &runs)
+    {
+        for (CheckRun *run : runs)
+            QVERIFY2(run->finish(), "a check did not end in time");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_replica = std::make_unique<ReplicaProcess>();
+        QVERIFY2(m_replica->isRunning(), qPrintable(m_replica->errorString()));
+    }
+
+    // All five lookups' pages as the replica has them: everything found, the table lined up,
+    // the JSON saying the same, and nothing on stderr.
+    void everyPageFound()
+    {
+        CheckRun table(settings(), {});
+        CheckRun json(settings(), {QStringLiteral("--json")});
+        finishAll({&table, &json});
+
+        QVERIFY2(table.exitCode == 0, qPrintable(table.describe()));
+        QCOMPARE(table.lastLine(), QStringLiteral("OK: every checked item was found."));
+        QVERIFY(table.linesWith(QStringLiteral("MISSING")).isEmpty());
+        QVERIFY(table.linesWith(QStringLiteral("FAILED")).isEmpty());
+        QVERIFY2(table.err.isEmpty(), table.err.constData());
+        // Every row's columns start where the header's do.
+        const QStringList lines = table.lines();
+        const int header = int(lines.indexOf(QRegularExpression(QStringLiteral("LOOKUP .*"))));
+        QVERIFY(header >= 0);
+        const QList<int> starts = cellStarts(lines.at(header));
+        int rows = 0;
+        for (int i = header + 1; i < lines.size() && QRegularExpression(QStringLiteral("^(status|gb319|manifest|vessel|company) ")).match(lines.at(i)).hasMatch(); ++i, ++rows) {
+            const QList<int> row = cellStarts(lines.at(i));
+            const QList<int> expected = row.size() == 4 ? QList<int>{starts[0], starts[1], starts[2], starts[4]} : starts;
+            QVERIFY2(row == expected, qPrintable(lines.at(i)));
+        }
+        QVERIFY2(rows > 60, qPrintable(QString::number(rows)));
+
+        QVERIFY2(json.exitCode == 0, qPrintable(json.describe()));
+        const QJsonObject doc = json.json();
+        QCOMPARE(doc.value(QStringLiteral("ok")).toBool(), true);
+        QVERIFY(doc.value(QStringLiteral("problem")).isNull());
+        QStringList names;
+        int pages = 0;
+        for (const QJsonValue &lookup : doc.value(QStringLiteral("lookups")).toArray()) {
+            names << lookup.toObject().value(QStringLiteral("lookup")).toString();
+            for (const QJsonValue &pageValue : lookup.toObject().value(QStringLiteral("pages")).toArray()) {
+                const QJsonObject page = pageValue.toObject();
+                ++pages;
+                QCOMPARE(page.value(QStringLiteral("result")).toString(), QStringLiteral("loaded"));
+                QCOMPARE(page.value(QStringLiteral("http")).toString(), QStringLiteral("ok"));
+                QVERIFY(page.value(QStringLiteral("loadMs")).toInt() >= 0);
+                QVERIFY(page.value(QStringLiteral("finalAddress")).toString().startsWith(m_replica->origin()));
+                for (const QJsonValue &itemValue : page.value(QStringLiteral("items")).toArray()) {
+                    const QJsonObject item = itemValue.toObject();
+                    const bool onLoad = item.value(QStringLiteral("when")).toString() == QLatin1String("onLoad");
+                    QCOMPARE(item.value(QStringLiteral("result")).toString(),
+                             onLoad ? QStringLiteral("found") : QStringLiteral("not checked"));
+                }
+            }
+        }
+        QCOMPARE(names, (QStringList{"status", "gb319", "manifest", "vessel", "company"}));
+        QCOMPARE(pages, 9);
+        // The manifest's query page is the one its entry page's link opens.
+        const QJsonObject query = pageIn(lookupIn(doc, QStringLiteral("manifest")), QStringLiteral("海運進口艙單資料查詢二"));
+        QVERIFY(query.value(QStringLiteral("role")).isNull());
+        QCOMPARE(query.value(QStringLiteral("link")).toString(), QStringLiteral("海運進口艙單資料查詢二（FOR報關業者、倉儲業）"));
+        QCOMPARE(QUrl(query.value(QStringLiteral("address")).toString()).path(), QStringLiteral("/DBQ/manifest/import2"));
+        const QJsonObject declNo = itemIn(pageIn(lookupIn(doc, QStringLiteral("status")), QStringLiteral("GB301")),
+                                          QStringLiteral("#declNo"));
+        QCOMPARE(declNo.value(QStringLiteral("label")).toString(), QStringLiteral("報單號碼"));
+        QVERIFY(declNo.value(QStringLiteral("foundAfterMs")).toInt() >= 0);
+    }
+
+    // A page that has changed: the check names exactly what is gone, with its label, and nothing
+    // else. One case per lookup at least; the runs go at the same time, each waiting out its item.
+    void driftIsNamed()
+    {
+        struct Case {
+            const char *name;
+            QString lookup;
+            QString role;
+            QString query; // the drift switch on the role's address
+            QString page;
+            QString item;
+            QString label;
+        };
+        const QString link = QStringLiteral("[title=\"海運進口艙單資料查詢二（FOR報關業者、倉儲業）\"]");
+        const QList<Case> cases{
+            {"a button removed", "status", "GB301", "?remove=GB301_SEARCH", "GB301 進口報單通關流程查詢", "#GB301_SEARCH", "查詢"},
+            {"a function renamed", "status", "GB309", "?rename=doQuery", "GB309 出口報單通關流程查詢", "doQuery()", "查詢"},
+            {"a field removed", "gb319", "GB319", "?remove=mawb", "GB319 空運貨物通關流程查詢", "#mawb", "主提單號碼"},
+            {"the link removed", "manifest", "ManifestEntry", "?remove=" + link, "ManifestEntry 艙單資料查詢", link,
+             "艙單資料查詢二"},
+            {"the query page's function renamed, passed on by the link", "manifest", "ManifestEntry", "?rename=doQuery1",
+             "海運進口艙單資料查詢二", "doQuery1()", "查詢"},
+            {"a radio button removed", "vessel", "VesselRegister", "?remove=inlineRadio2", "VesselRegister 船舶掛號資料查詢",
+             "#inlineRadio2", "依船名及航次"},
+            {"the number field removed", "company", "CompanyBasic", "?remove=q_BanNo", "CompanyBasic 廠商基本資料查詢",
+             "#q_BanNo", "統一編號"},
+        };
+        std::vector<std::unique_ptr<CheckRun>> runs;
+        for (const Case &c : cases)
+            runs.push_back(std::make_unique<CheckRun>(settings({{c.role, c.query}}), QStringList{QStringLiteral("--lookup"), c.lookup}));
+        for (const auto &run : runs)
+            QVERIFY2(run->finish(), "a check did not end in time");
+
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const Case &c = cases.at(qsizetype(i));
+            const CheckRun &run = *runs.at(i);
+            const QString what = QStringLiteral("%1: %2\n%3").arg(c.lookup, QLatin1String(c.name), run.describe());
+            QVERIFY2(run.exitCode == 1, qPrintable(what));
+            const QStringList missing = run.linesWith(QStringLiteral("MISSING"));
+            QVERIFY2(missing.size() == 1, qPrintable(what));
+            QVERIFY2(missing.constFirst().contains(c.page) && missing.constFirst().contains(c.item)
+                         && missing.constFirst().contains(c.label),
+                     qPrintable(what));
+            QVERIFY2(run.lastLine()
+                         == QStringLiteral("FIRST PROBLEM: %1 · %2: %3 %4 missing").arg(c.lookup, c.page, c.label, c.item),
+                     qPrintable(what));
+        }
+    }
+
+    // Pages that fail, never answer, have moved, or have no address.
+    void pagesThatFailOrAreNotSet()
+    {
+        CheckRun notFound(settings({{QStringLiteral("GB301"), QStringLiteral("?fail=404")}}),
+                          {QStringLiteral("--lookup"), QStringLiteral("status"), QStringLiteral("--json")});
+        CheckRun notFoundTable(settings({{QStringLiteral("GB301"), QStringLiteral("?fail=404")}}),
+                               {QStringLiteral("--lookup"), QStringLiteral("status")});
+        CheckRun hangs(settings({{QStringLiteral("GB319"), QStringLiteral("?hang=1")}}, "[Timing]\nNavigationDeadline=2\n"),
+                       {QStringLiteral("--lookup"), QStringLiteral("gb319"), QStringLiteral("--json")});
+        CheckRun moved(settings({{QStringLiteral("GB307"), QStringLiteral("/old/GB307?redirect=/APGQ/GB307")}}),
+                       {QStringLiteral("--lookup"), QStringLiteral("status"), QStringLiteral("--json")});
+        CheckRun notSet(settings({{QStringLiteral("ManifestEntry"), kNotSet}, {QStringLiteral("VesselRegister"), kNotSet}}),
+                        {QStringLiteral("--lookup"), QStringLiteral("manifest"), QStringLiteral("--lookup"),
+                         QStringLiteral("TovrinVesReg")});
+        finishAll({&notFound, &notFoundTable, &hangs, &moved, &notSet});
+
+        QVERIFY2(notFound.exitCode == 1, qPrintable(notFound.describe()));
+        const QJsonObject status = lookupIn(notFound.json(), QStringLiteral("status"));
+        const QJsonObject gb301 = pageIn(status, QStringLiteral("GB301"));
+        QCOMPARE(gb301.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
+        QCOMPARE(gb301.value(QStringLiteral("httpStatus")).toInt(), 404);
+        QCOMPARE(gb301.value(QStringLiteral("http")).toString(), QStringLiteral("404"));
+        QCOMPARE(gb301.value(QStringLiteral("error")).toString(), QStringLiteral("HTTP status 404"));
+        for (const char *role : {"GB307", "GB309", "GB321"})
+            QCOMPARE(pageIn(status, QLatin1String(role)).value(QStringLiteral("result")).toString(), QStringLiteral("loaded"));
+        QVERIFY(notFound.json().value(QStringLiteral("problem")).toString().contains(QStringLiteral("HTTP status 404")));
+        QVERIFY2(notFoundTable.exitCode == 1, qPrintable(notFoundTable.describe()));
+        QVERIFY2(notFoundTable.lastLine().startsWith(QStringLiteral(
+                     "FIRST PROBLEM: status · GB301 進口報單通關流程查詢: the page failed: HTTP status 404 (")),
+                 qPrintable(notFoundTable.lastLine()));
+
+        QVERIFY2(hangs.exitCode == 1, qPrintable(hangs.describe()));
+        const QJsonObject gb319 = pageIn(lookupIn(hangs.json(), QStringLiteral("gb319")), QStringLiteral("GB319"));
+        QCOMPARE(gb319.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
+        QCOMPARE(gb319.value(QStringLiteral("error")).toString(), QStringLiteral("no answer within 2 s"));
+        QVERIFY(gb319.value(QStringLiteral("httpStatus")).isNull());
+        const int waited = gb319.value(QStringLiteral("loadMs")).toInt();
+        QVERIFY2(waited >= 2000 && waited < 15000, qPrintable(QString::number(waited)));
+        QCOMPARE(hangs.json().value(QStringLiteral("navigationDeadlineMs")).toInt(), 2000);
+
+        // A page that has moved: checked where it ended up, both addresses reported.
+        QVERIFY2(moved.exitCode == 0, qPrintable(moved.describe()));
+        const QJsonObject gb307 = pageIn(lookupIn(moved.json(), QStringLiteral("status")), QStringLiteral("GB307"));
+        QCOMPARE(gb307.value(QStringLiteral("result")).toString(), QStringLiteral("loaded"));
+        QCOMPARE(QUrl(gb307.value(QStringLiteral("address")).toString()).path(), QStringLiteral("/old/GB307"));
+        QCOMPARE(gb307.value(QStringLiteral("finalAddress")).toString(), m_replica->url(QStringLiteral("/APGQ/GB307")).toString());
+
+        QVERIFY2(notSet.exitCode == 0, qPrintable(notSet.describe()));
+        QCOMPARE(notSet.linesWith(QStringLiteral("not set ([Pages] ManifestEntry in settings.ini)")).size(), 1);
+        QCOMPARE(notSet.linesWith(QStringLiteral("not set ([Pages] VesselRegister in settings.ini)")).size(), 1);
+        QCOMPARE(notSet.linesWith(QStringLiteral("not reached: its entry page ManifestEntry 艙單資料查詢 is not set")).size(), 1);
+        QCOMPARE(notSet.lastLine(), QStringLiteral("OK: every checked item was found."));
+    }
+
+    // --sample runs the lookup's own steps up to its query, then looks for what the query shows.
+    void samples()
+    {
+        const QStringList status{QStringLiteral("--lookup"), QStringLiteral("status"), QStringLiteral("--json"),
+                                 QStringLiteral("--sample"), QStringLiteral("AA/14/001/00051")};
+        const QStringList manifest{QStringLiteral("--lookup"), QStringLiteral("manifest"), QStringLiteral("--json"),
+                                   QStringLiteral("--sample"), QStringLiteral("KHH2401,M0025")};
+        CheckRun statusOk(settings(), status);
+        CheckRun statusNoPager(settings({{QStringLiteral("GB301"), QStringLiteral("?remove=.k-pager-info")}}), status);
+        CheckRun statusNoRows(settings({{QStringLiteral("GB301"), QStringLiteral("?remove=tbody[role=\"rowgroup\"]")}}), status);
+        CheckRun manifestOk(settings(), manifest);
+        CheckRun manifestNoDate(settings({{QStringLiteral("ManifestEntry"), QStringLiteral("?remove=importDate")}}), manifest);
+        CheckRun vesselOk(settings(), {QStringLiteral("--lookup"), QStringLiteral("vessel"), QStringLiteral("--sample"),
+                                       QStringLiteral("KHH2401")});
+        CheckRun gb319Ok(settings(), {QStringLiteral("--lookup"), QStringLiteral("gb319"), QStringLiteral("--sample"),
+                                      QStringLiteral("297-12345675,TPE12345678")});
+        finishAll({&statusOk, &statusNoPager, &statusNoRows, &manifestOk, &manifestNoDate, &vesselOk, &gb319Ok});
+
+        // Status: the grid of 51 rows on GB301; the other status pages' results are not looked at.
+        QVERIFY2(statusOk.exitCode == 0, qPrintable(statusOk.describe()));
+        QJsonObject lookup = lookupIn(statusOk.json(), QStringLiteral("status"));
+        QCOMPARE(lookup.value(QStringLiteral("sample")).toObject().value(QStringLiteral("ran")).toBool(), true);
+        QJsonObject gb301 = pageIn(lookup, QStringLiteral("GB301"));
+        const QJsonObject pager = itemIn(gb301, kPager);
+        QCOMPARE(pager.value(QStringLiteral("result")).toString(), QStringLiteral("found"));
+        QCOMPARE(pager.value(QStringLiteral("text")).toString(), QStringLiteral("1 - 50 共 51 筆"));
+        QCOMPARE(pager.value(QStringLiteral("count")).toInt(), 51);
+        for (const QString &item : {kRows, QStringLiteral("#queryResult"), QStringLiteral("[title=\"下一頁\"]")})
+            QCOMPARE(itemIn(gb301, item).value(QStringLiteral("result")).toString(), QStringLiteral("found"));
+        QCOMPARE(itemIn(pageIn(lookup, QStringLiteral("GB307")), kPager).value(QStringLiteral("result")).toString(),
+                 QStringLiteral("not checked"));
+
+        QVERIFY2(statusNoPager.exitCode == 1, qPrintable(statusNoPager.describe()));
+        gb301 = pageIn(lookupIn(statusNoPager.json(), QStringLiteral("status")), QStringLiteral("GB301"));
+        QCOMPARE(itemIn(gb301, kPager).value(QStringLiteral("result")).toString(), QStringLiteral("missing"));
+        QCOMPARE(itemIn(gb301, kRows).value(QStringLiteral("result")).toString(), QStringLiteral("not checked"));
+        QCOMPARE(statusNoPager.json().value(QStringLiteral("problem")).toString(),
+                 QStringLiteral("status · GB301 進口報單通關流程查詢: 筆數 %1 missing").arg(kPager));
+
+        QVERIFY2(statusNoRows.exitCode == 1, qPrintable(statusNoRows.describe()));
+        gb301 = pageIn(lookupIn(statusNoRows.json(), QStringLiteral("status")), QStringLiteral("GB301"));
+        QCOMPARE(itemIn(gb301, kPager).value(QStringLiteral("result")).toString(), QStringLiteral("found"));
+        QCOMPARE(itemIn(gb301, kRows).value(QStringLiteral("result")).toString(), QStringLiteral("missing"));
+        QCOMPARE(statusNoRows.json().value(QStringLiteral("problem")).toString(),
+                 QStringLiteral("status · GB301 進口報單通關流程查詢: 查詢結果明細 %1 missing (the pager counts 51 rows)").arg(kRows));
+
+        // Manifest: the query page its entry link opens, with the container grid's pager and rows.
+        QVERIFY2(manifestOk.exitCode == 0, qPrintable(manifestOk.describe()));
+        QJsonObject query = pageIn(lookupIn(manifestOk.json(), QStringLiteral("manifest")), QStringLiteral("海運進口艙單資料查詢二"));
+        const QJsonObject containers = itemIn(query, QStringLiteral("#container_grid_pager_right"));
+        QCOMPARE(containers.value(QStringLiteral("text")).toString().simplified(), QStringLiteral("1 - 10 共 25 條"));
+        QCOMPARE(containers.value(QStringLiteral("count")).toInt(), 25);
+        QCOMPARE(itemIn(query, QStringLiteral("#container_grid tr[id=\"1\"]")).value(QStringLiteral("result")).toString(),
+                 QStringLiteral("found"));
+        for (const QJsonValue &item : query.value(QStringLiteral("items")).toArray())
+            QCOMPARE(item.toObject().value(QStringLiteral("result")).toString(), QStringLiteral("found"));
+
+        QVERIFY2(manifestNoDate.exitCode == 1, qPrintable(manifestNoDate.describe()));
+        query = pageIn(lookupIn(manifestNoDate.json(), QStringLiteral("manifest")), QStringLiteral("海運進口艙單資料查詢二"));
+        QStringList missing;
+        for (const QJsonValue &item : query.value(QStringLiteral("items")).toArray()) {
+            if (item.toObject().value(QStringLiteral("result")).toString() == QLatin1String("missing"))
+                missing << item.toObject().value(QStringLiteral("item")).toString();
+        }
+        QCOMPARE(missing, QStringList{QStringLiteral("#importDate")});
+        QCOMPARE(manifestNoDate.json().value(QStringLiteral("problem")).toString(),
+                 QStringLiteral("manifest · 海運進口艙單資料查詢二: 進口日期 #importDate missing"));
+
+        QVERIFY2(vesselOk.exitCode == 0, qPrintable(vesselOk.describe()));
+        QVERIFY(vesselOk.linesWith(QStringLiteral("#transTypeCd")).constFirst().contains(QStringLiteral("found")));
+        QVERIFY2(gb319Ok.exitCode == 0, qPrintable(gb319Ok.describe()));
+        QVERIFY(gb319Ok.linesWith(QStringLiteral("the lookup's own steps ran its query")).size() == 1);
+    }
+
+    // Usage errors: exit 2, a message on stderr, nothing on stdout, no page loaded.
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown lookup") << QStringList{"--lookup", "ships"} << "unknown lookup 'ships'";
+        QTest::newRow("lookup without a name") << QStringList{"--lookup"} << "--lookup";
+        QTest::newRow("sample for company") << QStringList{"--lookup", "company", "--sample", "90000015"}
+                                            << "--sample is refused for company";
+        QTest::newRow("sample without a lookup") << QStringList{"--sample", "AA/14/001/00051"} << "exactly one --lookup";
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        CheckRun run(settings(), arguments);
+        QVERIFY(run.finish(30000));
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(CheckPagesEndToEnd)
+#include "test_e2e_check_pages.moc"
