@@ -1,6 +1,7 @@
 // The page check's report: the width of CJK text on a terminal, the table's columns, the first
 // problem on the last line, what changes the exit code and what does not, and the JSON document.
 #include "app/CheckReport.h"
+#include "tests/support/TableColumns.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -72,24 +73,6 @@ Report sampleReport()
 
 QStringList lines(const QString &text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
-// Where the cells of a table line start, in terminal columns: at 0 and after each run of two or more blanks.
-QList<int> cellStarts(const QString &line)
-{
-    QList<int> starts{0};
-    int column = 0;
-    int blanks = 0;
-    for (const QChar c : line) {
-        if (c == QLatin1Char(' ')) {
-            ++blanks;
-        } else {
-            if (blanks >= 2)
-                starts << column;
-            blanks = 0;
-        }
-        column += app::check::displayWidth(QString(c));
-    }
-    return starts;
-}
 
 } // namespace
 

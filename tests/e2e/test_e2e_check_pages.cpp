@@ -4,6 +4,7 @@
 // lookup's own query; the JSON document; the exit codes. Runs of a group go at the same time.
 
 #include "app/CheckReport.h"
+#include "tests/support/TableColumns.h"
 #include "tests/support/ReplicaProcess.h"
 
 #include <QJsonArray>
@@ -116,24 +117,6 @@ QJsonObject itemIn(const QJsonObject &page, const QString &locator)
     return {};
 }
 
-// Where the cells of a table line start, in terminal columns.
-QList<int> cellStarts(const QString &line)
-{
-    QList<int> starts{0};
-    int column = 0;
-    int blanks = 0;
-    for (const QChar c : line) {
-        if (c == QLatin1Char(' ')) {
-            ++blanks;
-        } else {
-            if (blanks >= 2)
-                starts << column;
-            blanks = 0;
-        }
-        column += app::check::displayWidth(QString(c));
-    }
-    return starts;
-}
 
 const QString kPager = QStringLiteral("#queryResult span[class=\"k-pager-info k-label\"]");
 const QString kRows = QStringLiteral("#queryResult tbody[role=\"rowgroup\"]");
