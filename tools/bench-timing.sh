@@ -130,6 +130,17 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 
 goal_mark() { if [ "$1" -le 100 ]; then echo "met"; else echo "not met"; fi; }
 
+# Per mode, the median overhead of this build less the build before it: this build's results
+# sit in PREFIX<mode>SUFFIX, the earlier build's in PREFIXb<mode>SUFFIX, the overhead in FIELD.
+after_less_before() {
+  local field=$1 prefix=$2 suffix=$3 mode now prev
+  for mode in design ready; do
+    now=$(cut -d' ' -f"$field" "$prefix$mode$suffix" | median)
+    prev=$(cut -d' ' -f"$field" "${prefix}b$mode$suffix" | median)
+    printf '  %s overhead, after less before: %+d ms\n' "$mode" $((now - prev))
+  done
+}
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/tovrin-bench-timing.XXXXXX")
 start_replica "$work"
 wm_pid=""
@@ -340,14 +351,7 @@ bench_status() {
       printf '  %-14s overhead above the engine floor: %6d ms (goal at most 100 ms: %s)\n' "$(label "$who")" "$above" "$(goal_mark "$above")"
       printf '  %-22s %-14s %+7d ms  %s\n' "status $rows rows" "$(label "$who")" "$above" "$(goal_mark "$above")" >>"$summary"
     done
-    if [ -n "$before_exe" ]; then
-      local mode now prev
-      for mode in design ready; do
-        now=$(cut -d' ' -f1 "$work/status.$mode" | median)
-        prev=$(cut -d' ' -f1 "$work/status.b$mode" | median)
-        printf '  %s overhead, after less before: %+d ms\n' "$mode" $((now - prev))
-      done
-    fi
+    [ -z "$before_exe" ] || after_less_before 1 "$work/status." ""
     echo
 
     # Where the time beyond the designed waits goes, from one traced design-mode run.
@@ -700,14 +704,7 @@ bench_attended() {
     printf '  %-22s %-14s %+7d ms  %s\n' "$lookup" "$(label "$who")" "$above" "$(goal_mark "$above")" >>"$summary"
   done
   printf '  %-14s %6d ms   (Qt WebEngine alone starting, loading %s and ending)\n' floor "$floor_ms" "${page_of[$lookup]}"
-  if [ -n "$before_exe" ]; then
-    local mode now prev
-    for mode in design ready; do
-      now=$(cut -d' ' -f4 "$work/$lookup-$mode.txt" | median)
-      prev=$(cut -d' ' -f4 "$work/$lookup-b$mode.txt" | median)
-      printf '  %s overhead, after less before: %+d ms\n' "$mode" $((now - prev))
-    done
-  fi
+  [ -z "$before_exe" ] || after_less_before 4 "$work/$lookup-" .txt
   echo "  where the overhead goes, medians: start = process start until the dispatch; load = browser start and"
   echo "  the first page; steps = until the user's last key (less waits and user); after key = until the close"
   echo "  (less waits); end = closing and process end"
