@@ -5,6 +5,7 @@
 #include "automation/ResultText.h"
 #include "automation/Scripts.h"
 #include "automation/StepRunner.h"
+#include "automation/StepTimer.h"
 #include "automation/WebEngineBrowser.h"
 #include "dialogs/LookupContext.h"
 
@@ -396,6 +397,18 @@ void Checker::runSample(const Lookup &lookup, LookupReport &report)
     QPointer<QDialog> dialog = findDialog(lookup.section)->create(dialogBrowser, context);
     dialog->show();
     auto *steps = dialog->findChild<automation::StepRunner *>();
+    // The dialog is stopped the moment its query's completion reaches it, before the event loop
+    // runs again: its next steps (the harvest's page turns) would change the page the results are
+    // looked for in. The dialog takes each completion first; this connection comes after its own.
+    bool stopped = false;
+    QObject::connect(dialogBrowser, &automation::Browser::scriptCompleted, dialog, [&] {
+        if (stopped || !steps || !steps->hasPassed(automation::kQueryStep))
+            return;
+        stopped = true;
+        steps->close();
+        for (auto *timer : dialog->findChildren<automation::StepTimer *>())
+            timer->setEnabled(false);
+    });
     // The dialog's own navigation deadline (at least a minute), then its designed waits.
     const qint64 limit = std::max(m_deadlineMs, 60000) + 30000;
     const bool reached = waitUntil(
