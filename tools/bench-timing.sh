@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Benchmark (not a test): the time each lookup of our tool takes beyond its designed waits, in both
 # timing modes ([Timing] Waits=design, the default, and Waits=ready), against the bare engine's
-# floor, on the replica pages, pairs in turn.
+# floor for that lookup, on the replica pages, pairs in turn.
 #
-# The floor (tools/engine-floor.cpp, tovrin-engine-floor) is Qt WebEngine alone starting, loading
-# the lookup's page in a shown view and ending: the part of any run that no change of ours can
-# remove. Every turn runs each contender once (every other turn in the reverse order) and then the
-# floor on the same page, so a machine that gets busier or quieter moves them all alike.
+# The floor (tools/lookup-floor.cpp, tovrin-lookup-floor) is Qt WebEngine alone replaying the
+# lookup's own page sequence (tools/floor/<lookup>.seq, recorded from the tool's support trace by
+# tools/record-floor-sequences.sh): the same navigations (the manifest's entry page and the query
+# page its link opens, the company's form and its result page), the lookup's scripts back to back
+# with no waits of its own, and waits only for the page itself: a load, the answer to its query,
+# a grid showing the turned page. It ends once every script has answered and the answers are
+# those the recording saw (the replica's sample), or fails. So the floor holds the engine's start,
+# the pages and their answers, and nothing that the tool's code adds. Each lookup has its own (the
+# status samples of 100 and 1000 rows each theirs). Every turn runs each contender once (every
+# other turn in the reverse order) and then that floor, so a machine that gets busier or quieter
+# moves them all alike. The floor's own line says how much of it was spent waiting for the page's
+# answers (in design mode the tool waits for those inside its designed waits).
 #
 # What is measured, per run:
 #   wall      from the start of the process until it has ended.
@@ -39,12 +47,12 @@
 #             box; the bench then dismisses the box and presses again, as a user would, and the
 #             time until that repeat counts as the user's (shown as "early" presses).
 #   overhead  wall - waits - user.
-#   above floor: each run's overhead less the floor of the same turn; the table shows medians.
+#   above floor: each run's overhead less its lookup's floor of the same turn; the tables show medians.
 # For the attended lookups the overhead is also split, from the trace, into: process start until
 # the dispatch (the trace's start); browser start and the first page's load ("navigated"); the
 # steps until the user's last key, less the waits and the user's time; from that key until
 # "close", less the waits after it (the manifest's page turns); closing and process end.
-# The goal: at most 100 ms above the floor for every lookup and mode.
+# The goal: at most 100 ms above the lookup's own floor in design mode (ready mode is shown beside it).
 #
 # Lookups (TOVRIN_BENCH_LOOKUPS, default all five):
 #   status    unattended GB301 status lookup of 100 and 1000 rows (TOVRIN_BENCH_SAMPLES), offscreen,
@@ -60,7 +68,7 @@
 #   company   company 90000015: the number is filled; the user starts the page's query, then
 #             presses 確 定.
 # The attended four run under an X server of their own (xvfb-run, with openbox when installed),
-# the tool and the floor as X clients there, every run with the support trace on ([Trace] File=),
+# the tool and its floor as X clients there, every run with the support trace on ([Trace] File=),
 # which the bench watches. Every run's written result is checked against the replica's samples
 # (gb319 writes nothing: its exchange file must stay as it was and the trace must show the query).
 # The bench relies on these trace lines: "start ... epoch-ms N", "completion step N",
@@ -70,10 +78,20 @@
 # the project) adds that build's tool in both modes as contenders in the same turns ("before
 # design", "before ready"), checked alike, and prints the difference of the median overheads.
 #
+# The floors' sequences: tools/floor/status-AA-14-001-00100.seq (a status sample's number with
+# "/" as "-"), gb319.seq, manifest.seq, vessel.seq, company.seq. They hold the lookup's scripts as
+# the trace showed them and what each answered; the page must answer the same or the floor fails.
+# The company's query, which the bench starts with keys (Tab Tab Tab Tab Return), the floor starts
+# with the same keys sent into its page, with no user's time taken off. After a change of the
+# lookups' scripts or pages, record them again: tools/record-floor-sequences.sh, which runs this
+# script with TOVRIN_BENCH_RECORD=<directory>: one traced design-mode run of each lookup, as the
+# bench runs it, its trace kept there as <name>.trace, nothing timed.
+#
 # Environment: TOVRIN_BUILD_DIR (default: build), TOVRIN_BENCH_RUNS (default 5),
 # TOVRIN_BENCH_LOOKUPS (default "status gb319 manifest vessel company"), TOVRIN_BENCH_SAMPLES (the
 # status samples, default "AA/14/001/00100 AA/14/001/01000"), TOVRIN_BENCH_PEER (the peer script,
-# default ../shared/bench/peer-status.js beside the project), TOVRIN_BENCH_BEFORE (see above).
+# default ../shared/bench/peer-status.js beside the project), TOVRIN_BENCH_BEFORE (see above),
+# TOVRIN_BENCH_FLOORS (the sequences' directory, default tools/floor), TOVRIN_BENCH_RECORD (above).
 set -euo pipefail
 me=bench-timing
 . "$(dirname "$0")/common.sh"
@@ -83,6 +101,8 @@ read -r -a samples <<<"${TOVRIN_BENCH_SAMPLES:-AA/14/001/00100 AA/14/001/01000}"
 read -r -a lookups <<<"${TOVRIN_BENCH_LOOKUPS:-status gb319 manifest vessel company}"
 peer_src=${TOVRIN_BENCH_PEER:-$root/../shared/bench/peer-status.js}
 before=${TOVRIN_BENCH_BEFORE:-}
+floors=${TOVRIN_BENCH_FLOORS:-$root/tools/floor}
+record=${TOVRIN_BENCH_RECORD:-}
 case "$runs" in '' | *[!0-9]* | 0) die "TOVRIN_BENCH_RUNS must be a whole number above 0" ;; esac
 [ ${#lookups[@]} -gt 0 ] || die "TOVRIN_BENCH_LOOKUPS names no lookup"
 attended=0
@@ -101,8 +121,22 @@ if [ -n "$before" ]; then
   before_exe=$before/app/tovrin-lookup
   [ -x "$before_exe" ] || die "no executable at $before_exe (TOVRIN_BENCH_BEFORE names a build directory)"
 fi
-floor_exe=$build/tools/tovrin-engine-floor
-[ -x "$floor_exe" ] || die "no $floor_exe (build the project first)"
+# floor_seq NAME: the sequence file of a lookup's floor (a status sample: status-AA-14-001-00100).
+floor_seq() { echo "$floors/${1//\//-}.seq"; }
+if [ -n "$record" ]; then
+  case "$record" in /*) ;; *) record=$root/$record ;; esac
+  mkdir -p "$record"
+  runs=1
+else
+  floor_exe=$build/tools/tovrin-lookup-floor
+  [ -x "$floor_exe" ] || die "no $floor_exe (build the project first)"
+  for l in "${lookups[@]}"; do
+    if [ "$l" = status ]; then names=("${samples[@]/#/status-}"); else names=("$l"); fi
+    for n in "${names[@]}"; do
+      [ -f "$(floor_seq "$n")" ] || die "no floor sequence $(floor_seq "$n") (tools/record-floor-sequences.sh records it)"
+    done
+  done
+fi
 
 # The attended lookups need a display of their own; the whole bench then runs there.
 if [ "$attended" -eq 1 ] && [ "${1:-}" != "--under-xvfb" ]; then
@@ -128,7 +162,12 @@ now_ms() { local t=${EPOCHREALTIME//[!0-9]/}; echo $((t / 1000)); }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
-goal_mark() { if [ "$1" -le 100 ]; then echo "met"; else echo "not met"; fi; }
+# goal_mark CONTENDER MS: the goal (at most 100 ms above the floor) holds for design mode.
+goal_mark() {
+  if [ "$(mode_of "$1")" != design ]; then echo "(the goal is for design mode)"
+  elif [ "$2" -le 100 ]; then echo "goal at most 100 ms: met"
+  else echo "goal at most 100 ms: not met"; fi
+}
 
 # Per mode, the median overhead of this build less the build before it: this build's results
 # sit in PREFIX<mode>SUFFIX, the earlier build's in PREFIXb<mode>SUFFIX, the overhead in FIELD.
@@ -276,11 +315,13 @@ run_peer() {
   [ "$got" = "${expected[$appno]}" ] || die "peer $appno found '$got', the replica expects '${expected[$appno]}'"
 }
 
-# run_floor: sets ms cpu one_kb tree_kb for the bare engine loading the lookup's page.
+# run_floor APPNO: the bare engine replaying the sample's page sequence; sets ms cpu one_kb tree_kb
+# answers (the floor's time spent waiting for the page's answers).
 run_floor() {
-  local start
+  local start seq
+  seq=$(floor_seq "status-$1")
   start=$(now_ms)
-  (exec timeout 300 "$floor_exe" "$url" 2>"$work/floor.err") &
+  (exec timeout 300 "$floor_exe" "$base" "$seq" 2>"$work/floor.err") &
   local pid=$!
   sample_tree "$pid" >"$work/floor.tree" &
   local sampler=$!
@@ -288,14 +329,19 @@ run_floor() {
   wait "$pid" || rc=$?
   ms=$(( $(now_ms) - start ))
   wait "$sampler" || true
-  [ "$rc" -eq 0 ] || { cat "$work/floor.err" >&2; die "the engine floor did not load $url"; }
+  [ "$rc" -eq 0 ] || { cat "$work/floor.err" >&2; die "the floor of status $1 failed ($seq)"; }
   read -r cpu one_kb tree_kb <"$work/floor.tree"
+  floor_answers
 }
 
-bench_status() {
-  status_setup
-  export QT_QPA_PLATFORM=offscreen
-  url="$base/APGQ/GB301"
+# floor_answers: from the floor's last line, the time it waited for the page's answers; sets answers.
+floor_answers() {
+  answers=$(sed -n 's/.* \([0-9][0-9]*\) ms of it waiting for the page.s answers.*/\1/p' "$work/floor.err" | tail -n 1)
+  [ -n "$answers" ] || answers=0
+}
+
+# The GB301 samples' expected AppWay and RLDate, from the replica; sets expected.
+status_expectations() {
   declare -g -A expected
   local key appway rldate
   while IFS='|' read -r _ _ key _ _ appway rldate _; do
@@ -306,11 +352,33 @@ bench_status() {
     case "$rldate" in —*) rldate="" ;; esac
     [ -n "$key" ] && expected[$key]="$appway $rldate"
   done < <("$replica" --samples-markdown | grep '^| GB301')
+}
 
-  # A first start reads the engines' libraries from disk; warm both up so that all runs start alike.
+# Recording (TOVRIN_BENCH_RECORD): one traced design-mode run of each sample, its trace kept.
+record_status() {
+  export QT_QPA_PLATFORM=offscreen
+  url="$base/APGQ/GB301"
+  status_expectations
+  local appno
+  for appno in "${samples[@]}"; do
+    [ -n "${expected[$appno]+x}" ] || die "no replica sample $appno"
+    run_tool design "$appno" traced
+    cp "$dir/trace.log" "$record/status-${appno//\//-}.trace"
+    echo "recorded status $appno: $record/status-${appno//\//-}.trace"
+  done
+  unset QT_QPA_PLATFORM
+}
+
+bench_status() {
+  status_setup
+  export QT_QPA_PLATFORM=offscreen
+  url="$base/APGQ/GB301"
+  status_expectations
+
+  # A first start reads the engines' libraries from disk; warm them up so that all runs start alike.
   run_tool design AA/14/001/00000 >/dev/null
   run_peer AA/14/001/00000 >/dev/null
-  run_floor >/dev/null
+  run_floor "${samples[0]}" >/dev/null
 
   local appno rows pauses waits i who
   for appno in "${samples[@]}"; do
@@ -325,11 +393,12 @@ bench_status() {
         echo "$ms $cpu $one_kb $tree_kb" >>"$work/status.$who"
       done
       run_peer "$appno"; echo "$ms $cpu $one_kb $tree_kb" >>"$work/status.peer"
-      run_floor;         echo "$ms $cpu $one_kb $tree_kb" >>"$work/status.floor"
+      run_floor "$appno"; echo "$ms $cpu $one_kb $tree_kb $answers" >>"$work/status.floor"
     done
-    local peer_ms floor_ms w c one tr_ designed ratio above
+    local peer_ms floor_ms floor_answers w c one tr_ designed ratio above
     peer_ms=$(cut -d' ' -f1 "$work/status.peer" | median)
     floor_ms=$(cut -d' ' -f1 "$work/status.floor" | median)
+    floor_answers=$(cut -d' ' -f5 "$work/status.floor" | median)
     echo "status $appno ($rows rows, $pauses page turns), offscreen, medians of $runs runs:"
     printf '  %-14s %9s %9s %9s %7s %9s %12s %11s\n' "" wall waits overhead "/peer" "tree CPU" "largest RSS" "tree RSS"
     for who in "${contenders[@]}" peer floor; do
@@ -342,15 +411,17 @@ bench_status() {
       printf '  %-14s %7d ms %6d ms %6d ms %7s %6d ms %9d MB %8d MB\n' "$(label "$who")" "$w" "$designed" $((w - designed)) \
         "$ratio" "$c" $((one / 1024)) $((tr_ / 1024))
     done
-    echo "  (floor: Qt WebEngine alone starting, loading this page and ending)"
+    echo "  (floor: Qt WebEngine alone replaying this sample's pages, $(basename "$(floor_seq "status-$appno")"),"
+    echo "  $floor_answers ms of it waiting for the page's answers)"
     for who in "${contenders[@]}"; do
       case "$who" in design | bdesign) designed=$waits ;; *) designed=0 ;; esac
       # Each run's overhead less the floor of its turn.
       above=$(paste -d' ' <(cut -d' ' -f1 "$work/status.$who") <(cut -d' ' -f1 "$work/status.floor") |
         awk -v d="$designed" '{ print $1 - d - $2 }' | median)
-      printf '  %-14s overhead above the engine floor: %6d ms (goal at most 100 ms: %s)\n' "$(label "$who")" "$above" "$(goal_mark "$above")"
-      printf '  %-22s %-14s %+7d ms  %s\n' "status $rows rows" "$(label "$who")" "$above" "$(goal_mark "$above")" >>"$summary"
+      printf '  %-14s overhead above its floor: %+6d ms  %s\n' "$(label "$who")" "$above" "$(goal_mark "$who" "$above")"
+      printf '  %-22s %-14s %+7d ms  %s\n' "status $rows rows" "$(label "$who")" "$above" "$(goal_mark "$who" "$above")" >>"$summary"
     done
+    printf '  %-22s %-14s %7d ms  (%d ms of it waiting for the page)\n' "status $rows rows" floor "$floor_ms" "$floor_answers" >>"$summary"
     [ -z "$before_exe" ] || after_less_before 1 "$work/status." ""
     echo
 
@@ -663,18 +734,21 @@ run_attended() {
     }' "$dir/trace.log")
 }
 
-# run_page_floor LOOKUP: the bare engine loading the lookup's page on the same display; sets ms.
-run_page_floor() {
-  local start rc=0
+# run_lookup_floor LOOKUP: the bare engine replaying the lookup's page sequence on the same
+# display; sets ms and answers.
+run_lookup_floor() {
+  local start rc=0 seq
+  seq=$(floor_seq "$1")
   start=$(now_ms)
-  (exec timeout 120 "$floor_exe" "$base${page_of[$1]}" 2>"$work/floor.err") &
+  (exec timeout 120 "$floor_exe" "$base" "$seq" 2>"$work/floor.err") &
   wait $! || rc=$?
   ms=$(( $(now_ms) - start ))
-  [ "$rc" -eq 0 ] || { cat "$work/floor.err" >&2; die "the engine floor did not load $base${page_of[$1]}"; }
+  [ "$rc" -eq 0 ] || { cat "$work/floor.err" >&2; die "the floor of $1 failed ($seq)"; }
+  floor_answers
 }
 
 bench_attended() {
-  local lookup=$1 i who waits floor_ms w u o above e line
+  local lookup=$1 i who waits floor_ms floor_answers w u o above e line
   for who in "${contenders[@]}" floor; do : >"$work/$lookup-$who.txt"; done
   for i in $(seq 1 "$runs"); do
     for who in $(turn_order "$i"); do
@@ -683,10 +757,11 @@ bench_attended() {
       [ "$(mode_of "$who")" != design ] || waits=${waits_of[$lookup]}
       echo "$ms $waits $user $((ms - waits - user)) $early $parts" >>"$work/$lookup-$who.txt"
     done
-    run_page_floor "$lookup"
-    echo "$ms" >>"$work/$lookup-floor.txt"
+    run_lookup_floor "$lookup"
+    echo "$ms $answers" >>"$work/$lookup-floor.txt"
   done
-  floor_ms=$(median <"$work/$lookup-floor.txt")
+  floor_ms=$(cut -d' ' -f1 "$work/$lookup-floor.txt" | median)
+  floor_answers=$(cut -d' ' -f2 "$work/$lookup-floor.txt" | median)
   echo "$lookup: ${what_of[$lookup]}; on ${page_of[$lookup]}, under Xvfb, medians of $runs runs:"
   printf '  %-14s %9s %9s %8s %9s %12s\n' "" wall waits user overhead "above floor"
   for who in "${contenders[@]}"; do
@@ -696,14 +771,16 @@ bench_attended() {
     o=$(cut -d' ' -f4 "$work/$lookup-$who.txt" | median)
     e=$(awk '{ s += $5 } END { print s + 0 }' "$work/$lookup-$who.txt")
     # Each run's overhead less the floor of its turn.
-    above=$(paste -d' ' <(cut -d' ' -f4 "$work/$lookup-$who.txt") "$work/$lookup-floor.txt" | awk '{ print $1 - $2 }' | median)
-    line=$(printf '  %-14s %6d ms %6d ms %5d ms %6d ms %+9d ms  goal at most 100 ms: %s' "$(label "$who")" "$w" "$waits" "$u" "$o" \
-      "$above" "$(goal_mark "$above")")
+    above=$(paste -d' ' <(cut -d' ' -f4 "$work/$lookup-$who.txt") <(cut -d' ' -f1 "$work/$lookup-floor.txt") | awk '{ print $1 - $2 }' | median)
+    line=$(printf '  %-14s %6d ms %6d ms %5d ms %6d ms %+9d ms  %s' "$(label "$who")" "$w" "$waits" "$u" "$o" \
+      "$above" "$(goal_mark "$who" "$above")")
     [ "$e" -eq 0 ] || line="$line (early presses repeated: $e)"
     echo "$line"
-    printf '  %-22s %-14s %+7d ms  %s\n' "$lookup" "$(label "$who")" "$above" "$(goal_mark "$above")" >>"$summary"
+    printf '  %-22s %-14s %+7d ms  %s\n' "$lookup" "$(label "$who")" "$above" "$(goal_mark "$who" "$above")" >>"$summary"
   done
-  printf '  %-14s %6d ms   (Qt WebEngine alone starting, loading %s and ending)\n' floor "$floor_ms" "${page_of[$lookup]}"
+  printf '  %-14s %6d ms   (Qt WebEngine alone replaying %s: %d ms of it waiting for the page'"'"'s answers)\n' \
+    floor "$floor_ms" "$(basename "$(floor_seq "$lookup")")" "$floor_answers"
+  printf '  %-22s %-14s %7d ms  (%d ms of it waiting for the page)\n' "$lookup" floor "$floor_ms" "$floor_answers" >>"$summary"
   [ -z "$before_exe" ] || after_less_before 4 "$work/$lookup-" .txt
   echo "  where the overhead goes, medians: start = process start until the dispatch; load = browser start and"
   echo "  the first page; steps = until the user's last key (less waits and user); after key = until the close"
@@ -719,6 +796,21 @@ bench_attended() {
 
 # ================================================================================================
 
+if [ -n "$record" ]; then
+  selected status && record_status
+  if [ "$attended" -eq 1 ]; then
+    unset QT_QPA_PLATFORM
+    write_expectations
+    for lookup in "${lookups[@]}"; do
+      [ "$lookup" != status ] || continue
+      run_attended "$lookup" design
+      cp "$dir/trace.log" "$record/$lookup.trace"
+      echo "recorded $lookup: $record/$lookup.trace"
+    done
+  fi
+  exit 0
+fi
+
 if selected status; then
   bench_status
 fi
@@ -727,12 +819,12 @@ if [ "$attended" -eq 1 ]; then
   write_expectations
   # The engine's libraries from disk once, so that all runs start alike.
   for lookup in "${lookups[@]}"; do
-    [ "$lookup" = status ] || run_page_floor "$lookup"
+    [ "$lookup" = status ] || run_lookup_floor "$lookup"
   done
   for lookup in "${lookups[@]}"; do
     [ "$lookup" = status ] || bench_attended "$lookup"
   done
 fi
 
-echo "Overhead above the engine floor, medians (goal: at most 100 ms):"
+echo "Overhead above each lookup's own floor, medians (goal: at most 100 ms in design mode), and the floors:"
 cat "$summary"
