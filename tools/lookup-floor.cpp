@@ -172,10 +172,10 @@ public:
         });
         m_deadline.setSingleShot(true);
         connect(&m_deadline, &QTimer::timeout, this, [this] {
-            fail(QStringLiteral("no end within 120 s (at line %1)")
+            fail(QStringLiteral("no end within 90 s (at line %1)")
                      .arg(m_next < m_actions.size() ? m_actions[m_next].line : -1));
         });
-        m_deadline.start(120000);
+        m_deadline.start(90000); // before the bench's own limit, so that the line is named
     }
 
     void start() { QTimer::singleShot(0, this, [this] { run(); }); }
