@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "app/Lookups.h"
+#include "dialogs/Lookup.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -13,6 +13,10 @@
 #endif
 
 namespace app {
+
+using dialogs::findLookup;
+using dialogs::Lookup;
+using dialogs::lookupNames;
 
 namespace {
 
@@ -146,12 +150,12 @@ void readCheckOptions(const QCommandLineParser &parser, const QCommandLineOption
         return;
     }
     const Lookup *one = findLookup(result.lookups.constFirst());
-    if (!one->sampleParameters) {
-        error = one->sampleRefusal;
+    if (!one->sample.parameters) {
+        error = one->sample.refusal;
         return;
     }
     QString form;
-    one->sampleParameters(result.sample, &form);
+    one->sample.parameters(result.sample, &form);
     if (!form.isEmpty())
         error = QStringLiteral("--sample for %1 takes %2, not '%3'").arg(one->name, form, result.sample);
 }

@@ -1,10 +1,11 @@
 #include "app/MainWindow.h"
 
 #include "app/DelayFactor.h"
-#include "app/Dispatch.h"
-#include "automation/Messages.h"
+#include "chrome/Messages.h"
 #include "automation/WebEngineBrowser.h"
+#include "dialogs/Lookup.h"
 #include "dialogs/LookupContext.h"
+#include "dialogs/LookupDialog.h"
 #include "exchange/IniTools.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,7 @@
 
 namespace app {
 
-MainWindow::MainWindow(RunFiles files, std::shared_ptr<automation::Messages> messages, QWidget *parent)
+MainWindow::MainWindow(RunFiles files, std::shared_ptr<chrome::Messages> messages, QWidget *parent)
     : QWidget(parent), m_files(std::move(files)), m_messages(std::move(messages))
 {
     setObjectName(QStringLiteral("FormMain"));
@@ -37,8 +38,8 @@ void MainWindow::dispatch()
 {
     dialogs::LookupContext context;
     context.messages = m_messages;
-    context.settings = m_files.settingsFile.isEmpty() ? exchange::Settings::defaults()
-                                                      : exchange::Settings::load(m_files.settingsFile);
+    context.settings = m_files.settingsFile.isEmpty() ? exchange::Settings::defaults(dialogs::pageDefaults())
+                                                      : exchange::Settings::load(m_files.settingsFile, dialogs::pageDefaults());
     context.exchange = exchange::ExchangeFile(m_files.exchangeFile, context.settings.encoding);
     if (!context.settings.traceFile.isEmpty()) {
         // A relative trace path lies beside the settings file that names it.
@@ -47,18 +48,19 @@ void MainWindow::dispatch()
         m_messages->setListener([trace = context.trace](const QString &text) { trace->write(QStringLiteral("box"), text); });
     }
 
-    const QStringList values = context.exchange.readValues(QStringLiteral("System"), QStringLiteral("Section|DelayTime"));
-    const QString section = exchange::valueOf(values, QStringLiteral("Section"));
-    context.delayFactor =
-        delayFactorFrom(exchange::valueOf(values, QStringLiteral("DelayTime")), QLocale().decimalPoint().at(0));
+    QString section;
+    QString delayTime;
+    context.exchange.read(QStringLiteral("System"), {exchange::bind(QStringLiteral("Section"), &section),
+                                                     exchange::bind(QStringLiteral("DelayTime"), &delayTime)});
+    context.delayFactor = delayFactorFrom(delayTime, QLocale().decimalPoint().at(0));
 
-    const DispatchEntry *entry = findDialog(section);
-    if (!entry)
+    const dialogs::Lookup *lookup = dialogs::lookupForSection(section);
+    if (!lookup)
         return;
 
     QPointer<QDialog> dialog;
     try {
-        dialog = entry->create(new automation::WebEngineBrowser, context);
+        dialog = lookup->create(new automation::WebEngineBrowser, context);
         dialog->exec();
     } catch (...) {
         delete dialog.data();

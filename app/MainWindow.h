@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace automation {
+namespace chrome {
 class Messages;
 }
 
@@ -18,7 +18,7 @@ class MainWindow : public QWidget {
 public:
     // files: where this run's exchange file and settings file lie; messages: the run's message
     // boxes, shared with the application's error report.
-    MainWindow(RunFiles files, std::shared_ptr<automation::Messages> messages, QWidget *parent = nullptr);
+    MainWindow(RunFiles files, std::shared_ptr<chrome::Messages> messages, QWidget *parent = nullptr);
 
     // The whole dispatch; runs once, however often it is asked for.
     void dispatchOnce();
@@ -26,7 +26,7 @@ public:
 private:
     void dispatch();
     const RunFiles m_files;
-    std::shared_ptr<automation::Messages> m_messages;
+    std::shared_ptr<chrome::Messages> m_messages;
     bool m_dispatched = false;
 };
 

@@ -6,9 +6,9 @@
 
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
-#include "app/PageCheck.h"
-#include "automation/Messages.h"
-#include "automation/Platform.h"
+#include "pagecheck/PageCheck.h"
+#include "chrome/Messages.h"
+#include "dialogs/Lookup.h"
 #include "exchange/IniTools.h"
 
 #include <QApplication>
@@ -30,7 +30,7 @@ namespace {
 // Reports an error that escaped an event handler and lets the loop carry on.
 class TovrinApplication : public QApplication {
 public:
-    TovrinApplication(int &argc, char **argv, const automation::Messages &messages)
+    TovrinApplication(int &argc, char **argv, const chrome::Messages &messages)
         : QApplication(argc, argv), m_messages(messages)
     {
     }
@@ -47,11 +47,8 @@ public:
     }
 
 private:
-    const automation::Messages &m_messages;
+    const chrome::Messages &m_messages;
 };
-
-// Module order of the dialogs; undone in reverse at the end.
-constexpr int kDialogModules = 5; // ReadDXStatus, GetTWCO, GetMFT, DXVesReg, DXGB319
 
 QtMessageHandler g_qtMessageHandler = nullptr;
 std::atomic<bool> g_offscreen{false};
@@ -98,14 +95,14 @@ app::RunFiles filesOf(const app::CommandLine &commandLine)
 // --check-pages: no dialog, no exchange file; stdout gets the report, the exit code says how it went.
 int checkPages(const app::CommandLine &commandLine, const app::RunFiles &files)
 {
-    app::check::Options options;
+    pagecheck::Options options;
     options.lookups = commandLine.lookups;
     options.sample = commandLine.sample;
     options.settingsFile = QFileInfo::exists(files.settingsFile) ? files.settingsFile : QString();
-    options.settings = options.settingsFile.isEmpty() ? exchange::Settings::defaults()
-                                                      : exchange::Settings::load(options.settingsFile);
-    const app::check::Report report = app::check::run(options);
-    const QByteArray out = commandLine.json ? app::check::jsonText(report) : app::check::tableText(report).toUtf8();
+    options.settings = options.settingsFile.isEmpty() ? exchange::Settings::defaults(dialogs::pageDefaults())
+                                                      : exchange::Settings::load(options.settingsFile, dialogs::pageDefaults());
+    const pagecheck::Report report = pagecheck::run(options);
+    const QByteArray out = commandLine.json ? pagecheck::reportJson(report) : pagecheck::tableText(report).toUtf8();
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);
     return report.exitCode();
@@ -144,9 +141,6 @@ int main(int argc, char *argv[])
     if (check && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    for (int i = 0; i < kDialogModules; ++i)
-        automation::platform::oleInitialize();
-
     if (geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX"))
         std::fputs("tovrin-lookup: running as root; the embedded browser refuses its sandbox as root and will "
                    "show no page unless QTWEBENGINE_DISABLE_SANDBOX=1 is set.\n",
@@ -156,6 +150,14 @@ int main(int argc, char *argv[])
     // command line comes as info of this category at every run. QT_LOGGING_RULES still wins.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     g_qtMessageHandler = qInstallMessageHandler(dropStartNotices);
+    // The engine's own log writes straight to stderr: on a display whose graphics start slowly it
+    // reports every transient failure of its GPU process, which the lookup never notices. Only its
+    // fatal errors are kept, unless whoever runs the tool asks the engine for a log of their own.
+    {
+        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--log-level") && !flags.contains("--enable-logging"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --log-level=3").trimmed());
+    }
 
     // The embedded browser shares its graphics context with the widgets; this must precede the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -168,11 +170,11 @@ int main(int argc, char *argv[])
         int qtArgc = argc > 0 ? int(qtArgv.size()) : 0;
         qtArgv.push_back(nullptr);
         // The check has nobody to answer a box: an error a handler raises goes to stderr.
-        const auto toStderr = [](automation::MessageIcon, const QString &text) {
+        const auto toStderr = [](chrome::MessageIcon, const QString &text) {
             std::fprintf(stderr, "tovrin-lookup: %s\n", text.toLocal8Bit().constData());
         };
         const auto messages =
-            check ? std::make_shared<automation::Messages>(toStderr) : std::make_shared<automation::Messages>();
+            check ? std::make_shared<chrome::Messages>(toStderr) : std::make_shared<chrome::Messages>();
         TovrinApplication application(qtArgc, qtArgv.data(), *messages);
         g_offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
         if (qtArgc > 1) {
@@ -199,7 +201,5 @@ int main(int argc, char *argv[])
         }
     }
 
-    for (int i = 0; i < kDialogModules; ++i)
-        automation::platform::oleUninitialize();
     return exitCode;
 }

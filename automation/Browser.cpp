@@ -1,6 +1,6 @@
 #include "automation/Browser.h"
 
-#include "automation/JsonText.h"
+#include "automation/ScriptValue.h"
 #include "automation/ScriptQueue.h"
 
 #include <QElapsedTimer>
@@ -83,7 +83,7 @@ struct Browser::Core {
     void post(std::function<void()> event);
     void scheduleDelivery();
     void deliver();
-    void collectCompletions();
+    void collectAnswers();
     void startNavigation(const QString &address);
     void startClock();
     void onDeadline();
@@ -129,10 +129,15 @@ void Browser::Core::deliver()
     delivering = false;
 }
 
-void Browser::Core::collectCompletions()
+void Browser::Core::collectAnswers()
 {
-    while (auto json = queue.takeCompleted())
-        post([this, json = std::move(*json)] { emit q->scriptCompleted(json); });
+    while (auto answered = queue.takeAnswered()) {
+        ScriptCall &call = answered->call;
+        // The document it was sent to is gone: what came back is its loss, not a value.
+        if (!call.answer || answered->documentGone)
+            continue;
+        post([answer = std::move(call.answer), json = std::move(answered->json)] { answer(json); });
+    }
 }
 
 void Browser::Core::complete(bool success, const LoadOutcome &outcome)
@@ -208,20 +213,21 @@ void Browser::navigate(const QString &address)
     d->startNavigation(address);
 }
 
-bool Browser::executeScript(const QString &script)
+bool Browser::evaluate(const QString &script, Answer answer, Reach reach)
 {
     if (!d->ready)
         return false;
+    ScriptCall call{std::move(answer), reach == Reach::Document};
     if (d->rendererGone) {
-        d->queue.issueCompleted();
-        d->collectCompletions();
+        d->queue.issueCompleted(std::move(call));
+        d->collectAnswers();
         return true;
     }
-    runScript(script, d->queue.issue());
+    runScript(script, d->queue.issue(std::move(call)));
     return true;
 }
 
-// The script goes out in the same sequence as executeScript's, so the page answers the scripts
+// The script goes out in the same sequence as evaluate's, so the page answers the scripts
 // issued before it first; their completions, and every other event, wait in the outbox.
 std::optional<QString> Browser::evaluateBlocking(const QString &script, int timeoutMs)
 {
@@ -302,7 +308,7 @@ void Browser::setEngineReady(bool isReady)
     emit ready();
 }
 
-void Browser::answered(quint64 request, const QVariant &value) { answeredJson(request, jsonText(value)); }
+void Browser::answered(quint64 request, const QVariant &value) { answeredJson(request, scriptValueJson(value)); }
 
 void Browser::answeredJson(quint64 request, const QString &json)
 {
@@ -314,7 +320,7 @@ void Browser::answeredJson(quint64 request, const QString &json)
         }
     }
     d->wake();
-    d->collectCompletions();
+    d->collectAnswers();
 }
 
 void Browser::lostBefore(quint64 request)
@@ -326,7 +332,7 @@ void Browser::lostBefore(quint64 request)
             wait->over = true;
     }
     d->wake();
-    d->collectCompletions();
+    d->collectAnswers();
 }
 
 void Browser::rendererGone()
@@ -336,7 +342,7 @@ void Browser::rendererGone()
     for (Core::Wait *wait : d->waits)
         wait->over = true;
     d->wake();
-    d->collectCompletions();
+    d->collectAnswers();
 }
 
 quint64 Browser::requestAside() { return d->queue.aside(); }
@@ -371,8 +377,11 @@ void Browser::loadFinished(bool success, const LoadOutcome &outcome)
 
 void Browser::documentCreated()
 {
+    documentReplaced();
     d->post([this] { emit contentLoading(); });
 }
+
+void Browser::documentReplaced() { d->queue.replaceDocument(); }
 
 void Browser::messagePosted(const QString &text)
 {

@@ -1,8 +1,8 @@
 #pragma once
 // The one transport under every page action of the dialogs, and the rules it keeps whatever engine
-// carries it: navigation asked for before the browser is ready, one completion per script in issue
-// order, a deadline for navigations, and events delivered one at a time, never inside another
-// handler. An engine (Qt WebEngine in the tool, a fake in the dialog tests) derives from it and
+// carries it: navigation asked for before the browser is ready, one answer per script in issue
+// order, each to the code that made the call, a deadline for navigations, and events delivered one
+// at a time, never inside another handler. An engine (Qt WebEngine in the tool, a fake in the dialog tests) derives from it and
 // does only the engine's work: load, stop, run a script, and report what happened.
 
 #include <QObject>
@@ -42,18 +42,26 @@ public:
     // invalid address fails like any failed navigation: navigationCompleted(false), later.
     void navigate(const QString &address);
 
+    // A script's value as JSON text ("null" for no value, a thrown error or a missing element).
+    using Answer = std::function<void(const QString &json)>;
+    // Who can answer a script: any document the page shows by the time it is answered (a step whose
+    // own query loads a new page is answered, as null, after that page), or only the document it was
+    // sent to (a read: once that document has been replaced, its answer is dropped).
+    enum class Reach { Page, Document };
+
     // Runs the script in the page's top document without waiting for it. Returns false when the
-    // browser is not ready: the script is dropped and never completes. Every accepted script
-    // completes exactly once, in issue order, with its value as JSON text ("null" for no value,
-    // a thrown error or a missing element).
-    bool executeScript(const QString &script);
+    // browser is not ready: the script is dropped and its answer never comes. Every accepted script
+    // is answered exactly once, in issue order with every other, and the answer goes to answer
+    // (when given): from the event loop, never inside another handler, and never after the
+    // browser is gone.
+    bool evaluate(const QString &script, Answer answer = {}, Reach reach = Reach::Page);
 
     // Runs the script now, after the scripts already issued, and waits for its value (JSON text as
     // above) up to timeoutMs: nothing when it did not answer in time, the browser is not ready or
     // its renderer is gone (a late answer is dropped). Meant for a handler that must know the
     // page's state before it goes on (a grid page that has turned). While it waits no user input
-    // is handled and events are held back until the calling handler has returned; it never
-    // completes through scriptCompleted and leaves the completions of executeScript as they are.
+    // is handled and events are held back until the calling handler has returned; the answers of
+    // the scripts issued before it keep their order and go out afterwards.
     std::optional<QString> evaluateBlocking(const QString &script, int timeoutMs);
 
     // A main-frame navigation (the page's own ones included) that has not completed within ms of
@@ -67,7 +75,6 @@ public:
 
 signals:
     void ready();
-    void scriptCompleted(const QString &json);
     // Every navigation of the main frame, the page's own ones included.
     void navigationCompleted(bool success);
     // A new document starts loading; a script issued from a handler of this runs in it.
@@ -107,7 +114,11 @@ protected:
     // A load of the main frame starts (url: what it loads, when the engine knows) or ends.
     void loadStarted(const QUrl &url = QUrl());
     void loadFinished(bool success, const LoadOutcome &outcome = {});
+    // A new document of the main frame exists (a script issued from a contentLoading handler runs
+    // in it). documentReplaced says only that the old one is gone, for an engine that reports no
+    // document of its own.
     void documentCreated();
+    void documentReplaced();
     void messagePosted(const QString &text);
     // Delivers what is waiting now, unless a delivery or a blocking evaluation is under way (then
     // it goes out when that is over). The core posts its own delivery; an engine without an

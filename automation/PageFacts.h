@@ -61,6 +61,7 @@ struct PageFacts {
     QString name;  // the page as the report names it
     QString role;  // its [Pages] key in settings.ini; empty for a page reached by a link
     QList<PageItem> items;
+    QString defaultAddress; // its address when settings.ini gives none (may be empty: it must be set)
 };
 
 // The message for values that the result page did not have (reads that found nothing), each

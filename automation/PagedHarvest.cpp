@@ -2,6 +2,7 @@
 
 #include "automation/Browser.h"
 #include "automation/ResultText.h"
+#include "automation/Scripts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,10 +55,8 @@ QList<int> PagedHarvest::rowsPerPage(int total, int perPage)
 
 QString PagedHarvest::stateScript(const Grid &grid)
 {
-    // One expression, so it runs on pages that forbid eval as well; a missing element gives null.
-    return QStringLiteral("(function(){function t(f){try{var e=f();return e?e.innerText:null;}catch(x){return null;}}"
-                          "return [t(function(){return %1;}),t(function(){return %2;})];})()")
-        .arg(grid.pagerElement, grid.firstRowElement);
+    return scripts::invoke(QStringLiteral("gridState"), {QStringLiteral("function(){return %1;}").arg(grid.pagerElement),
+                                                         QStringLiteral("function(){return %1;}").arg(grid.firstRowElement)});
 }
 
 bool PagedHarvest::showsPage(const QString &stateJson, int page, int perPage, const QString &previousFirstRow)
@@ -78,7 +77,7 @@ bool PagedHarvest::showsPage(const QString &stateJson, int page, int perPage, co
 
 QString PagedHarvest::firstRowNow(const Grid &grid)
 {
-    const std::optional<QString> json = m_browser.evaluateBlocking(stateScript(grid), kEvaluateMs);
+    const std::optional<QString> json = m_page.browser().evaluateBlocking(stateScript(grid), kEvaluateMs);
     return json ? parseState(*json).firstRow : QString();
 }
 
@@ -95,7 +94,7 @@ bool PagedHarvest::waitForPage(int page, const Grid &grid, const Waits &waits, c
     for (;;) {
         if (stopped())
             return false;
-        const std::optional<QString> json = m_browser.evaluateBlocking(stateScript(grid), kEvaluateMs);
+        const std::optional<QString> json = m_page.browser().evaluateBlocking(stateScript(grid), kEvaluateMs);
         if (json && showsPage(*json, page, grid.rowsPerPage, previousFirstRow)) {
             *shownFirstRow = parseState(*json).firstRow;
             return true;
@@ -108,42 +107,46 @@ bool PagedHarvest::waitForPage(int page, const Grid &grid, const Waits &waits, c
     }
 }
 
-PagedHarvest::Outcome PagedHarvest::issue(int total, const Grid &grid, const Waits &waits,
-                                          const std::function<bool()> &stopped)
+PagedHarvest::Outcome PagedHarvest::read(int total, const Grid &grid, const Waits &waits,
+                                         const std::function<bool()> &stopped, Done done)
 {
-    m_rows.clear();
-    m_expected = std::max(total, 0);
-    m_answered = 0;
-    m_firstMissing = 0;
     const QList<int> pages = rowsPerPage(total, grid.rowsPerPage);
+    // Answers come in the order of the reads: the last one's arrival ends the harvest, and so does
+    // the first row that reads nothing (fewer rows can never make a whole harvest).
+    struct State {
+        Rows rows;
+        int answered = 0;
+        bool over = false;
+    };
+    auto state = std::make_shared<State>();
+    const int expected = std::max(total, 0);
+    const auto take = [state, expected, done](const Answer &answer) {
+        if (state->over)
+            return;
+        ++state->answered;
+        if (answer.isNull())
+            state->rows.firstMissing = state->answered;
+        else
+            state->rows.kept.append(answer.json);
+        if (state->rows.firstMissing || state->answered == expected) {
+            state->over = true;
+            done(state->rows);
+        }
+    };
     QString shownFirstRow; // the first row of the page shown, once a check has seen it
     for (int p = 0; p < pages.size(); ++p) {
         if (stopped())
             return Outcome::Stopped;
         if (p > 0) {
             const QString previous = p == 1 ? firstRowNow(grid) : shownFirstRow;
-            m_router.runClick(grid.nextPageScript);
+            m_page.run(grid.nextPageScript);
             if (!waitForPage(p, grid, waits, previous, stopped, &shownFirstRow))
                 return stopped() ? Outcome::Stopped : Outcome::PageNeverShown;
         }
         for (int row = 0; row < pages[p]; ++row)
-            m_router.runRead(grid.rowScript(row), m_rowKind);
+            m_page.read(grid.rowScript(row), take);
     }
     return Outcome::Issued;
-}
-
-bool PagedHarvest::take(const Completion &completion)
-{
-    if (!completion.isRead(m_rowKind) || m_answered >= m_expected)
-        return completion.isRead(m_rowKind);
-    ++m_answered;
-    if (completion.isNull()) {
-        if (m_firstMissing == 0)
-            m_firstMissing = m_answered;
-    } else {
-        m_rows.append(completion.json);
-    }
-    return true;
 }
 
 } // namespace automation

@@ -4,10 +4,10 @@
 // the pages were designed to be read. Before a page's reads the grid must show that page (its
 // pager range or its first running number, and never the rows of the page before); a page that
 // does not come within the pause plus a grace time fails the harvest instead of reading stale rows.
-// The rows are kept in the order their reads complete; a read that finds nothing is kept as
-// missing, never as a row.
+// The rows come back together, in the order of their reads, once every read has been answered; a
+// read that finds nothing is missing, never a row, and ends the harvest at once.
 
-#include "automation/ScriptRouter.h"
+#include "automation/Page.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,26 +38,20 @@ public:
     };
     using Pause = std::function<void(int ms)>;
 
-    PagedHarvest(ScriptRouter &router, Browser &browser, Pause pause, int rowReadKind)
-        : m_router(router), m_browser(browser), m_pause(std::move(pause)), m_rowKind(rowReadKind)
-    {
-    }
+    // What the reads gave: every row, or those before the first that read nothing.
+    struct Rows {
+        QStringList kept;     // each row's JSON text as delivered, in the order of the reads
+        int firstMissing = 0; // the row (from 1, in the order of the reads) that read nothing; 0 for none
+    };
+    using Done = std::function<void(const Rows &)>;
+
+    PagedHarvest(Page &page, Pause pause) : m_page(page), m_pause(std::move(pause)) {}
 
     enum class Outcome { Issued, Stopped, PageNeverShown };
-    // Issues the reads of all total rows; stopped() is asked before each page and after each pause
-    // (the dialog closed meanwhile). Resets the kept rows.
-    Outcome issue(int total, const Grid &grid, const Waits &waits, const std::function<bool()> &stopped);
-
-    // A completion of one of the row reads: kept unless it found nothing. True when it was one.
-    bool take(const Completion &completion);
-    const QStringList &rows() const { return m_rows; }
-    int expected() const { return m_expected; }
-    // Every row read has been kept.
-    bool complete() const { return m_expected > 0 && m_rows.size() == m_expected; }
-    // Every row read has been answered, kept or not.
-    bool allAnswered() const { return m_answered >= m_expected; }
-    // The first row (from 1, in the order of the reads) whose read found nothing; 0 for none.
-    int firstMissingRow() const { return m_firstMissing; }
+    // Issues the reads of all total rows (none for 0 or less); stopped() is asked before each page
+    // and after each pause (the dialog closed meanwhile). done gets the rows once every read has
+    // been answered or one has read nothing, unless the round is over by then.
+    Outcome read(int total, const Grid &grid, const Waits &waits, const std::function<bool()> &stopped, Done done);
 
     // Rows on each page for a total (empty for 0 or less).
     static QList<int> rowsPerPage(int total, int perPage);
@@ -73,14 +67,8 @@ private:
     bool waitForPage(int page, const Grid &grid, const Waits &waits, const QString &previousFirstRow,
                      const std::function<bool()> &stopped, QString *shownFirstRow);
 
-    ScriptRouter &m_router;
-    Browser &m_browser;
+    Page &m_page;
     Pause m_pause;
-    int m_rowKind;
-    QStringList m_rows;
-    int m_expected = 0;
-    int m_answered = 0;
-    int m_firstMissing = 0;
 };
 
 } // namespace automation

@@ -1,13 +1,10 @@
 #include "automation/Platform.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
 namespace automation::platform {
-
-void oleInitialize() {}
-
-void oleUninitialize() {}
 
 void sleepMs(int ms)
 {
@@ -23,6 +20,20 @@ void sleepMs(int ms)
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(ms);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace automation::platform
+
+namespace automation::platform {
+
+qint64 steadyMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
 }
 
 } // namespace automation::platform

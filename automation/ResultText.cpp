@@ -9,7 +9,7 @@ namespace automation::text {
 
 QString unquote(const QString &json) { return json.size() < 2 ? QString() : json.mid(1, json.size() - 2); }
 
-QString trimBlanks(const QString &text)
+QString trimSpacesAndControls(const QString &text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -22,7 +22,7 @@ QString trimBlanks(const QString &text)
 
 std::optional<int> parseWholeNumber(const QString &text)
 {
-    const QString t = trimBlanks(text);
+    const QString t = trimSpacesAndControls(text);
     int i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {

@@ -18,7 +18,7 @@ inline const QString kCellSeparator = QStringLiteral("\\t");
 QString unquote(const QString &json);
 
 // Leading and trailing spaces and control characters (code 32 and below) removed.
-QString trimBlanks(const QString &text);
+QString trimSpacesAndControls(const QString &text);
 
 // A whole number as the caller's files and the pages write one: blanks around, an optional sign,
 // decimal digits, within 32 bits. Empty text is no number.

@@ -6,16 +6,16 @@ namespace {
 const QString kNull = QStringLiteral("null");
 }
 
-quint64 ScriptQueue::issue()
+quint64 ScriptQueue::issue(ScriptCall call)
 {
     const quint64 request = m_next++;
-    m_entries.push_back({request, false, QString()});
+    m_entries.push_back({request, false, QString(), std::move(call), m_document, false});
     return request;
 }
 
-void ScriptQueue::issueCompleted(const QString &json)
+void ScriptQueue::issueCompleted(ScriptCall call, const QString &json)
 {
-    m_entries.push_back({0, true, json});
+    m_entries.push_back({0, true, json, std::move(call), m_document, false});
 }
 
 quint64 ScriptQueue::aside()
@@ -27,8 +27,7 @@ void ScriptQueue::answer(quint64 request, const QString &json)
 {
     for (Entry &e : m_entries) {
         if (!e.done && e.request == request) {
-            e.done = true;
-            e.json = json;
+            settle(e, json);
             return;
         }
         if (e.request > request)
@@ -43,28 +42,34 @@ void ScriptQueue::loseBefore(quint64 request)
             continue;
         if (e.request >= request)
             return;
-        e.done = true;
-        e.json = kNull;
+        settle(e, kNull);
     }
 }
 
 void ScriptQueue::abandonAll()
 {
     for (Entry &e : m_entries) {
-        if (!e.done) {
-            e.done = true;
-            e.json = kNull;
-        }
+        if (!e.done)
+            settle(e, kNull);
     }
 }
 
-std::optional<QString> ScriptQueue::takeCompleted()
+void ScriptQueue::settle(Entry &entry, const QString &json)
+{
+    entry.done = true;
+    entry.json = json;
+    entry.documentGone = entry.document != m_document;
+}
+
+std::optional<ScriptQueue::Answered> ScriptQueue::takeAnswered()
 {
     if (m_entries.empty() || !m_entries.front().done)
         return std::nullopt;
-    QString json = std::move(m_entries.front().json);
+    Entry &front = m_entries.front();
+    const bool gone = front.call.documentBound && front.documentGone;
+    Answered answered{std::move(front.json), std::move(front.call), gone};
     m_entries.pop_front();
-    return json;
+    return answered;
 }
 
 int ScriptQueue::waiting() const

@@ -1,5 +1,8 @@
 #include "automation/Scripts.h"
 
+#include <QFile>
+#include <QHash>
+
 namespace automation::scripts {
 
 namespace {
@@ -84,5 +87,31 @@ QString loadedWith(const PageItem &item)
 {
     return QStringLiteral("document.readyState==='complete'&&") + exists(item);
 }
+
+QString resource(const QString &name)
+{
+    static QHash<QString, QString> loaded;
+    const auto found = loaded.constFind(name);
+    if (found != loaded.cend())
+        return *found;
+    QFile file(QStringLiteral(":/scripts/%1.js").arg(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no script resource %s", qPrintable(name));
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.first().trimmed().startsWith(QLatin1String("//")))
+        lines.removeFirst();
+    const QString text = lines.join(QLatin1Char('\n')).trimmed();
+    loaded.insert(name, text);
+    return text;
+}
+
+QString invoke(const QString &name, const QStringList &arguments)
+{
+    return QStringLiteral("(%1)(%2)").arg(resource(name), arguments.join(QLatin1Char(',')));
+}
+
+QString finder(const PageItem &item) { return QStringLiteral("function(){return %1;}").arg(element(item)); }
+
+QString checker(const PageItem &item) { return QStringLiteral("function(){return %1;}").arg(exists(item)); }
 
 } // namespace automation::scripts

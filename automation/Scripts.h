@@ -6,6 +6,7 @@
 #include "automation/PageFacts.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace automation::scripts {
 
@@ -34,5 +35,16 @@ QString call(const PageItem &item, const QString &argument);
 QString exists(const PageItem &item);
 // A ready-wait probe: the document has loaded and the item is there.
 QString loadedWith(const PageItem &item);
+
+// Scripts longer than one statement are kept as resources, ":/scripts/<name>.js", each one function
+// expression that takes every id, selector and function name it needs as arguments (its leading
+// comment lines are not sent).
+QString resource(const QString &name);
+// The resource's function called with the arguments, JavaScript expressions: "(function(a){…})(x)".
+QString invoke(const QString &name, const QStringList &arguments);
+// A function that finds the item's element when called: function(){return <element>;}
+QString finder(const PageItem &item);
+// A function that tells whether the item is there: function(){return <exists>;}
+QString checker(const PageItem &item);
 
 } // namespace automation::scripts

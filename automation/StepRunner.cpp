@@ -1,10 +1,9 @@
 #include "automation/StepRunner.h"
 
-#include "automation/StepTimer.h"
-
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace automation {
 
@@ -13,10 +12,12 @@ namespace {
 constexpr int kReadyPollMs = 50;
 } // namespace
 
-StepRunner::StepRunner(Browser &browser, Pace pace, QObject *parent)
-    : QObject(parent), m_scripts(browser), m_pace(pace)
+StepRunner::StepRunner(Page &page, Pace pace, const QString &timerName, int designedInterval, QObject *parent)
+    : QObject(parent), m_page(page), m_pace(pace), m_timer(new StepTimer(designedInterval, this))
 {
     setObjectName(QStringLiteral("Steps"));
+    m_timer->setObjectName(timerName);
+    connect(m_timer, &StepTimer::timeout, this, &StepRunner::onTimer);
 }
 
 void StepRunner::setSteps(QList<Step> steps, int first)
@@ -26,11 +27,18 @@ void StepRunner::setSteps(QList<Step> steps, int first)
     m_ranOnce.clear();
 }
 
+void StepRunner::setCounter(int value)
+{
+    m_page.endRound();
+    m_counter = value;
+    m_ranOnce.clear();
+}
+
 int StepRunner::scaled(int ms) const { return scaledInterval(ms, m_pace.delayFactor); }
 
 const Step *StepRunner::current() const
 {
-    const int index = counter() - m_first;
+    const qint64 index = qint64(m_counter) - m_first;
     return index >= 0 && index < m_steps.size() ? &m_steps.at(index) : nullptr;
 }
 
@@ -38,9 +46,17 @@ bool StepRunner::hasPassed(const QString &stepName) const
 {
     for (int i = 0; i < m_steps.size(); ++i) {
         if (m_steps.at(i).name == stepName)
-            return counter() > m_first + i;
+            return m_counter > m_first + i;
     }
     return false;
+}
+
+void StepRunner::onTimer()
+{
+    if (m_handler)
+        m_handler([this] { tick(); });
+    else
+        tick();
 }
 
 void StepRunner::tick()
@@ -54,7 +70,7 @@ void StepRunner::tick()
     m_held = false;
     const Step *step = current();
     if (step && step->trigger == Step::Trigger::Tick)
-        run(counter() - m_first);
+        run(m_counter - m_first);
 }
 
 void StepRunner::navigated()
@@ -66,12 +82,12 @@ void StepRunner::navigated()
     if (!step)
         return;
     if (step->trigger == Step::Trigger::Navigation) {
-        run(counter() - m_first);
+        run(m_counter - m_first);
         return;
     }
-    if (m_timer && !step->wait.ready.isEmpty())
+    if (!step->wait.ready.isEmpty())
         tickWhenReady(m_timer, step->wait.ready);
-    if (m_held && m_timer && m_timer->isTicking()) {
+    if (m_held && m_timer->isTicking()) {
         // A step fell due while the page was loading; it runs now that the page is complete.
         m_held = false;
         m_timer->fire();
@@ -83,7 +99,7 @@ void StepRunner::startOver(int value)
     setCounter(value);
     const Step *step = current();
     if (!m_closed && step && step->trigger == Step::Trigger::Navigation)
-        run(counter() - m_first);
+        run(m_counter - m_first);
 }
 
 void StepRunner::run(int index)
@@ -92,35 +108,46 @@ void StepRunner::run(int index)
     if (step.once && m_ranOnce.contains(index))
         return;
     const Step *next = index + 1 < m_steps.size() ? &m_steps.at(index + 1) : nullptr;
-    if (m_timer) {
-        if (step.last) {
-            m_timer->setEnabled(false);
-        } else if (next && next->wait.interval != Wait::Interval::Keep) {
-            m_timer->setInterval(next->wait.interval == Wait::Interval::Scaled ? scaled(next->wait.ms) : next->wait.ms);
-        }
+    if (step.last) {
+        m_timer->setEnabled(false);
+    } else if (next && next->wait.interval != Wait::Interval::Keep) {
+        m_timer->setInterval(next->wait.interval == Wait::Interval::Scaled ? scaled(next->wait.ms) : next->wait.ms);
     }
     if (step.before)
         step.before();
-    // A once step has run when its script was taken (a dropped one never completes: it may go again).
-    const bool taken = !step.script || m_scripts.runStep(step.script());
+    // A once step has run when its script was taken (a dropped one is never answered: it may go again).
+    bool taken = true;
+    if (step.script) {
+        const int value = m_first + index;
+        // The step as it stands now: a later table (a new round) does not change what this answer does.
+        taken = m_page.step(step.script(), QStringLiteral("step %1").arg(value),
+                            [this, value, answered = step.answered, name = step.name](const Answer &answer) {
+                                if (value < std::numeric_limits<int>::max())
+                                    m_counter = std::max(m_counter, value + 1);
+                                if (answered)
+                                    answered(answer);
+                                if (m_onAnswered)
+                                    m_onAnswered(name);
+                            });
+    }
     if (step.once && taken)
         m_ranOnce.append(index);
     if (step.after)
         step.after();
-    if (m_timer && next && !step.last && !next->wait.ready.isEmpty())
+    if (next && !step.last && !next->wait.ready.isEmpty())
         tickWhenReady(m_timer, next->wait.ready);
 }
 
 void StepRunner::stop()
 {
-    if (m_timer)
-        m_timer->setEnabled(false);
+    m_timer->setEnabled(false);
     m_held = false;
 }
 
 void StepRunner::close()
 {
     m_closed = true;
+    m_timer->setEnabled(false);
     m_readyWaits.clear();
     if (m_readyPoll)
         m_readyPoll->stop();
@@ -160,17 +187,17 @@ void StepRunner::pollReadyWaits()
     for (ReadyWait &wait : m_readyWaits) {
         if (wait.asking)
             continue;
-        wait.asking = true;
         QPointer<StepTimer> timer = wait.timer;
         const quint64 armedAt = wait.armedAt;
-        m_scripts.runPoll(wait.probe, [this, timer, armedAt](const QString &json) {
+        // A look the browser dropped is never answered: the next poll asks again.
+        wait.asking = m_page.ask(wait.probe, [this, timer, armedAt](const Answer &answer) {
             const auto it = std::find_if(m_readyWaits.begin(), m_readyWaits.end(), [&](const ReadyWait &w) {
                 return w.timer == timer && w.armedAt == armedAt;
             });
             if (it == m_readyWaits.end())
                 return;
             it->asking = false;
-            if (json != QLatin1String("true") || !timer || !timer->isTicking() || timer->ticks() != armedAt)
+            if (answer.json != QLatin1String("true") || !timer || !timer->isTicking() || timer->ticks() != armedAt)
                 return;
             m_readyWaits.erase(it);
             timer->fire();

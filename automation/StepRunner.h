@@ -1,20 +1,22 @@
 #pragma once
-// Runs a dialog's filling as a step table: for each step what it waits for, what it does, and
-// whether the filling ends with it. The runner owns the step counter (through its script router),
-// the step timer and the ready waits:
+// Runs a dialog's filling as a step table: for each step what it waits for, what it does, what its
+// answer does, and whether the filling ends with it. The runner owns the step counter, the step
+// timer (it drives the ticks itself) and the ready waits:
 // - a tick (or, for a step that a navigation starts, a completed navigation) runs the step that
 //   the counter names; a counter that names no step does nothing;
-// - only a step's own completion moves the counter, one past that step, so a step issued twice
-//   is harmless, none is skipped, and none runs again once a later one has;
+// - only a step's own answer moves the counter, one past that step, so a step issued twice is
+//   harmless, none is skipped, and none runs again once a later one has;
 // - a step sets the timer to the wait of the step after it before it acts; the last step stops
 //   the timer;
 // - a step marked once (one that starts the page's query) runs once per round, also while its
-//   completion is still out: a query that loads a new page must not be sent again from that page;
+//   answer is still out: a query that loads a new page must not be sent again from that page;
+// - setCounter and startOver begin a new round: the answers of the old round move nothing;
 // - with ready waits, a wait ends as soon as the page shows what the step after it needs (its
 //   probe), at the latest when its time is up;
 // - optionally, ticks are held while a new document loads and run once its navigation completes.
 
-#include "automation/ScriptRouter.h"
+#include "automation/Page.h"
+#include "automation/StepTimer.h"
 
 #include <QList>
 #include <QObject>
@@ -22,13 +24,10 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class QTimer;
 
 namespace automation {
-
-class StepTimer;
 
 // What a step waits for: the interval of the timer before it and, with ready waits, the probe (a
 // script yielding true once the page is ready for the step) that may end it early.
@@ -49,20 +48,21 @@ struct Wait {
     }
 };
 
-// The name of the step that starts the page's query: the page check's --sample waits for a
-// lookup's steps to pass it.
+// The name of the step that starts the page's query: the page check's --sample stops a lookup
+// once it has been answered.
 inline const QString kQueryStep = QStringLiteral("query");
 
 struct Step {
     enum class Trigger { Tick, Navigation };
-    QString name;                     // for the trace: what the step does
-    Wait wait;                        // before this step
-    std::function<QString()> script;  // the step's script, whose completion moves the counter; may be empty
-    std::function<void()> before;     // runs before the script is issued
-    std::function<void()> after;      // runs after it
-    bool last = false;                // the timer stops with this step
+    QString name;                                   // for the trace: what the step does
+    Wait wait;                                      // before this step
+    std::function<QString()> script;                // the step's script, whose answer moves the counter; may be empty
+    std::function<void()> before;                   // runs before the script is issued
+    std::function<void()> after;                    // runs after it
+    std::function<void(const Answer &)> answered;   // runs with its answer, once the counter has moved
+    bool last = false;                              // the timer stops with this step
     Trigger trigger = Trigger::Tick;
-    bool once = false;                // runs once per round (it starts the page's query)
+    bool once = false;                              // runs once per round (it starts the page's query)
 };
 
 class StepRunner : public QObject {
@@ -72,22 +72,22 @@ public:
         int delayFactor = 1;
         bool readyWaits = false;
     };
-    StepRunner(Browser &browser, Pace pace, QObject *parent = nullptr);
+    // How a tick reaches the steps: the dialog reports an error the step raises and stops ticks
+    // once it has closed. By default the tick runs as it is.
+    using Handler = std::function<void(const std::function<void()> &tick)>;
 
-    ScriptRouter &scripts() { return m_scripts; }
-    const ScriptRouter &scripts() const { return m_scripts; }
-    int counter() const { return m_scripts.counter(); }
-    // Starts a new round of steps at value.
-    void setCounter(int value)
-    {
-        m_scripts.setCounter(value);
-        m_ranOnce.clear();
-    }
+    // The timer is the runner's own, disabled, with its designed interval and the dialog's name for it.
+    StepRunner(Page &page, Pace pace, const QString &timerName, int designedInterval, QObject *parent = nullptr);
+
+    Page &page() { return m_page; }
+    StepTimer &timer() { return *m_timer; }
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
 
     // The table; step i is named by counter value first + i.
     void setSteps(QList<Step> steps, int first = 0);
-    void setTimer(StepTimer *timer) { m_timer = timer; }
-    StepTimer *timer() const { return m_timer; }
+    int counter() const { return m_counter; }
+    // Starts a new round of steps at value.
+    void setCounter(int value);
     int scaled(int ms) const;
 
     // A tick of the step timer: runs the tick step the counter names.
@@ -101,9 +101,11 @@ public:
     void startOver(int value);
     // The step the counter names, if any.
     const Step *current() const;
-    // The counter has moved past the step of that name: its script has completed (the page
-    // check watches a lookup's own steps reach its query this way).
+    // The counter has moved past the step of that name: its script has been answered.
     bool hasPassed(const QString &stepName) const;
+    // Called with the name of each step whose answer has come, after the step's own handling (the
+    // page check stops a lookup once its query has been answered).
+    void setOnAnswered(std::function<void(const QString &stepName)> observer) { m_onAnswered = std::move(observer); }
 
     // Ticks that fall due while a new document loads wait for its navigation to complete.
     void setHoldWhileLoading(bool on) { m_holdWhileLoading = on; }
@@ -114,26 +116,24 @@ public:
     // With ready waits: the timer's next tick comes as soon as the probe says so, at the latest
     // when it runs out. One wait per timer; it ends with that tick. Without ready waits: nothing.
     void tickWhenReady(StepTimer *timer, const QString &probe);
-    // No more waits, polls or ticks: the dialog has closed.
+    // No more steps, waits, polls or ticks: the dialog has closed (or the page check stopped it).
     void close();
-
-    // Scripts issued and the counter, for the trace of acting ticks.
-    struct Snapshot {
-        quint64 issued;
-        int counter;
-    };
-    Snapshot snapshot() const { return {m_scripts.issued(), m_scripts.counter()}; }
+    bool isClosed() const { return m_closed; }
 
 private:
     void run(int index);
+    void onTimer();
     void pollReadyWaits();
 
-    ScriptRouter m_scripts;
+    Page &m_page;
     Pace m_pace;
+    StepTimer *m_timer;
+    Handler m_handler;
     QList<Step> m_steps;
     int m_first = 0;
+    int m_counter = 0;
     QList<int> m_ranOnce; // the once steps that have run in this round
-    StepTimer *m_timer = nullptr;
+    std::function<void(const QString &)> m_onAnswered;
     bool m_holdWhileLoading = false;
     bool m_loading = false;
     bool m_held = false;

@@ -1,5 +1,7 @@
 #include "automation/WebEngineBrowser.h"
 
+#include "automation/Scripts.h"
+
 #include <QEvent>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -146,12 +148,7 @@ void WebEngineBrowser::Impl::installScripts()
     shim.setInjectionPoint(QWebEngineScript::DocumentCreation);
     shim.setWorldId(QWebEngineScript::MainWorld);
     shim.setRunsOnSubFrames(true);
-    shim.setSourceCode(QStringLiteral(
-        "(function(){var send=console.log.bind(console),tag='%1';"
-        "var c=window.chrome;if(!c||typeof c!=='object'){c={};window.chrome=c;}"
-        "c.webview={postMessage:function(m){send(tag+(typeof m==='string'?m:String(JSON.stringify(m))));}};"
-        "})();")
-                           .arg(messageToken));
+    shim.setSourceCode(scripts::invoke(QStringLiteral("webMessage"), {scripts::jsString(messageToken)}) + QLatin1Char(';'));
     page->scripts().insert(shim);
 }
 
@@ -199,7 +196,7 @@ WebEngineBrowser::WebEngineBrowser(QObject *parent) : Browser(parent), d(std::ma
     // A dead renderer answers nothing.
     connect(d->page, &QWebEnginePage::renderProcessTerminated, this, [this] { rendererGone(); });
 
-    // Ready once the view has been shown: like the designed browser's creation, it completes
+    // Ready once the view has been shown: the engine is not set up before, and readiness comes
     // later, never within the call that shows the view.
     d->watcher = new ShowWatcher(this);
     d->watcher->onShow = [this] {

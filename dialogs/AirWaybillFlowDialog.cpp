@@ -1,6 +1,7 @@
 #include "dialogs/AirWaybillFlowDialog.h"
 
 #include "automation/Scripts.h"
+#include "dialogs/ClearanceStatusRules.h"
 #include "automation/StepTimer.h"
 
 #include <QPushButton>
@@ -17,11 +18,35 @@ const PageItem query = PageItem::function(QStringLiteral("doQuery"), QStringLite
 const PageItem result = PageItem::byId(QStringLiteral("queryResult"), QStringLiteral("通關流程")).afterQuery();
 } // namespace page
 
+// A master air waybill number, or master and house joined by a comma.
+exchange::PairList sampleParameters(const QString &value, QString *error)
+{
+    const QStringList parts = value.split(QLatin1Char(','));
+    const QString mawb = parts.value(0).trimmed();
+    if (parts.size() > 2 || mawb.isEmpty()) {
+        *error = QStringLiteral("MASTER or MASTER,HOUSE air waybill numbers, e.g. 297-12345675,TPE12345678");
+        return {};
+    }
+    return {{QStringLiteral("MAWBNo"), mawb}, {QStringLiteral("HAWBNo"), parts.value(1).trimmed()}};
+}
+
 } // namespace
+
+Lookup AirWaybillFlowDialog::lookup()
+{
+    return {.name = QStringLiteral("gb319"),
+            .section = QStringLiteral("TovrinGB319"),
+            .create = [](automation::Browser *browser, const LookupContext &context) -> LookupDialog * {
+                return new AirWaybillFlowDialog(browser, context);
+            },
+            .pages = &pages,
+            .sample = {.form = QStringLiteral("MASTER or MASTER,HOUSE air waybill numbers"), .parameters = &sampleParameters}};
+}
 
 QList<automation::PageFacts> AirWaybillFlowDialog::pages()
 {
-    return {{QStringLiteral("空運貨物通關流程查詢"), QStringLiteral("GB319"), {page::mawb, page::hawb, page::query, page::result}}};
+    return {{QStringLiteral("空運貨物通關流程查詢"), QStringLiteral("GB319"), {page::mawb, page::hawb, page::query, page::result},
+             status::kPortal + QStringLiteral("GB319")}};
 }
 
 AirWaybillFlowDialog::AirWaybillFlowDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent)
@@ -29,17 +54,17 @@ AirWaybillFlowDialog::AirWaybillFlowDialog(automation::Browser *browser, const L
                    {.objectName = QStringLiteral("ReadDXGB319Frm"),
                     .section = QStringLiteral("TovrinGB319"),
                     .browserName = QStringLiteral("EdgeBrowser"),
+                    .stepTimer = QStringLiteral("TimerInput"),
+                    .stepInterval = kDesignedInterval,
                     .frame = {.caption = QStringLiteral("報單通關流程查詢(單一窗口)"),
                               .title = QStringLiteral("報單通關流程查詢"),
                               .clientSize = QSize(764, 529),
                               .sandColour = true,
                               .mainBorder = 5}},
-                   parent),
-      m_fillTimer(addStepTimer(QStringLiteral("TimerInput"), kDesignedInterval))
+                   parent)
 {
     QPushButton *exitBtn = addButton(Side::Right, QStringLiteral("ExitBtn"), QStringLiteral("離 開(X)"), QSize(99, 26));
     connectGuarded(exitBtn, &QPushButton::clicked, &AirWaybillFlowDialog::exit);
-    connectGuarded(m_fillTimer, &automation::StepTimer::timeout, &AirWaybillFlowDialog::onFillTick);
     onAltKey(QLatin1Char('X'), &AirWaybillFlowDialog::exit);
 
     // A tick before the previous step's completion repeats that step; setting a field twice is
@@ -57,26 +82,22 @@ AirWaybillFlowDialog::AirWaybillFlowDialog(automation::Browser *browser, const L
     finishCreation();
 }
 
-void AirWaybillFlowDialog::formCreate()
+void AirWaybillFlowDialog::setUp()
 {
     sizeWindow();
-    const QStringList values = readParams(QStringLiteral("MAWBNo|HAWBNo"));
-    m_mawb = exchange::valueOf(values, QStringLiteral("MAWBNo"));
-    m_hawb = exchange::valueOf(values, QStringLiteral("HAWBNo"));
+    readParams({exchange::bind(QStringLiteral("MAWBNo"), &m_mawb), exchange::bind(QStringLiteral("HAWBNo"), &m_hawb)});
     // The browser is not ready yet; the navigation starts once it is.
     navigateTo(QStringLiteral("GB319"));
 }
 
-void AirWaybillFlowDialog::formShow() { m_fillTimer->setInterval(scaled(kDesignedInterval)); }
+void AirWaybillFlowDialog::firstShown() { steps().timer().setInterval(scaled(kDesignedInterval)); }
 
 void AirWaybillFlowDialog::navigationCompleted(bool /*success*/)
 {
     // Every navigation, failed or not; enabling the running timer changes nothing.
-    m_fillTimer->setEnabled(true);
+    steps().timer().setEnabled(true);
     steps().navigated();
 }
-
-void AirWaybillFlowDialog::onFillTick() { steps().tick(); }
 
 void AirWaybillFlowDialog::exit() { done(2); }
 

@@ -3,6 +3,7 @@
 // single-window GB319 page, starts its query and lets the user read the flow. Writes nothing back.
 
 #include "automation/PageFacts.h"
+#include "dialogs/Lookup.h"
 #include "dialogs/LookupDialog.h"
 
 namespace dialogs {
@@ -14,17 +15,16 @@ public:
 
     AirWaybillFlowDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent = nullptr);
 
+    static Lookup lookup();
     // What the lookup relies on in the page it drives.
     static QList<automation::PageFacts> pages();
 
 private:
-    void formCreate() override;
-    void formShow() override;
+    void setUp() override;
+    void firstShown() override;
     void navigationCompleted(bool success) override;
-    void onFillTick();
     void exit();
 
-    automation::StepTimer *m_fillTimer;
     QString m_mawb;
     QString m_hawb;
 };

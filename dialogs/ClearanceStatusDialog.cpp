@@ -15,17 +15,11 @@ namespace {
 
 // Ready waits: the pager that was there before the query is marked; the answer is a pager without
 // the mark that shows a count, on a grid that is not loading.
-QString markOldPager()
-{
-    return QStringLiteral("(function(){var p=%1;if(p)p.setAttribute('data-tovrin-before','1');return null;})()")
-        .arg(js::element(page::pager));
-}
+QString markOldPager() { return js::invoke(QStringLiteral("markOldPager"), {js::finder(page::pager)}); }
 
 QString pagerReady()
 {
-    return QStringLiteral("(function(){var p=%1;return !!p&&!p.hasAttribute('data-tovrin-before')&&/共\\s*\\d/.test(p.innerText)"
-                          "&&!%2;})()")
-        .arg(js::element(page::pager), js::element(page::gridLoading));
+    return js::invoke(QStringLiteral("pagerReady"), {js::finder(page::pager), js::finder(page::gridLoading)});
 }
 
 automation::PagedHarvest::Grid statusGrid(int rowsPerPage)
@@ -39,22 +33,47 @@ automation::PagedHarvest::Grid statusGrid(int rowsPerPage)
     return grid;
 }
 
+// An import declaration on GB301, attended (nothing confirms by itself), so its grid stays shown.
+exchange::PairList sampleParameters(const QString &value, QString *error)
+{
+    if (value.trimmed().isEmpty()) {
+        *error = QStringLiteral("a declaration number, e.g. AA/14/001/00051");
+        return {};
+    }
+    return {{QStringLiteral("SeaOrAir"), QStringLiteral("1")}, {QStringLiteral("VCode"), QString()},
+            {QStringLiteral("OPMode"), QStringLiteral("0")},  {QStringLiteral("ShowOKBtn"), QStringLiteral("Y")},
+            {QStringLiteral("FromWhat"), QStringLiteral("0")}, {QStringLiteral("IEType"), QStringLiteral("I")},
+            {QStringLiteral("AppNo"), value.trimmed()}};
+}
+
 } // namespace
+
+Lookup ClearanceStatusDialog::lookup()
+{
+    // The four pages share one grid: the sample runs on GB301.
+    return {.name = QStringLiteral("status"),
+            .section = QStringLiteral("TovrinStatus"),
+            .create = [](automation::Browser *browser, const LookupContext &context) -> LookupDialog * {
+                return new ClearanceStatusDialog(browser, context);
+            },
+            .pages = &status::pages,
+            .sample = {.form = QStringLiteral("a declaration number, run on GB301"), .parameters = &sampleParameters}};
+}
 
 ClearanceStatusDialog::ClearanceStatusDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent)
     : LookupDialog(browser, context,
                    {.objectName = QStringLiteral("ReadDXStatusFrm"),
                     .section = QStringLiteral("TovrinStatus"),
                     .browserName = QStringLiteral("EdgeBrowserStatus"),
+                    .stepTimer = QStringLiteral("TimerLoad"),
+                    .stepInterval = 4000,
                     .frame = {.caption = QStringLiteral("報單通關流程查詢(單一窗口)"),
                               .title = QStringLiteral("報單通關流程查詢"),
                               .clientSize = QSize(784, 533),
                               .sandColour = true,
                               .mainBorder = 5}},
                    parent),
-      m_fillTimer(addStepTimer(QStringLiteral("TimerLoad"), 4000)),
-      m_extractTimer(addTimer(QStringLiteral("TimerExtract"), 1000)),
-      m_harvest(scripts(), *browser, pauser(), RowRead)
+      m_extractTimer(addTimer(QStringLiteral("TimerExtract"), 1000))
 {
     m_seaBoxBtn = addButton(Side::Left, QStringLiteral("SeaBoxBtn"), QStringLiteral("艙單資料(S)"), QSize(105, 26));
     auto *seaLabel = new QLabel;
@@ -69,7 +88,6 @@ ClearanceStatusDialog::ClearanceStatusDialog(automation::Browser *browser, const
     QPushButton *exitBtn = addButton(Side::Right, QStringLiteral("ExitBtn"), QStringLiteral("離 開(X)"), QSize(99, 26));
     m_readBackBtn->hide();
 
-    connectGuarded(m_fillTimer, &automation::StepTimer::timeout, &ClearanceStatusDialog::onFillTick);
     connectGuarded(m_extractTimer, &automation::StepTimer::timeout, &ClearanceStatusDialog::onExtractTick);
     connectGuarded(m_okBtn, &QPushButton::clicked, &ClearanceStatusDialog::ok);
     connectGuarded(m_readBackBtn, &QPushButton::clicked, &ClearanceStatusDialog::readBack);
@@ -84,22 +102,21 @@ ClearanceStatusDialog::ClearanceStatusDialog(automation::Browser *browser, const
 
 // ---- Set-up --------------------------------------------------------------------------------
 
-void ClearanceStatusDialog::formCreate()
+void ClearanceStatusDialog::setUp()
 {
     sizeWindow();
-    const QStringList values = readParams(QLatin1String(status::kKeyList));
     // Known before the numbers are converted, so that even a damaged number's box closes by itself.
-    if (exchange::valueOf(values, QStringLiteral("VCode")) == QLatin1String("Auto"))
+    if (context().exchange.value(QStringLiteral("TovrinStatus"), QStringLiteral("VCode")) == QLatin1String("Auto"))
         runUnattended([this] { cancel(); });
     // A bad number stops here with its message; that field and the later ones keep their start values.
-    status::readParams(values, m_params);
+    readParams(status::parameters(m_params));
 }
 
-void ClearanceStatusDialog::formShow() { m_okBtn->setVisible(m_params.showOkButton); }
+void ClearanceStatusDialog::firstShown() { m_okBtn->setVisible(m_params.showOkButton); }
 
 // The step table: one step per page field, then the query. The counter starts at 1 − n for n
-// fields, so the query is always step 1; the harvest begins at 2.
-void ClearanceStatusDialog::formActivate()
+// fields, so the query is always step 1; the harvest begins once it has been answered.
+void ClearanceStatusDialog::firstActivated()
 {
     m_readBackBtn->hide();
     // Both stay hidden; the enabled state only decides what Alt+S does.
@@ -112,7 +129,7 @@ void ClearanceStatusDialog::formActivate()
     if (m_gbNo.isEmpty())
         return; // no page: a blank browser, the user leaves or confirms
     if (m_gbNo == QLatin1String(status::kGB322)) {
-        showMessage(automation::MessageIcon::Error, QStringLiteral("未開發GB322，請聯絡Zelvoni"));
+        showMessage(chrome::MessageIcon::Error, QStringLiteral("未開發GB322，請聯絡Zelvoni"));
         done(2);
         return;
     }
@@ -121,17 +138,15 @@ void ClearanceStatusDialog::formActivate()
     QList<Step> table;
     for (int i = 0; i < choice.fields.size(); ++i) {
         const status::QueryItem item = choice.fields.at(i);
-        // Only a first step at -2 ticks its radio button (the page table's one radio comes first).
-        const bool tick = item.check && first + i == -2;
         table.append({.name = QStringLiteral("fill %1").arg(item.field.id),
                       .wait = i == 0 ? Wait::keep().orWhenReady(js::loadedWith(item.field)) : Wait::fixed(1),
-                      .script = [item, tick] { return tick ? js::check(item.field) : js::setValue(item.field, item.value); }});
+                      .script = [item] { return item.check ? js::check(item.field) : js::setValue(item.field, item.value); }});
     }
     table.append({.name = automation::kQueryStep,
                   .wait = choice.fields.isEmpty() ? Wait::keep() : Wait::fixed(1),
                   .script = [search = choice.search] { return search; },
                   // So that a pager shown before this query is not taken for its answer.
-                  .before = [this] { if (readyWaits()) scripts().runClick(markOldPager()); },
+                  .before = [this] { if (readyWaits()) page().run(markOldPager()); },
                   .after = [this] { startExtract(); },
                   .last = true,
                   // A query that loads a new page is never sent again from it.
@@ -148,12 +163,10 @@ void ClearanceStatusDialog::navigationCompleted(bool success)
     if (!success && unattended())
         logFailedNavigation();
     // Scales whatever interval the timer has now: 4000 at first, 1 once the filling has begun.
-    m_fillTimer->setInterval(scaled(m_fillTimer->interval()));
-    m_fillTimer->setEnabled(true);
+    steps().timer().setInterval(scaled(steps().timer().interval()));
+    steps().timer().setEnabled(true);
     steps().navigated();
 }
-
-void ClearanceStatusDialog::onFillTick() { steps().tick(); }
 
 // ---- Harvest -------------------------------------------------------------------------------
 
@@ -165,9 +178,9 @@ void ClearanceStatusDialog::startExtract()
 
 void ClearanceStatusDialog::onExtractTick()
 {
-    if (steps().counter() != 2)
+    if (!steps().hasPassed(automation::kQueryStep))
         return;
-    scripts().runRead(js::innerText(page::pager), PagerRead);
+    page().read(js::innerText(page::pager), [this](const Answer &pager) { takePager(pager); });
     m_extractTimer->setEnabled(false);
 }
 
@@ -183,53 +196,30 @@ bool ClearanceStatusDialog::readPagerAgain()
     return true;
 }
 
-void ClearanceStatusDialog::scriptCompleted(const automation::Completion &completion)
-{
-    // Filling steps only move the counter (the runner did); page turns give nothing to keep.
-    if (m_harvested)
-        return;
-    if (completion.isRead(PagerRead)) {
-        takePager(completion);
-        return;
-    }
-    if (completion.isRead(ResultAreaRead)) {
-        missingAfterQuery(completion.json == QLatin1String("true") ? page::pager : page::resultArea);
-        return;
-    }
-    if (!m_harvest.take(completion))
-        return;
-    // A row that reads nothing ends the harvest at once: fewer rows would never end it.
-    if (const int missing = m_harvest.firstMissingRow()) {
-        harvestFailed(QStringLiteral("查詢結果第 %1 筆讀不到資料，無法取得完整資料。請重新查詢，或按「離 開(X)」結束。")
-                          .arg(missing));
-        return;
-    }
-    if (m_harvest.complete())
-        endHarvest();
-}
-
-void ClearanceStatusDialog::takePager(const automation::Completion &completion)
+void ClearanceStatusDialog::takePager(const Answer &pager)
 {
     // No pager yet, or one without a count: read again for a while. A count, 0 included, is an answer.
-    const automation::text::PagerCount count =
-        automation::text::pagerCount(completion.json, page::pager.unit, status::kMaxRows);
-    if (count.status == automation::text::PagerCount::Status::NoCount && readPagerAgain())
+    const text::PagerCount count = text::pagerCount(pager.json, page::pager.unit, status::kMaxRows);
+    if (count.status == text::PagerCount::Status::NoCount && readPagerAgain())
         return;
     // Nobody sees the page of an unattended run: a pager that never came is named, for whoever
     // looks at its output, before the run ends as designed (nothing found). Which one is missing,
     // the result area or only its pager, is asked of the page first.
-    if (count.status == automation::text::PagerCount::Status::NoCount && completion.isNull() && unattended()) {
-        if (!scripts().runRead(js::exists(page::resultArea), ResultAreaRead))
+    if (count.status == text::PagerCount::Status::NoCount && pager.isNull() && unattended()) {
+        const bool asked = page().read(js::exists(page::resultArea), [this](const Answer &areaShown) {
+            missingAfterQuery(areaShown.json == QLatin1String("true") ? page::pager : page::resultArea);
+        });
+        if (!asked)
             missingAfterQuery(page::pager);
         return;
     }
     // No count, or none to read: the harvest ends with no rows.
     if (count.count == 0) {
-        endHarvest();
+        endHarvest({});
         return;
     }
     // The grid's own page size where its pager shows it; the designed 50 otherwise.
-    readRows(count.count, automation::text::rowsPerPage(completion.json, count.count, status::kRowsPerPage));
+    readRows(count.count, text::rowsPerPage(pager.json, count.count, status::kRowsPerPage));
 }
 
 void ClearanceStatusDialog::missingAfterQuery(const automation::PageItem &item)
@@ -239,7 +229,7 @@ void ClearanceStatusDialog::missingAfterQuery(const automation::PageItem &item)
                              .arg(item.label, item.locator(), m_gbNo);
     trace(QStringLiteral("missing"), text);
     messages().note(text);
-    endHarvest();
+    endHarvest({});
 }
 
 void ClearanceStatusDialog::readRows(int count, int rowsPerPage)
@@ -247,26 +237,38 @@ void ClearanceStatusDialog::readRows(int count, int rowsPerPage)
     // Run from the pager's completion: the completions of the reads are then handled only after
     // the last page's reads have been issued, in the order of issue.
     const automation::PagedHarvest::Waits waits = pageTurnWaits(1000);
-    if (m_harvest.issue(count, statusGrid(rowsPerPage), waits, [this] { return isClosed(); })
-        == automation::PagedHarvest::Outcome::PageNeverShown)
+    const auto outcome = pagedHarvest().read(count, statusGrid(rowsPerPage), waits, [this] { return isClosed(); },
+                                             [this](const automation::PagedHarvest::Rows &rows) { takeRows(rows); });
+    if (outcome == automation::PagedHarvest::Outcome::PageNeverShown) {
         // Rows of an earlier page read again would give a wrong result that looks right.
+        page().endRound();
         harvestFailed(QStringLiteral("查詢結果未能翻到下一頁，無法取得完整資料。請重新查詢，或按「離 開(X)」結束。"));
+    }
+}
+
+void ClearanceStatusDialog::takeRows(const automation::PagedHarvest::Rows &rows)
+{
+    // A row that reads nothing fails the harvest: fewer rows would never end it.
+    if (rows.firstMissing) {
+        harvestFailed(QStringLiteral("查詢結果第 %1 筆讀不到資料，無法取得完整資料。請重新查詢，或按「離 開(X)」結束。")
+                          .arg(rows.firstMissing));
+        return;
+    }
+    endHarvest(rows.kept);
 }
 
 void ClearanceStatusDialog::harvestFailed(const QString &reason)
 {
     // No result rather than one from part of the rows. Unattended, the box closes by itself (its
     // text goes to stderr and the trace) and the run ends as "離 開(X)" ends it.
-    m_harvested = true;
-    showMessage(automation::MessageIcon::Error, reason);
+    showMessage(chrome::MessageIcon::Error, reason);
     if (unattended())
         cancel();
 }
 
-void ClearanceStatusDialog::endHarvest()
+void ClearanceStatusDialog::endHarvest(const QStringList &rows)
 {
-    m_harvested = true;
-    for (const QString &row : m_harvest.rows()) {
+    for (const QString &row : rows) {
         const status::RowTexts texts = status::splitRow(row, m_gbNo);
         m_accessTime.append(texts.time);
         m_accessStrs.append(texts.status);

@@ -5,6 +5,7 @@
 
 #include "automation/PagedHarvest.h"
 #include "dialogs/ClearanceStatusRules.h"
+#include "dialogs/Lookup.h"
 #include "dialogs/LookupDialog.h"
 
 #include <QPushButton>
@@ -16,27 +17,23 @@ class ClearanceStatusDialog : public LookupDialog {
 public:
     ClearanceStatusDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent = nullptr);
 
-    // What the lookup relies on in the pages it drives.
-    static QList<automation::PageFacts> pages() { return status::pages(); }
+    static Lookup lookup();
 
 private:
-    enum Read { PagerRead = 1, RowRead, ResultAreaRead };
-
-    void formCreate() override;
-    void formShow() override;
-    void formActivate() override;
+    void setUp() override;
+    void firstShown() override;
+    void firstActivated() override;
     void navigationCompleted(bool success) override;
-    void scriptCompleted(const automation::Completion &completion) override;
 
-    void onFillTick();
     void startExtract();
     void onExtractTick();
     bool readPagerAgain();
-    void takePager(const automation::Completion &completion);
+    void takePager(const Answer &pager);
     // An unattended run found no pager at all: says which item is missing, then ends the harvest.
     void missingAfterQuery(const automation::PageItem &item);
     void readRows(int count, int rowsPerPage);
-    void endHarvest();
+    void takeRows(const automation::PagedHarvest::Rows &rows);
+    void endHarvest(const QStringList &rows);
     void harvestFailed(const QString &reason);
 
     // The OK operation; the read-back button's answers 6 instead of 1.
@@ -45,7 +42,6 @@ private:
     void readBack() { confirm(true); }
     bool unattended() const { return m_params.runMode == QLatin1String("Auto"); }
 
-    automation::StepTimer *m_fillTimer;
     automation::StepTimer *m_extractTimer;
     QPushButton *m_seaBoxBtn = nullptr;
     QPushButton *m_okBtn = nullptr;
@@ -56,8 +52,6 @@ private:
     QString m_gbNo;
 
     // Harvest
-    automation::PagedHarvest m_harvest;
-    bool m_harvested = false;
     int m_pagerRetries = 0;
     QStringList m_accessTime;
     QStringList m_accessStrs;

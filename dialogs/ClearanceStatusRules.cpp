@@ -2,7 +2,7 @@
 
 #include "automation/ResultText.h"
 #include "automation/Scripts.h"
-#include "exchange/IniTools.h"
+#include "exchange/ExchangeFile.h"
 
 namespace dialogs::status {
 
@@ -12,37 +12,35 @@ namespace {
 
 using automation::text::find;
 using automation::text::range;
-using automation::text::trimBlanks;
+using automation::text::trimSpacesAndControls;
 
-int wholeNumber(const QStringList &values, const char *key)
+exchange::Binding number(const QString &key, int *field)
 {
-    return automation::text::wholeNumber(exchange::valueOf(values, QLatin1String(key)));
+    return {key, [field](const QString &value) { *field = automation::text::wholeNumber(value); }};
 }
-
-QString text(const QStringList &values, const char *key) { return exchange::valueOf(values, QLatin1String(key)); }
 
 } // namespace
 
-void readParams(const QStringList &values, Params &p)
+exchange::Bindings parameters(Params &p)
 {
-    // Field by field in key order, so a bad number leaves it and all later fields untouched.
-    p.seaOrAir = wholeNumber(values, "SeaOrAir");
-    p.runMode = text(values, "VCode");
-    p.opMode = wholeNumber(values, "OPMode");
-    p.showOkButton = text(values, "ShowOKBtn") != QLatin1String("N");
-    p.fromWhat = wholeNumber(values, "FromWhat");
-    p.seaAir = text(values, "SeaAir");
-    p.ieType = text(values, "IEType");
-    p.appType = text(values, "AppType");
-    p.appNo = text(values, "AppNo");
-    p.regCode = text(values, "RegCode");
-    p.soNo = text(values, "SONo");
-    p.manifest = text(values, "Manifest");
-    p.mawbNo = text(values, "MAWBNo");
-    p.hawbNo = text(values, "HAWBNo");
-    p.dbdFile = text(values, "DBDFile");
-    p.appWay = text(values, "AppWay");
-    p.rlDate = text(values, "RLDate");
+    // In key order, so a bad number leaves its field and all later ones untouched.
+    return {number(QStringLiteral("SeaOrAir"), &p.seaOrAir),
+            exchange::bind(QStringLiteral("VCode"), &p.runMode),
+            number(QStringLiteral("OPMode"), &p.opMode),
+            {QStringLiteral("ShowOKBtn"), [&p](const QString &value) { p.showOkButton = value != QLatin1String("N"); }},
+            number(QStringLiteral("FromWhat"), &p.fromWhat),
+            exchange::bind(QStringLiteral("SeaAir"), &p.seaAir),
+            exchange::bind(QStringLiteral("IEType"), &p.ieType),
+            exchange::bind(QStringLiteral("AppType"), &p.appType),
+            exchange::bind(QStringLiteral("AppNo"), &p.appNo),
+            exchange::bind(QStringLiteral("RegCode"), &p.regCode),
+            exchange::bind(QStringLiteral("SONo"), &p.soNo),
+            exchange::bind(QStringLiteral("Manifest"), &p.manifest),
+            exchange::bind(QStringLiteral("MAWBNo"), &p.mawbNo),
+            exchange::bind(QStringLiteral("HAWBNo"), &p.hawbNo),
+            exchange::bind(QStringLiteral("DBDFile"), &p.dbdFile),
+            exchange::bind(QStringLiteral("AppWay"), &p.appWay),
+            exchange::bind(QStringLiteral("RLDate"), &p.rlDate)};
 }
 
 // ---- Page choice ---------------------------------------------------------------------------
@@ -52,13 +50,15 @@ QList<automation::PageFacts> pages()
     using namespace page;
     const QList<PageItem> results{resultArea, pager, rows, nextPage};
     return {
-        {QStringLiteral("進口報單通關流程查詢"), QStringLiteral("GB301"), QList<PageItem>{declNo, gb301Search} + results},
+        {QStringLiteral("進口報單通關流程查詢"), QStringLiteral("GB301"), QList<PageItem>{declNo, gb301Search} + results,
+         kPortal + QStringLiteral("GB301")},
         {QStringLiteral("轉運申請書通關流程查詢"), QStringLiteral("GB307"),
-         QList<PageItem>{applicationType, applicationNo, doQuery} + results},
+         QList<PageItem>{applicationType, applicationNo, doQuery} + results, kPortal + QStringLiteral("GB307")},
         {QStringLiteral("出口報單通關流程查詢"), QStringLiteral("GB309"),
-         QList<PageItem>{exportDeclNo, byVesselAndSo, vesselRegNo, soNo, doQuery} + results},
+         QList<PageItem>{exportDeclNo, byVesselAndSo, vesselRegNo, soNo, doQuery} + results,
+         kPortal + QStringLiteral("GB309")},
         {QStringLiteral("快遞貨物通關流程查詢"), QStringLiteral("GB321"),
-         QList<PageItem>{transportType, mawb, hawb, doQuery} + results},
+         QList<PageItem>{transportType, mawb, hawb, doQuery} + results, kPortal + QStringLiteral("GB321")},
     };
 }
 
@@ -98,20 +98,20 @@ RowTexts splitRow(const QString &json, const QString &gbNo)
     RowTexts row;
     if (gbNo == QLatin1String("GB321")) {
         const int s1 = find(json, kSeparator, 1);
-        const QString first = trimBlanks(range(json, 2, s1 - 1));
+        const QString first = trimSpacesAndControls(range(json, 2, s1 - 1));
         const int t1 = find(json, kSeparator, s1);
         const int s2 = find(json, kSeparator, t1 + 1);
-        const QString second = trimBlanks(range(json, t1 + 2, s2 - 1));
+        const QString second = trimSpacesAndControls(range(json, t1 + 2, s2 - 1));
         row.time = first + QLatin1Char(' ') + second;
         const int t2 = find(json, kSeparator, s2);
-        row.status = trimBlanks(range(json, t2 + 2, int(json.size()) - 1));
+        row.status = trimSpacesAndControls(range(json, t2 + 2, int(json.size()) - 1));
     } else {
         const int s1 = find(json, kSeparator, 1);
         const int s2 = find(json, kSeparator, s1 + 1);
-        row.time = trimBlanks(range(json, s1 + 2, s2 - 1));
+        row.time = trimSpacesAndControls(range(json, s1 + 2, s2 - 1));
         const int t2 = find(json, kSeparator, s2);
         const int s3 = find(json, kSeparator, t2 + 1);
-        row.status = trimBlanks(range(json, t2 + 2, s3 - 1));
+        row.status = trimSpacesAndControls(range(json, t2 + 2, s3 - 1));
     }
     return row;
 }
@@ -140,7 +140,7 @@ void interpret(const QString &ieType, const QStringList &times, const QStringLis
         const qsizetype p = s.indexOf(method);
         if (ieType == QLatin1String("Y")) {
             if (p >= 0)
-                appWay = trimBlanks(s.mid(p + 8)); // four characters after the end of the marker
+                appWay = trimSpacesAndControls(s.mid(p + 8)); // four characters after the end of the marker
             else if (has(s, u"放行"))
                 rlDate = datePart(t);
         } else if (ieType == QLatin1String("X")) {
@@ -148,7 +148,7 @@ void interpret(const QString &ieType, const QStringList &times, const QStringLis
                 rlDate = datePart(t);
         } else {
             if (p >= 0)
-                appWay = trimBlanks(s.left(p));
+                appWay = trimSpacesAndControls(s.left(p));
             else if (has(s, u"免審免驗"))
                 appWay = QStringLiteral("C1");
             else if (has(s, u"文件審核"))

@@ -4,6 +4,7 @@
 // Kept free of Qt Widgets so they are tested by plain tables.
 
 #include "automation/PageFacts.h"
+#include "exchange/ExchangeFile.h"
 
 #include <QList>
 #include <QString>
@@ -13,11 +14,6 @@
 namespace dialogs::status {
 
 // ---- Parameters ----------------------------------------------------------------------------
-
-// The fixed key list of section TovrinStatus, in reading order.
-inline const char *const kKeyList =
-    "SeaOrAir|VCode|OPMode|ShowOKBtn|FromWhat|SeaAir|IEType|AppType|AppNo|RegCode|SONo|Manifest|MAWBNo|HAWBNo|"
-    "DBDFile|AppWay|RLDate";
 
 struct Params {
     int seaOrAir = 0;
@@ -39,10 +35,10 @@ struct Params {
     QString rlDate;
 };
 
-// Fills params key by key in the key list's order from a value list read from the exchange file.
-// Throws automation::text::ConversionError at the first number key that holds no whole number;
+// The keys of section TovrinStatus, in reading order, each bound to its field of params. Reading
+// throws automation::text::ConversionError at the first number key that holds no whole number;
 // that key and every later one keep what params held.
-void readParams(const QStringList &values, Params &params);
+exchange::Bindings parameters(Params &params);
 
 // ---- Page choice and filling ---------------------------------------------------------------
 
@@ -78,6 +74,9 @@ inline const PageItem nextPage = PageItem::link(QStringLiteral("下一頁"), QSt
 inline const PageItem gridLoading =
     PageItem::bySelector(QStringLiteral(".k-state-loading"), QStringLiteral("載入中")).within(QStringLiteral("queryResult"));
 } // namespace page
+
+// The single-window portal's pages, each by its code.
+inline const QString kPortal = QStringLiteral("https://portal.sw.nat.gov.tw/APGQ/");
 
 // The four status pages, by their settings role.
 QList<automation::PageFacts> pages();

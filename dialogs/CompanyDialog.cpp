@@ -39,12 +39,7 @@ QString pageShownScript() { return QStringLiteral("[%1,%2]").arg(js::exists(page
 
 // The basic data has arrived once the table's first value cell shows a value (what the page shows,
 // nothing of our own).
-QString valuesShown()
-{
-    return QStringLiteral("(function(){var t=%1;var b=t&&t.querySelector('tbody');var r=b&&b.rows[0];"
-                          "return !!r&&r.cells.length>1&&r.cells[1].innerText.trim()!=='';})()")
-        .arg(js::element(page::basicData));
-}
+QString valuesShown() { return js::invoke(QStringLiteral("valuesShown"), {js::finder(page::basicData)}); }
 
 // The written fields, in the order written, with their rows in the result table.
 struct Field {
@@ -56,13 +51,32 @@ constexpr Field kFields[] = {
     {"TelNo1", 8}, {"TelNo2", 9}, {"FaxNo", 10}, {"EMail", 14},
 };
 
+// A cell that is not there reads as nothing, not as the letters of "null" less its ends.
+QString cellValue(const Answer &cell)
+{
+    return cell.isNull() ? QString() : text::unquote(text::trimSpacesAndControls(cell.json));
+}
+
 } // namespace
+
+Lookup CompanyDialog::lookup()
+{
+    return {.name = QStringLiteral("company"),
+            .section = QStringLiteral("TovrinTWCO"),
+            .create = [](automation::Browser *browser, const LookupContext &context) -> LookupDialog * {
+                return new CompanyDialog(browser, context);
+            },
+            .pages = &pages,
+            .sample = {.refusal = QStringLiteral("--sample is refused for company: its query is started by the user on "
+                                                 "the trade bureau's page, never by the tool; check its result page by hand")}};
+}
 
 QList<automation::PageFacts> CompanyDialog::pages()
 {
     return {{QStringLiteral("廠商基本資料查詢"),
              QStringLiteral("CompanyBasic"),
-             {page::number, page::basicData, page::showBasicData}}};
+             {page::number, page::basicData, page::showBasicData},
+             QStringLiteral("https://fbfh.trade.gov.tw/fb/web/queryBasicf.do")}};
 }
 
 QSize CompanyDialog::windowSizeFor(const QSize &screen)
@@ -77,116 +91,97 @@ CompanyDialog::CompanyDialog(automation::Browser *browser, const LookupContext &
                    {.objectName = QStringLiteral("GetTWCOFrm"),
                     .section = QStringLiteral("TovrinTWCO"),
                     .browserName = QStringLiteral("EdgeBrowser"),
+                    .stepTimer = QStringLiteral("CheckResultTimer"),
+                    .stepInterval = 1,
                     .frame = {.caption = QStringLiteral("國內廠商資料查詢(從國貿局經貿資訊網)"),
                               .clientSize = QSize(328, 165),
                               .bottomName = QStringLiteral("CommandPanel"),
                               .bottomHeight = 36,
                               .bottomSunken = true}},
                    parent),
-      m_readTimer(addStepTimer(QStringLiteral("CheckResultTimer"), 1)),
-      m_readAgainTimer(addTimer(QStringLiteral("ReadAgainTimer"), kReadAgainMs)),
-      m_readDeadline(addTimer(QStringLiteral("ReadDeadline"), 0))
+      m_readAgainTimer(addTimer(QStringLiteral("ReadAgainTimer"), kReadAgainMs))
 {
     m_okBtn = addButton(Side::Right, QStringLiteral("OkBtn"), QStringLiteral("確 定"), QSize(80, 25));
     QPushButton *cancelBtn = addButton(Side::Right, QStringLiteral("CancelBtn"), QStringLiteral("取 消"), QSize(80, 25));
     m_okBtn->setEnabled(false);
     connectGuarded(m_okBtn, &QPushButton::clicked, &CompanyDialog::confirm);
     connectGuarded(cancelBtn, &QPushButton::clicked, &CompanyDialog::cancel);
-    connectGuarded(m_readTimer, &automation::StepTimer::timeout, &CompanyDialog::onReadTick);
-    connectGuarded(m_readAgainTimer, &automation::StepTimer::timeout, &CompanyDialog::readAgain);
-    connectGuarded(m_readDeadline, &automation::StepTimer::timeout, &CompanyDialog::readTimeUp);
+    connectGuarded(m_readAgainTimer, &automation::StepTimer::timeout, &CompanyDialog::readCells);
 
     // Steps 0 and 1 run at every completed navigation (the user starts the query in the page);
-    // steps 2 and 3 at the timer's ticks, which the row count starts. A page after the query that
-    // shows no result table starts over: the number again where the form is back, the count at
-    // the next page.
+    // steps 2 and 3 at the timer's ticks, which the row count starts.
     steps().setSteps({
         {.name = QStringLiteral("fill the number"),
          .script = [this] { return js::setValue(page::number, m_number); },
          .trigger = Step::Trigger::Navigation},
         {.name = QStringLiteral("count the rows"),
          .script = [] { return rowCountScript(); },
-         .before = [this] { m_counting = true; },
+         .answered = [this](const Answer &count) { takeRowCount(count); },
          .trigger = Step::Trigger::Navigation},
         {.name = QStringLiteral("open the basic data"),
          .script = [this] { return js::call(page::showBasicData, m_number); }},
         {.name = QStringLiteral("read the cells"),
          .wait = Wait::scaled(kReadWait).orWhenReady(valuesShown()),
-         .after = [this] { readCells(); },
+         .after = [this] { readValues(); },
          .last = true},
     });
     finishCreation();
 }
 
-void CompanyDialog::formCreate()
+void CompanyDialog::setUp()
 {
-    m_reading = false;
-    m_counting = false;
-    m_rowCount = 0;
-    m_number = exchange::valueOf(readParams(QStringLiteral("TWCOCode")), QStringLiteral("TWCOCode"));
+    readParams({exchange::bind(QStringLiteral("TWCOCode"), &m_number)});
     sizeWindow();
 }
 
-void CompanyDialog::formShow() { navigateTo(QStringLiteral("CompanyBasic")); }
+void CompanyDialog::firstShown() { navigateTo(QStringLiteral("CompanyBasic")); }
 
 // Every navigation, the page's own ones included, whether it succeeded or not.
 void CompanyDialog::navigationCompleted(bool /*success*/)
 {
-    // A new page while the cells are read again: that reading is over; the new page is counted.
-    if (m_readingAgain) {
-        stopReading();
+    // A new page while the values are read: that reading is over (its reads went to the old page);
+    // the new page is counted.
+    if (m_readingSince) {
+        m_readingSince.reset();
+        m_readAgainTimer->setEnabled(false);
         steps().setCounter(1);
     }
     steps().navigated();
 }
 
-void CompanyDialog::onReadTick() { steps().tick(); }
-
-void CompanyDialog::scriptCompleted(const automation::Completion &completion)
-{
-    // The runner has moved the counter for steps; before the count nothing else matters.
-    if (!m_counting)
-        return;
-    if (completion.isStep(1))
-        takeRowCount(completion);
-    else if (completion.isRead(PageShownRead))
-        takePageShown(completion);
-    else if (completion.isRead(CellRead))
-        takeCell(completion);
-}
-
-void CompanyDialog::takeRowCount(const automation::Completion &completion)
+void CompanyDialog::takeRowCount(const Answer &count)
 {
     // No table to count: a page without a result (the form back, say), told apart by a look at it.
-    if (completion.isNull()) {
-        scripts().runRead(pageShownScript(), PageShownRead);
+    if (count.isNull()) {
+        // Answered also when the page goes meanwhile (null): the page shown then is counted.
+        page().read(pageShownScript(), [this](const Answer &shown) { takePageShown(shown); }, automation::Browser::Reach::Page);
         return;
     }
-    const std::optional<int> count = text::parseWholeNumber(completion.json);
-    if (!count) {
+    const std::optional<int> rows = text::parseWholeNumber(count.json);
+    if (!rows) {
         readFailed();
         return;
     }
-    m_rowCount = *count;
-    m_readTimer->setEnabled(true);
+    m_rowCount = *rows;
+    steps().timer().setEnabled(true);
 }
 
-void CompanyDialog::takePageShown(const automation::Completion &completion)
+void CompanyDialog::takePageShown(const Answer &shown)
 {
-    const QJsonArray shown = QJsonDocument::fromJson(completion.json.toUtf8()).array();
-    if (shown.size() != 2) {
+    const QJsonArray found = QJsonDocument::fromJson(shown.json.toUtf8()).array();
+    if (found.size() != 2) {
         // The page went while it was looked at: count the one shown now.
         steps().startOver(1);
         return;
     }
-    if (shown.at(0).toBool()) {
+    if (found.at(0).toBool()) {
         // A result table whose rows cannot be counted: the page's values cannot be read.
         readFailed();
         return;
     }
     // No result: not a failed read. Where the form is back the number goes in again and the
     // user's next query is waited for; any other page waits for the next one.
-    const bool formBack = shown.at(1).toBool();
+    const bool formBack = found.at(1).toBool();
     trace(QStringLiteral("page"), formBack ? QStringLiteral("the query form again, no result") : QStringLiteral("no result"));
     if (formBack)
         steps().startOver(0);
@@ -194,82 +189,58 @@ void CompanyDialog::takePageShown(const automation::Completion &completion)
         steps().setCounter(1);
 }
 
-void CompanyDialog::readCells()
+void CompanyDialog::readValues()
 {
-    m_reading = true;
-    m_cells.clear();
     // Only a complete reading of the page shown now may be confirmed.
     m_okBtn->setEnabled(false);
-    if (!m_readingAgain && m_rowCount > 0) {
-        // The first reading: values that come later than the designed wait are waited for up to this.
-        m_readDeadline->setInterval(scaled(kReadAgainForMs));
-        m_readDeadline->setEnabled(true);
-    }
-    for (int row = 0; row < m_rowCount; ++row)
-        scripts().runRead(cellScript(row), CellRead);
-}
-
-void CompanyDialog::readAgain()
-{
-    m_readAgainTimer->setEnabled(false);
-    trace(QStringLiteral("retry"), QStringLiteral("the first value was empty: the cells are read again"));
+    if (m_rowCount <= 0)
+        return;
+    m_readingSince = context().clock();
     readCells();
 }
 
-void CompanyDialog::readTimeUp() { m_readDeadline->setEnabled(false); }
-
-void CompanyDialog::stopReading()
+void CompanyDialog::readCells()
 {
     m_readAgainTimer->setEnabled(false);
-    m_readDeadline->setEnabled(false);
-    m_readingAgain = false;
-    m_reading = false;
-    // The reads still out belong to the reading that is over.
-    m_skipCells = scripts().outstanding(automation::ScriptPurpose::Read, CellRead);
+    QStringList reads;
+    for (int row = 0; row < m_rowCount; ++row)
+        reads << cellScript(row);
+    page().readAll(reads, [this](const QList<Answer> &cells) { takeCells(cells); });
 }
 
-void CompanyDialog::takeCell(const automation::Completion &completion)
+void CompanyDialog::takeCells(const QList<Answer> &cells)
 {
-    if (m_skipCells > 0) {
-        --m_skipCells;
-        return;
-    }
-    if (!m_reading)
-        return;
-    // A cell that is not there reads as nothing, not as the letters of "null" less its ends.
-    const QString value = completion.isNull() ? QString() : text::unquote(text::trimBlanks(completion.json));
-    if (m_cells.isEmpty() && value.isEmpty()) {
+    if (cellValue(cells.first()).isEmpty()) {
         // The values may come later than the page: read again, at most every 100 ms, for a while.
-        if (m_readDeadline->isTicking()) {
-            m_readingAgain = true;
-            m_skipCells = scripts().outstanding(automation::ScriptPurpose::Read, CellRead);
+        if (context().clock() - *m_readingSince < scaled(kReadAgainForMs)) {
+            trace(QStringLiteral("retry"), QStringLiteral("the first value was empty: the cells are read again"));
             m_readAgainTimer->setEnabled(true);
             return;
         }
         readFailed();
         return;
     }
-    m_cells.append(value);
-    if (m_cells.size() == m_rowCount) {
-        stopReading();
-        trace(QStringLiteral("values"), QStringLiteral("%1 cells read, 確 定 enabled").arg(m_rowCount));
-        m_okBtn->setEnabled(true);
-        // A further query starts over; this round's steps can no longer move the counter.
-        steps().setCounter(0);
-    }
+    m_readingSince.reset();
+    m_values.clear();
+    for (const Field &field : kFields)
+        m_values.append({QLatin1String(field.key), field.row < cells.size() ? cellValue(cells.at(field.row)) : QString()});
+    trace(QStringLiteral("values"), QStringLiteral("%1 cells read, 確 定 enabled").arg(cells.size()));
+    m_okBtn->setEnabled(true);
+    // A further query starts over; this round's steps can no longer move the counter.
+    steps().setCounter(0);
 }
 
 void CompanyDialog::readFailed()
 {
-    showMessage(automation::MessageIcon::Error, kReadFailed);
+    showMessage(chrome::MessageIcon::Error, kReadFailed);
     done(2);
 }
 
 void CompanyDialog::confirm()
 {
     exchange::PairList pairs;
-    for (const Field &field : kFields)
-        pairs.append({QLatin1String(field.key), text::trimBlanks(m_cells.value(field.row))});
+    for (const auto &[key, value] : std::as_const(m_values))
+        pairs.append({key, text::trimSpacesAndControls(value)});
     pairs.append({QStringLiteral("ModalResult"), QStringLiteral("1")});
     closeWith(1, pairs);
 }

@@ -5,9 +5,10 @@
 // cell of every row and offers "確 定", which writes the names, addresses and contacts back.
 
 #include "automation/PageFacts.h"
+#include "dialogs/Lookup.h"
 #include "dialogs/LookupDialog.h"
 
-#include <QStringList>
+#include <optional>
 
 class QPushButton;
 
@@ -24,43 +25,34 @@ public:
 
     CompanyDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent = nullptr);
 
+    static Lookup lookup();
     // What the lookup relies on in the pages it drives.
     static QList<automation::PageFacts> pages();
     // The window's outer size on a screen of that size: the company window has its own bands.
     static QSize windowSizeFor(const QSize &screen);
 
 private:
-    enum Read { CellRead = 1, PageShownRead };
-
-    void formCreate() override;
-    void formShow() override;
+    void setUp() override;
+    void firstShown() override;
     void navigationCompleted(bool success) override;
-    void scriptCompleted(const automation::Completion &completion) override;
     QSize windowSize(const QSize &screen) const override { return windowSizeFor(screen); }
 
-    void onReadTick();
+    void takeRowCount(const Answer &count);
+    void takePageShown(const Answer &shown);
+    void readValues();
     void readCells();
-    void readAgain();
-    void readTimeUp();
-    void stopReading();
-    void takeRowCount(const automation::Completion &completion);
-    void takePageShown(const automation::Completion &completion);
-    void takeCell(const automation::Completion &completion);
+    void takeCells(const QList<Answer> &cells);
     void readFailed();
     void confirm();
 
-    automation::StepTimer *m_readTimer;
     automation::StepTimer *m_readAgainTimer;
-    automation::StepTimer *m_readDeadline; // ticking while empty values may still be read again
     QPushButton *m_okBtn;
 
-    QString m_number;        // the unified business number looked up
-    bool m_counting = false; // the row count has been asked for: completions are looked at
-    bool m_reading = false;  // the cell reads have begun
-    bool m_readingAgain = false; // the first value was empty: the cells are read again
-    int m_skipCells = 0;     // completions of cell reads that belong to a reading given up
-    int m_rowCount = 0;      // rows of the result table
-    QStringList m_cells;
+    QString m_number; // the unified business number looked up
+    int m_rowCount = 0; // rows of the result table
+    // While the values are read: when the first reading began, for how long they may still come.
+    std::optional<qint64> m_readingSince;
+    exchange::PairList m_values; // the last complete reading, by key, in the order written
 };
 
 } // namespace dialogs

@@ -2,10 +2,10 @@
 // What one run hands to its dialog: the exchange file, the settings, the delay factor and the
 // services that differ between the real tool and a test. Nothing of it is process-wide.
 
-#include "automation/Messages.h"
+#include "chrome/Messages.h"
 #include "automation/Platform.h"
 #include "automation/Trace.h"
-#include "exchange/IniTools.h"
+#include "exchange/ExchangeFile.h"
 #include "exchange/Settings.h"
 
 #include <QtGlobal>
@@ -21,9 +21,11 @@ struct LookupContext {
     // Stretches the dialogs' waits; 0 or more.
     qint32 delayFactor = 1;
     // The run's message boxes.
-    std::shared_ptr<automation::Messages> messages = std::make_shared<automation::Messages>();
+    std::shared_ptr<chrome::Messages> messages = std::make_shared<chrome::Messages>();
     // A blocking pause of the user-interface thread.
     std::function<void(int ms)> pause = automation::platform::sleepMs;
+    // A steady clock in milliseconds (tests move it by hand).
+    std::function<qint64()> clock = automation::platform::steadyMs;
     // The support trace, when settings.ini asks for one.
     std::shared_ptr<automation::Trace> trace;
 };

@@ -1,8 +1,8 @@
 #include "dialogs/LookupDialog.h"
 
-#include "automation/AltKeys.h"
+#include "chrome/AltKeys.h"
 #include "automation/Browser.h"
-#include "automation/Sizing.h"
+#include "chrome/Sizing.h"
 #include "automation/StepTimer.h"
 
 #include <QEvent>
@@ -26,25 +26,27 @@ constexpr int kRunDeadlineMaxMs = 60 * 60 * 1000;
 
 LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &context, const Design &design,
                            QWidget *parent)
-    : QDialog(parent), m_browser(browser), m_context(context), m_design(design),
-      m_steps(new automation::StepRunner(*browser, {context.delayFactor, context.settings.timing.readyWaits}, this))
+    : QDialog(parent), m_browser(browser), m_context(context), m_design(design), m_page(*browser),
+      m_steps(new automation::StepRunner(m_page, {context.delayFactor, context.settings.timing.readyWaits},
+                                         design.stepTimer, design.stepInterval, this))
 {
     setObjectName(design.objectName);
     m_browser->setParent(this);
     m_browser->setObjectName(design.browserName);
     if (QWidget *view = m_browser->view())
         view->setObjectName(design.browserName);
-    m_frame = automation::buildDialogFrame(this, design.frame, m_browser->view());
+    m_frame = chrome::buildDialogFrame(this, design.frame, m_browser->view());
 
     // A page that never answers counts as a failed navigation; never sooner than a minute.
     const int deadlineMs = scaled(m_context.settings.timing.navigationDeadline * 1000);
     m_browser->setNavigationDeadline(std::max(deadlineMs, 60000));
 
     if (m_context.trace)
-        scripts().setListener([this](const QString &event, const QString &purpose, const QString &text) {
-            trace(event, purpose + QLatin1Char(' ') + text);
+        m_page.setListener([this](const QString &event, const QString &label, const QString &text) {
+            trace(event, label + QLatin1Char(' ') + text);
         });
-    connect(m_browser, &automation::Browser::scriptCompleted, this, &LookupDialog::onScriptCompleted);
+    m_timers.append(&m_steps->timer());
+    m_steps->setHandler([this](const std::function<void()> &tick) { handle(&m_steps->timer(), tick); });
     connect(m_browser, &automation::Browser::navigationCompleted, this, [this](bool success) {
         if (success) {
             trace(QStringLiteral("navigated"), QStringLiteral("ok"));
@@ -68,7 +70,7 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
     // The trace shows how long the browser took to become ready.
     connect(m_browser, &automation::Browser::ready, this, [this] { trace(QStringLiteral("ready")); });
 
-    m_altKeys = new automation::AltKeys(this);
+    m_altKeys = new chrome::AltKeys(this);
 }
 
 LookupDialog::~LookupDialog()
@@ -82,19 +84,28 @@ void LookupDialog::finishCreation()
     if (m_created)
         return;
     m_created = true;
-    messages().guarded([this] { formCreate(); });
+    messages().guarded([this] { setUp(); });
     trace(QStringLiteral("created"), objectName());
 }
 
 // ---- Page ------------------------------------------------------------------------------------
 
-void LookupDialog::onScriptCompleted(const QString &json)
+void LookupDialog::stopAfterQuery(std::function<void()> reached)
 {
-    // Always first, so that every later completion stays tied to its own script.
-    const std::optional<automation::Completion> completion = scripts().take(json);
-    if (!completion || m_closed)
-        return;
-    messages().guarded([&] { scriptCompleted(*completion); });
+    m_steps->setOnAnswered([this, reached = std::move(reached)](const QString &step) {
+        if (step != automation::kQueryStep || m_steps->isClosed())
+            return;
+        halt();
+        reached();
+    });
+}
+
+void LookupDialog::halt()
+{
+    for (automation::StepTimer *timer : std::as_const(m_timers))
+        timer->setEnabled(false);
+    m_steps->close();
+    m_page.close();
 }
 
 void LookupDialog::navigateTo(const QString &pageRole)
@@ -125,20 +136,23 @@ void LookupDialog::logFailedNavigation() const
 {
     const FailedLoad error = navigationError();
     const QString line = QStringLiteral("the page %1 did not load: %2").arg(error.address, error.reason);
-    std::fprintf(stderr, "%s: %s\n", qPrintable(automation::appTitle()), line.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s: %s\n", qPrintable(chrome::appTitle()), line.toLocal8Bit().constData());
     std::fflush(stderr);
 }
 
 void LookupDialog::trace(const QString &kind, const QString &text) const { automation::trace(m_context.trace, kind, text); }
 
-void LookupDialog::traceIfActed(QObject *source, const automation::StepRunner::Snapshot &before) const
+void LookupDialog::handle(QObject *source, const std::function<void()> &handler)
 {
-    // Only ticks that did something: a filling timer ticks every millisecond and mostly does nothing.
-    if (!m_context.trace || !qobject_cast<automation::StepTimer *>(source))
+    if (m_closed)
         return;
-    const automation::StepRunner::Snapshot after = m_steps->snapshot();
-    if (after.issued != before.issued || after.counter != before.counter || m_closed)
-        trace(QStringLiteral("tick"), QStringLiteral("%1 at step %2").arg(source->objectName()).arg(before.counter));
+    const quint64 issued = m_page.issued();
+    const int counter = m_steps->counter();
+    messages().guarded(handler);
+    // Only ticks that did something: a filling timer ticks every millisecond and mostly does nothing.
+    if (m_context.trace && qobject_cast<automation::StepTimer *>(source)
+        && (m_page.issued() != issued || m_steps->counter() != counter || m_closed))
+        trace(QStringLiteral("tick"), QStringLiteral("%1 at step %2").arg(source->objectName()).arg(counter));
 }
 
 void LookupDialog::runUnattended(std::function<void()> onDeadline)
@@ -162,9 +176,9 @@ void LookupDialog::runUnattended(std::function<void()> onDeadline)
 
 // ---- Exchange file ---------------------------------------------------------------------------
 
-QStringList LookupDialog::readParams(const QString &keyList) const
+void LookupDialog::readParams(const exchange::Bindings &bindings) const
 {
-    return m_context.exchange.readValues(m_design.section, keyList);
+    m_context.exchange.read(m_design.section, bindings);
 }
 
 namespace {
@@ -219,14 +233,14 @@ void LookupDialog::cancel()
         closeWith(2, {{QStringLiteral("ModalResult"), QStringLiteral("2")}});
 }
 
-void LookupDialog::showMessage(automation::MessageIcon icon, const QString &text) { messages().show(this, icon, text); }
+void LookupDialog::showMessage(chrome::MessageIcon icon, const QString &text) { messages().show(this, icon, text); }
 
 // ---- Controls --------------------------------------------------------------------------------
 
 QPushButton *LookupDialog::addButton(Side side, const QString &name, const QString &caption, const QSize &size,
                                      const QString &hint)
 {
-    QPushButton *button = automation::makeButton(m_frame.bottomPanel, name, caption, size, hint);
+    QPushButton *button = chrome::makeButton(m_frame.bottomPanel, name, caption, size, hint);
     addBottomWidget(side, button);
     return button;
 }
@@ -245,13 +259,6 @@ automation::StepTimer *LookupDialog::addTimer(const QString &name, int designedI
     return timer;
 }
 
-automation::StepTimer *LookupDialog::addStepTimer(const QString &name, int designedInterval)
-{
-    automation::StepTimer *timer = addTimer(name, designedInterval);
-    m_steps->setTimer(timer);
-    return timer;
-}
-
 void LookupDialog::onAltKey(QChar letter, std::function<bool()> action)
 {
     m_altKeys->on(letter, [this, letter, action = std::move(action)] {
@@ -266,25 +273,23 @@ void LookupDialog::onAltKey(QChar letter, std::function<bool()> action)
 
 int LookupDialog::scaled(int designedMs) const { return m_steps->scaled(designedMs); }
 
-void LookupDialog::pause(int designedMs) { m_context.pause(scaled(designedMs)); }
-
 automation::PagedHarvest::Waits LookupDialog::pageTurnWaits(int designedPauseMs) const
 {
     const int grace = m_context.settings.timing.pageTurnGrace * 1000;
     return {scaled(designedPauseMs), std::max(scaled(grace), grace), readyWaits()};
 }
 
-automation::PagedHarvest::Pause LookupDialog::pauser() const
+automation::PagedHarvest LookupDialog::pagedHarvest()
 {
-    return [pause = m_context.pause](int ms) { pause(ms); };
+    return automation::PagedHarvest(m_page, [pause = m_context.pause](int ms) { pause(ms); });
 }
 
 QSize LookupDialog::windowSize(const QSize &screen) const
 {
-    return automation::commonWindowSize(screen, m_design.frame.clientSize);
+    return chrome::commonWindowSize(screen, m_design.frame.clientSize);
 }
 
-void LookupDialog::sizeWindow() { automation::applyWindowSize(this, windowSize(automation::screenSize(this))); }
+void LookupDialog::sizeWindow() { chrome::applyWindowSize(this, windowSize(chrome::screenSize(this))); }
 
 // ---- Window ----------------------------------------------------------------------------------
 
@@ -296,10 +301,8 @@ void LookupDialog::done(int code)
         m_closed = true;
         trace(QStringLiteral("close"), QString::number(code));
         // Nothing may act on the page once the dialog is closing.
-        for (automation::StepTimer *timer : std::as_const(m_timers))
-            timer->setEnabled(false);
-        m_steps->close();
-        messages().guarded([this] { formClose(); });
+        halt();
+        messages().guarded([this] { closing(); });
     }
     QDialog::done(code);
 }
@@ -309,7 +312,7 @@ void LookupDialog::activateOnce()
     if (m_activated || m_closed)
         return;
     m_activated = true;
-    messages().guarded([this] { formActivate(); });
+    messages().guarded([this] { firstActivated(); });
 }
 
 void LookupDialog::showEvent(QShowEvent *event)
@@ -319,8 +322,8 @@ void LookupDialog::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     trace(QStringLiteral("shown"));
-    automation::centreOnScreen(this);
-    messages().guarded([this] { formShow(); });
+    chrome::centreOnScreen(this);
+    messages().guarded([this] { firstShown(); });
     // Without a window manager the window is never activated; the first activation then comes from here.
     QTimer::singleShot(0, this, &LookupDialog::activateOnce);
 }

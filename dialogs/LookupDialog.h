@@ -1,16 +1,18 @@
 #pragma once
-// What every lookup dialog shares, so that a dialog is its constructor, its step table, its harvest
-// and its ways out. The base owns the frame, the browser, the step runner (counter, timer, ready
-// waits), the timers, the Alt-letter keys and the sizing, and guarantees:
-// - the create, show, first-activation and close hooks run once each, in that order;
-// - every completion is noted against the script that asked for it before the dialog sees it, and
-//   no browser event, tick or page read reaches a dialog that has closed;
+// What every lookup dialog shares, so that a dialog is its constructor, its step table, what each
+// answer does and its ways out. The base owns the frame, the browser, the dialog's page calls, the
+// step runner (counter, timer, ready waits), the other timers, the Alt-letter keys and the sizing,
+// and guarantees:
+// - the set-up, first-show, first-activation and closing hooks run once each, in that order;
+// - every answer goes to the code that asked for it, and none reaches a dialog that has closed,
+//   nor does any browser event, tick or page read;
 // - Escape is no way out; the title bar's close box ends the dialog with 2 and writes nothing;
 // - an error a handler raises is reported in a box and the dialog carries on;
 // - waits and pauses are scaled by the run's delay factor.
 
 #include "automation/Browser.h"
-#include "automation/DialogFrame.h"
+#include "chrome/DialogFrame.h"
+#include "automation/Page.h"
 #include "automation/PageFacts.h"
 #include "automation/PagedHarvest.h"
 #include "automation/ResultText.h"
@@ -26,16 +28,18 @@
 class QPushButton;
 
 namespace automation {
-class AltKeys;
-class Browser;
 class StepTimer;
-} // namespace automation
+}
+namespace chrome {
+class AltKeys;
+}
 
 namespace dialogs {
 
 // What every dialog module builds its steps and scripts with.
 namespace js = automation::scripts;
 namespace text = automation::text;
+using automation::Answer;
 using automation::PageItem;
 using automation::Step;
 using automation::Wait;
@@ -49,27 +53,35 @@ public:
     void reject() override;
     void done(int code) override;
 
+    // For the page check: once the step that starts the page's query has been answered, the dialog
+    // stops where it stands (no further step, tick, read or page turn) and reached runs, in the
+    // same delivery, before anything else can change the page.
+    void stopAfterQuery(std::function<void()> reached);
+
 protected:
     struct Design {
         QString objectName;  // the form's name
         QString section;     // the exchange-file section of its parameters and results
         QString browserName; // the browser control's name
-        automation::FrameDesign frame;
+        QString stepTimer;   // the name of the timer that drives the steps
+        int stepInterval = 0; // its designed interval
+        chrome::FrameDesign frame;
     };
     enum class Side { Left, Right };
 
     // Takes the browser.
     LookupDialog(automation::Browser *browser, const LookupContext &context, const Design &design, QWidget *parent);
 
-    // The last line of a dialog's constructor: runs formCreate.
+    // The last line of a dialog's constructor: runs setUp.
     void finishCreation();
 
     // ---- Hooks --------------------------------------------------------------------------------
-    virtual void formCreate() {}
-    virtual void formShow() {}
-    virtual void formActivate() {}
-    virtual void formClose() {}
-    virtual void scriptCompleted(const automation::Completion &) {}
+    // At creation: read the parameters, size the window. An error it raises is reported and the
+    // dialog is still shown, with whatever it had reached.
+    virtual void setUp() {}
+    virtual void firstShown() {}
+    virtual void firstActivated() {}
+    virtual void closing() {}
     virtual void navigationCompleted(bool /*success*/) {}
     virtual void contentLoading() {}
     virtual void webMessage(const QString &) {}
@@ -78,8 +90,8 @@ protected:
 
     // ---- Page ---------------------------------------------------------------------------------
     automation::Browser &browser() const { return *m_browser; }
+    automation::Page &page() { return m_page; }
     automation::StepRunner &steps() { return *m_steps; }
-    automation::ScriptRouter &scripts() { return m_steps->scripts(); }
     // Navigates to the page address that settings.ini gives the role.
     void navigateTo(const QString &pageRole);
     // The text of a failed navigation's message; names the setting to fill in when it is empty.
@@ -96,8 +108,9 @@ protected:
 
     // ---- Exchange file ------------------------------------------------------------------------
     const LookupContext &context() const { return m_context; }
-    const automation::Messages &messages() const { return *m_context.messages; }
-    QStringList readParams(const QString &keyList) const;
+    const chrome::Messages &messages() const { return *m_context.messages; }
+    // The dialog's own keys, in the order given; each goes where its binding says (a key spelled once).
+    void readParams(const exchange::Bindings &bindings) const;
     // The whole list or nothing of it. Throws exchange::WriteError; when a value cannot be stored
     // and the list carries ModalResult, ModalResult 2 has been written alone before it throws.
     void writeBack(const exchange::PairList &pairs) const;
@@ -107,7 +120,7 @@ protected:
     // Leaving without a result: ModalResult 2 written, then closed with 2.
     void cancel();
     bool isClosed() const { return m_closed; }
-    void showMessage(automation::MessageIcon icon, const QString &text);
+    void showMessage(chrome::MessageIcon icon, const QString &text);
 
     // ---- Controls -----------------------------------------------------------------------------
     QPushButton *addButton(Side side, const QString &name, const QString &caption, const QSize &size,
@@ -115,8 +128,6 @@ protected:
     void addBottomWidget(Side side, QWidget *widget);
     // A timer of the dialog's; disabled, and stopped for good when the dialog closes.
     automation::StepTimer *addTimer(const QString &name, int designedInterval);
-    // The timer of the step table.
-    automation::StepTimer *addStepTimer(const QString &name, int designedInterval);
     // An Alt-letter key; the action returns whether it took the key (else the standard handling).
     void onAltKey(QChar letter, std::function<bool()> action);
     // An Alt-letter key that always acts as the handler.
@@ -138,11 +149,7 @@ protected:
         auto *owner = static_cast<Owner *>(this);
         QObject *source = sender;
         QObject::connect(sender, signal, this, [this, owner, handler, source] {
-            if (m_closed)
-                return;
-            const automation::StepRunner::Snapshot before = m_steps->snapshot();
-            messages().guarded([&] { (owner->*handler)(); });
-            traceIfActed(source, before);
+            handle(source, [owner, handler] { (owner->*handler)(); });
         });
     }
 
@@ -154,8 +161,6 @@ protected:
 
     // ---- Waits --------------------------------------------------------------------------------
     int scaled(int designedMs) const;
-    // Blocks the user-interface thread for the designed time, scaled.
-    void pause(int designedMs);
     // Sizes the window by the dialog's rule from the screen.
     void sizeWindow();
     bool readyWaits() const { return m_context.settings.timing.readyWaits; }
@@ -163,24 +168,28 @@ protected:
     // page, scaled but never below its unscaled length (a factor of 0 takes the pause away, not
     // the page's time to turn).
     automation::PagedHarvest::Waits pageTurnWaits(int designedPauseMs) const;
-    // The blocking pause, for a paged harvest.
-    automation::PagedHarvest::Pause pauser() const;
+    // A paged harvest on this dialog's page, pausing the user-interface thread between pages.
+    automation::PagedHarvest pagedHarvest();
 
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void traceIfActed(QObject *source, const automation::StepRunner::Snapshot &before) const;
-    void onScriptCompleted(const QString &json);
+    // Runs a handler of an event that source raised: not once the dialog has closed; an error it
+    // raises is reported; a tick that acted is traced.
+    void handle(QObject *source, const std::function<void()> &handler);
     void activateOnce();
+    // Nothing acts on the page any more: the steps, their page calls and every timer stop.
+    void halt();
 
     automation::Browser *m_browser;
     LookupContext m_context;
     Design m_design;
+    automation::Page m_page;
     automation::StepRunner *m_steps;
-    automation::DialogFrame m_frame;
-    automation::AltKeys *m_altKeys = nullptr;
+    chrome::DialogFrame m_frame;
+    chrome::AltKeys *m_altKeys = nullptr;
     QList<automation::StepTimer *> m_timers;
     QString m_lastAddress;
     QString m_lastRole;

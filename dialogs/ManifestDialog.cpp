@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <array>
 
 namespace dialogs {
 
@@ -60,39 +59,32 @@ PageItem containerRow(int id)
 }
 } // namespace page
 
-// Set on every new document, so that the user's click on the page's query control reaches us.
-const QString kClickListener = QStringLiteral(
-    "window.addEventListener(\"click\",function(e) {         var clickedElement = e.target;         "
-    "window.chrome.webview.postMessage(clickedElement.outerHTML);       }, false);");
-
+// A value of the result page and the key it is written under.
 struct ValueRead {
-    const PageItem &item;
-    QString key; // where it is written; none for the pager
+    PageItem item;
+    QString key;
 };
 
-// The thirteen reads of a Save, in issue order; the read kind is the index.
-const std::array<ValueRead, 13> &valueReads()
+// The manifest's values, read in this order and written in it.
+const QList<ValueRead> &manifestValues()
 {
-    static const std::array<ValueRead, 13> reads{{
-        {page::mawb, QStringLiteral("EY88_16006")},
-        {page::hawb, QStringLiteral("16008")},
-        {page::importDate, QStringLiteral("EY37_16028")},
-        {page::vslSign, QStringLiteral("EY95_16060")},
-        {page::packUnit, QStringLiteral("EZ04_16066")},
-        {page::packDesc, QStringLiteral("16082")},
-        {page::shipName, QStringLiteral("16054")},
-        {page::voyagNo, QStringLiteral("16056")},
-        {page::imoNo, QStringLiteral("16055")},
-        {page::storeCode, QStringLiteral("16030")},
-        {page::shownRegCode, QStringLiteral("RegCode")},
-        {page::shownManifestNo, QStringLiteral("Manifest")},
-        {page::containerPager, QString()},
-    }};
-    return reads;
+    static const QList<ValueRead> values{
+        {page::mawb, QStringLiteral("EY88_16006")},     {page::hawb, QStringLiteral("16008")},
+        {page::importDate, QStringLiteral("EY37_16028")}, {page::vslSign, QStringLiteral("EY95_16060")},
+        {page::packUnit, QStringLiteral("EZ04_16066")},  {page::packDesc, QStringLiteral("16082")},
+        {page::shipName, QStringLiteral("16054")},       {page::voyagNo, QStringLiteral("16056")},
+        {page::imoNo, QStringLiteral("16055")},          {page::storeCode, QStringLiteral("16030")},
+    };
+    return values;
 }
 
-// The order of the written pair list, by read index (the options follow).
-constexpr std::array<int, 12> kWriteOrder{10, 11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+// The numbers the result page shows: read after the values, written before them.
+const QList<ValueRead> &shownNumbers()
+{
+    static const QList<ValueRead> numbers{{page::shownRegCode, QStringLiteral("RegCode")},
+                                          {page::shownManifestNo, QStringLiteral("Manifest")}};
+    return numbers;
+}
 
 automation::PagedHarvest::Grid containerGrid(int rowsPerPage)
 {
@@ -108,7 +100,32 @@ automation::PagedHarvest::Grid containerGrid(int rowsPerPage)
 
 const QString kLeaveHint = QStringLiteral("請確認查詢結果完整顯示後再按「存 檔」，或按「關 閉」離開。");
 
+// REGCODE,MANIFEST: saved with its containers, as a broker would.
+exchange::PairList sampleParameters(const QString &value, QString *error)
+{
+    const QStringList parts = value.split(QLatin1Char(','));
+    if (parts.size() != 2 || parts.at(0).trimmed().isEmpty() || parts.at(1).trimmed().isEmpty()) {
+        *error = QStringLiteral("REGCODE,MANIFEST, e.g. KHH2401,M0025");
+        return {};
+    }
+    return {{QStringLiteral("RegCode"), parts.at(0).trimmed()},       {QStringLiteral("Manifest"), parts.at(1).trimmed()},
+            {QStringLiteral("SaveBtn"), QStringLiteral("Y")},         {QStringLiteral("SaveMode"), QStringLiteral("1")},
+            {QStringLiteral("GetContainer"), QStringLiteral("Y")},    {QStringLiteral("AdvanceSave"), QStringLiteral("N")}};
+}
+
 } // namespace
+
+Lookup ManifestDialog::lookup()
+{
+    // The sample's results show on the query page, behind the entry page's link.
+    return {.name = QStringLiteral("manifest"),
+            .section = QStringLiteral("TovrinMFT"),
+            .create = [](automation::Browser *browser, const LookupContext &context) -> LookupDialog * {
+                return new ManifestDialog(browser, context);
+            },
+            .pages = &pages,
+            .sample = {.form = QStringLiteral("REGCODE,MANIFEST"), .page = 1, .parameters = &sampleParameters}};
+}
 
 QList<automation::PageFacts> ManifestDialog::pages()
 {
@@ -128,13 +145,13 @@ ManifestDialog::ManifestDialog(automation::Browser *browser, const LookupContext
                    {.objectName = QStringLiteral("GetMFTFrm"),
                     .section = QStringLiteral("TovrinMFT"),
                     .browserName = QStringLiteral("EdgeBrowser"),
+                    .stepTimer = QStringLiteral("ConfirmTimer"),
+                    .stepInterval = kDesignedInterval,
                     .frame = {.caption = QStringLiteral("艙單資料查詢(關稅總局-海運通關資料庫查詢)"),
                               .clientSize = QSize(770, 597),
                               .bottomName = QStringLiteral("CommandPanel"),
                               .bottomHeight = 50}},
-                   parent),
-      m_fillTimer(addStepTimer(QStringLiteral("ConfirmTimer"), kDesignedInterval)),
-      m_rows(scripts(), *browser, pauser(), RowRead)
+                   parent)
 {
     // The options sit where the form design puts them (panel coordinates less the panel's margins).
     auto *options = new QWidget;
@@ -145,23 +162,22 @@ ManifestDialog::ManifestDialog(automation::Browser *browser, const LookupContext
         control->setObjectName(name);
         control->setGeometry(x - 8, y - 5, w, h);
     };
-    m_save1RBtn = new QRadioButton(QStringLiteral("無條件地存入提單號碼"));
-    m_save2RBtn = new QRadioButton(QStringLiteral("不存後四碼為 XXXX 的提單號碼"));
-    m_save3RBtn = new QRadioButton(QStringLiteral("去除提單號碼的 XXXX 再存入"));
-    m_getContainerCBox = new QCheckBox(QStringLiteral("存檔時一併取回貨櫃號碼"));
-    m_advanceSaveCBox = new QCheckBox(QStringLiteral("進階儲存"));
-    m_advanceSaveCBox->setToolTip(QStringLiteral("增加儲存 分提單號、船名、航次、IMO號碼、主艙單卸存地點。"));
-    place(m_save1RBtn, QStringLiteral("Save1RBtn"), 8, 7, 250, 19);
-    place(m_save2RBtn, QStringLiteral("Save2RBtn"), 8, 27, 250, 19);
-    place(m_save3RBtn, QStringLiteral("Save3RBtn"), 267, 27, 250, 19);
-    place(m_getContainerCBox, QStringLiteral("GetContainerCBox"), 267, 7, 200, 19);
-    place(m_advanceSaveCBox, QStringLiteral("AdvanceSaveCBox"), 470, 7, 95, 19);
+    m_keepAllButton = new QRadioButton(QStringLiteral("無條件地存入提單號碼"));
+    m_skipXxxxButton = new QRadioButton(QStringLiteral("不存後四碼為 XXXX 的提單號碼"));
+    m_dropXxxxButton = new QRadioButton(QStringLiteral("去除提單號碼的 XXXX 再存入"));
+    m_getContainerBox = new QCheckBox(QStringLiteral("存檔時一併取回貨櫃號碼"));
+    m_advanceSaveBox = new QCheckBox(QStringLiteral("進階儲存"));
+    m_advanceSaveBox->setToolTip(QStringLiteral("增加儲存 分提單號、船名、航次、IMO號碼、主艙單卸存地點。"));
+    place(m_keepAllButton, QStringLiteral("Save1RBtn"), 8, 7, 250, 19);
+    place(m_skipXxxxButton, QStringLiteral("Save2RBtn"), 8, 27, 250, 19);
+    place(m_dropXxxxButton, QStringLiteral("Save3RBtn"), 267, 27, 250, 19);
+    place(m_getContainerBox, QStringLiteral("GetContainerCBox"), 267, 7, 200, 19);
+    place(m_advanceSaveBox, QStringLiteral("AdvanceSaveCBox"), 470, 7, 95, 19);
     addBottomWidget(Side::Left, options);
 
     m_saveBtn = addButton(Side::Right, QStringLiteral("SaveBtn"), QStringLiteral("存 檔(&S)"), QSize(80, 29));
     QPushButton *closeBtn = addButton(Side::Right, QStringLiteral("CloseBtn"), QStringLiteral("關 閉(&X)"), QSize(80, 29));
 
-    connectGuarded(m_fillTimer, &automation::StepTimer::timeout, &ManifestDialog::onFillTick);
     connectGuarded(m_saveBtn, &QPushButton::clicked, &ManifestDialog::save);
     connectGuarded(closeBtn, &QPushButton::clicked, &ManifestDialog::leave);
     // Alt+S with Save disabled goes to the standard handling, which finds only the disabled button.
@@ -198,44 +214,49 @@ ManifestDialog::ManifestDialog(automation::Browser *browser, const LookupContext
 
 // ---- Set-up --------------------------------------------------------------------------------
 
-void ManifestDialog::formCreate()
+void ManifestDialog::setUp()
 {
-    const QStringList values = readParams(kKeyList);
-    auto value = [&values](const char *key) { return exchange::valueOf(values, QLatin1String(key)); };
-    m_regCode = value("RegCode");
-    m_manifest = value("Manifest");
+    QString saveBtn, saveMode;
+    bool getContainer = false;
+    bool advance = false;
+    readParams({exchange::bind(QStringLiteral("RegCode"), &m_regCode),
+                exchange::bind(QStringLiteral("Manifest"), &m_manifest),
+                exchange::bind(QStringLiteral("SaveBtn"), &saveBtn),
+                exchange::bind(QStringLiteral("SaveMode"), &saveMode),
+                exchange::bindFlag(QStringLiteral("GetContainer"), &getContainer, QStringLiteral("Y")),
+                exchange::bindFlag(QStringLiteral("AdvanceSave"), &advance, QStringLiteral("Y"))});
     // Not a whole number: the conversion error is reported and the rest of the set-up does not
     // take place (no option set, Save as designed, no page).
-    m_saveMode = text::wholeNumber(value("SaveMode"));
-    const bool getContainer = value("GetContainer") == QLatin1String("Y");
-    const bool advance = value("AdvanceSave") == QLatin1String("Y");
+    m_saveMode = text::wholeNumber(saveMode);
 
-    (m_saveMode == 1 ? m_save1RBtn : m_saveMode == 2 ? m_save2RBtn : m_save3RBtn)->setChecked(true);
-    m_getContainerCBox->setChecked(getContainer);
-    m_advanceSaveCBox->setChecked(advance);
-    m_saveBtn->setEnabled(value("SaveBtn") == QLatin1String("Y"));
+    (m_saveMode == 1 ? m_keepAllButton : m_saveMode == 2 ? m_skipXxxxButton : m_dropXxxxButton)->setChecked(true);
+    m_getContainerBox->setChecked(getContainer);
+    m_advanceSaveBox->setChecked(advance);
+    m_saveBtn->setEnabled(saveBtn == QLatin1String("Y"));
     sizeWindow();
     // The browser is not ready yet; the navigation starts once it is.
     navigateTo(QStringLiteral("ManifestEntry"));
-    m_saved = false;
     m_waitForPageQuery = m_regCode.isEmpty() && m_manifest.isEmpty();
 }
 
-void ManifestDialog::formClose() { m_values.clear(); }
+void ManifestDialog::closing() { m_values.clear(); }
 
 // ---- Page events -----------------------------------------------------------------------------
 
 void ManifestDialog::contentLoading()
 {
     steps().documentLoading();
-    // Its completion is no step and no value.
-    scripts().runClick(kClickListener);
+    // Its answer is no step and no value.
+    page().run(js::resource(QStringLiteral("clickListener")));
+    // A Save under way read the page that has just gone: its reads will never be answered.
+    if (m_harvest == Harvest::Values || m_harvest == Harvest::Rows)
+        harvestFailed(QStringLiteral("網頁在讀取時重新載入，未存檔。") + kLeaveHint);
 }
 
 void ManifestDialog::navigationCompleted(bool success)
 {
     if (!success) {
-        showMessage(automation::MessageIcon::Warning, navigationFailure(QStringLiteral("網頁載入失敗，請重試")));
+        showMessage(chrome::MessageIcon::Warning, navigationFailure(QStringLiteral("網頁載入失敗，請重試")));
         done(2);
         return;
     }
@@ -243,7 +264,7 @@ void ManifestDialog::navigationCompleted(bool success)
     // that is being read.
     if (m_saved)
         return;
-    m_fillTimer->setEnabled(true);
+    steps().timer().setEnabled(true);
     steps().navigated();
 }
 
@@ -258,163 +279,135 @@ void ManifestDialog::webMessage(const QString &message)
     }
 }
 
-void ManifestDialog::onFillTick()
-{
-    if (!m_saved)
-        steps().tick();
-}
-
 // ---- Save: the options and the thirteen reads --------------------------------------------------
 
 void ManifestDialog::save()
 {
-    if (isClosed() || m_harvest == Harvest::Written)
-        return;
-    // An earlier Save's reads still out would be taken for this one's.
-    if (scripts().outstanding(automation::ScriptPurpose::Read) > 0)
+    // A Save whose reads are still out, or one that has written, is not repeated.
+    if (isClosed() || m_harvest == Harvest::Values || m_harvest == Harvest::Rows || m_harvest == Harvest::Written)
         return;
     // No filling step may change the page from now on.
-    steps().stop();
+    steps().close();
 
     m_advanceSave = m_saveBtnValue = m_getContainer = QStringLiteral("N");
-    if (m_getContainerCBox->isChecked())
+    if (m_getContainerBox->isChecked())
         m_getContainer = QStringLiteral("Y");
-    if (m_advanceSaveCBox->isChecked())
+    if (m_advanceSaveBox->isChecked())
         m_advanceSave = QStringLiteral("Y");
     if (m_saveBtn->isEnabled())
         m_saveBtnValue = QStringLiteral("Y");
-    if (m_save1RBtn->isChecked())
+    if (m_keepAllButton->isChecked())
         m_saveMode = 1;
-    else if (m_save2RBtn->isChecked())
+    else if (m_skipXxxxButton->isChecked())
         m_saveMode = 2;
-    else if (m_save3RBtn->isChecked())
+    else if (m_dropXxxxButton->isChecked())
         m_saveMode = 3;
 
     m_saved = true;
     m_harvest = Harvest::Values;
-    m_values = QList<std::optional<QString>>(HarvestReads);
-    m_containerCount = 0;
-    for (int i = 0; i < HarvestReads; ++i) {
-        if (!scripts().runRead(js::innerText(valueReads()[i].item), i)) {
-            // The page is not there yet: none of the reads will ever complete.
-            harvestFailed(QStringLiteral("網頁尚未載入完成，未存檔。") + kLeaveHint);
-            return;
-        }
-    }
+    // The values, the numbers the page shows, and last the container pager.
+    QStringList reads;
+    for (const ValueRead &read : manifestValues() + shownNumbers())
+        reads << js::innerText(read.item);
+    reads << js::innerText(page::containerPager);
+    if (!page().readAll(reads, [this](const QList<Answer> &answers) { takeValues(answers); }))
+        // The page is not there yet: none of the reads will ever be answered.
+        harvestFailed(QStringLiteral("網頁尚未載入完成，未存檔。") + kLeaveHint);
 }
 
 void ManifestDialog::leave() { done(1); }
 
 // ---- Harvest -------------------------------------------------------------------------------
 
-void ManifestDialog::scriptCompleted(const automation::Completion &completion)
+void ManifestDialog::takeValues(const QList<Answer> &answers)
 {
-    if (completion.purpose != automation::ScriptPurpose::Read)
-        return; // steps moved the counter already; clicks and the listener give nothing
-    if (m_harvest == Harvest::Values && completion.kind < HarvestReads)
-        takeValue(completion);
-    else if (m_harvest == Harvest::Rows && completion.kind == RowRead)
-        takeRow(completion);
-}
-
-void ManifestDialog::takeValue(const automation::Completion &completion)
-{
-    if (!completion.isNull())
-        m_values[completion.kind] = text::unquote(completion.json);
-    // The pager is the last of the thirteen: all of them are back.
-    if (completion.kind == PagerRead)
-        takePager(completion.json);
-}
-
-void ManifestDialog::takePager(const QString &json)
-{
-    // Every value must be there: a missing one would be written as nothing or, by position, shift the rest.
+    // Every value must be there, the pager too: one missing would be written as nothing.
+    const QList<ValueRead> reads = manifestValues() + shownNumbers();
     QList<PageItem> missing;
-    for (int i = 0; i < HarvestReads; ++i) {
-        if (!m_values.at(i))
-            missing << valueReads()[i].item;
+    m_values.clear();
+    for (int i = 0; i < reads.size(); ++i) {
+        if (answers.at(i).isNull())
+            missing << reads.at(i).item;
+        else
+            m_values.insert(reads.at(i).key, answers.at(i).text());
     }
+    if (answers.last().isNull())
+        missing << page::containerPager;
     if (!missing.isEmpty()) {
         harvestFailed(automation::missingValuesMessage(missing) + kLeaveHint);
         return;
     }
+    takePager(answers.last());
+}
 
+void ManifestDialog::takePager(const Answer &pager)
+{
     // A pager without "共" means a grid without rows.
-    const text::PagerCount count = text::pagerCount(json, page::containerPager.unit, kMaxContainers);
-    const QString pager = text::unquote(json);
+    const text::PagerCount count = text::pagerCount(pager.json, page::containerPager.unit, kMaxContainers);
     switch (count.status) {
     case text::PagerCount::Status::Unreadable:
-        harvestFailed(QStringLiteral("貨櫃筆數無法辨識（頁面顯示「%1」），未存檔。").arg(pager) + kLeaveHint);
+        harvestFailed(QStringLiteral("貨櫃筆數無法辨識（頁面顯示「%1」），未存檔。").arg(pager.text()) + kLeaveHint);
         return;
     case text::PagerCount::Status::OutOfRange:
-        harvestFailed(QStringLiteral("貨櫃筆數不合理（頁面顯示「%1」），未存檔。").arg(pager) + kLeaveHint);
+        harvestFailed(QStringLiteral("貨櫃筆數不合理（頁面顯示「%1」），未存檔。").arg(pager.text()) + kLeaveHint);
         return;
     case text::PagerCount::Status::NoCount:
     case text::PagerCount::Status::Count:
         break;
     }
-    m_containerCount = count.count;
-    // The grid's own page size where its pager shows it; the designed 10 otherwise.
-    m_rowsPerPage = text::rowsPerPage(json, m_containerCount, kRowsPerPage);
-    if (m_containerCount == 0) {
-        writeResults();
+    if (count.count == 0) {
+        writeResults({});
         return;
     }
     m_harvest = Harvest::Rows;
-    readContainers();
-}
-
-void ManifestDialog::readContainers()
-{
-    // Issued from the pager's completion: the rows' completions are handled only after the last
-    // page's reads have gone out, in the order issued.
-    const automation::PagedHarvest::Waits waits = pageTurnWaits(kPageTurnPause);
-    const auto outcome = m_rows.issue(m_containerCount, containerGrid(m_rowsPerPage), waits, [this] { return isClosed(); });
+    // The grid's own page size where its pager shows it; the designed 10 otherwise.
+    const int rowsPerPage = text::rowsPerPage(pager.json, count.count, kRowsPerPage);
+    // Issued from the pager's answer: the rows' answers are handled only after the last page's
+    // reads have gone out, in the order issued.
+    const auto outcome = pagedHarvest().read(count.count, containerGrid(rowsPerPage), pageTurnWaits(kPageTurnPause),
+                                             [this] { return isClosed(); },
+                                             [this](const automation::PagedHarvest::Rows &rows) { takeRows(rows); });
     if (outcome == automation::PagedHarvest::Outcome::PageNeverShown)
         harvestFailed(QStringLiteral("貨櫃清單未能翻到下一頁，無法取得完整的貨櫃號碼，未存檔。") + kLeaveHint);
 }
 
-void ManifestDialog::takeRow(const automation::Completion &completion)
+void ManifestDialog::takeRows(const automation::PagedHarvest::Rows &rows)
 {
-    m_rows.take(completion);
-    if (!m_rows.allAnswered())
-        return;
-    if (const int missing = m_rows.firstMissingRow()) {
-        harvestFailed(QStringLiteral("查詢結果頁面上找不到第 %1 筆貨櫃資料，未存檔。").arg(missing) + kLeaveHint);
+    if (rows.firstMissing) {
+        harvestFailed(QStringLiteral("查詢結果頁面上找不到第 %1 筆貨櫃資料，未存檔。").arg(rows.firstMissing) + kLeaveHint);
         return;
     }
-    writeResults();
+    writeResults(rows.kept);
 }
 
 void ManifestDialog::harvestFailed(const QString &message)
 {
-    // Nothing is written; Save may be pressed again once this harvest's reads are all back.
+    // Nothing is written; what is still out of this Save is no longer wanted, and Save may be
+    // pressed again.
     m_harvest = Harvest::Failed;
-    showMessage(automation::MessageIcon::Error, message);
+    page().endRound();
+    showMessage(chrome::MessageIcon::Error, message);
 }
 
-void ManifestDialog::writeResults()
+void ManifestDialog::writeResults(const QStringList &rows)
 {
     m_harvest = Harvest::Written;
-    m_regCode = *m_values.at(10);
-    m_manifest = *m_values.at(11);
 
     // Each row begins with its running number across pages and an escaped tab; what follows is kept.
     QStringList kept;
-    const QStringList &rows = m_rows.rows();
-    for (int k = 0; k < (m_containerCount > 0 ? rows.size() : 0); ++k) {
+    for (int k = 0; k < rows.size(); ++k) {
         const QString row = text::unquote(rows.at(k));
         const QString prefix = QString::number(k + 1) + text::kCellSeparator;
-        if (text::trimBlanks(row.left(prefix.size())) != prefix)
-            showMessage(automation::MessageIcon::Error, QStringLiteral("貨櫃號碼字串格式錯誤，請聯絡程式管理員"));
+        if (text::trimSpacesAndControls(row.left(prefix.size())) != prefix)
+            showMessage(chrome::MessageIcon::Error, QStringLiteral("貨櫃號碼字串格式錯誤，請聯絡程式管理員"));
         kept << row.mid(prefix.size());
     }
     if (isClosed())
         return; // closed while a message was up: the user left without saving
 
     exchange::PairList pairs;
-    for (const int i : kWriteOrder)
-        pairs.append({valueReads()[i].key, *m_values.at(i)});
+    for (const ValueRead &read : shownNumbers() + manifestValues())
+        pairs.append({read.key, m_values.value(read.key)});
     pairs.append({QStringLiteral("AdvanceSave"), m_advanceSave});
     pairs.append({QStringLiteral("SaveBtn"), m_saveBtnValue});
     pairs.append({QStringLiteral("SaveMode"), QString::number(m_saveMode)});

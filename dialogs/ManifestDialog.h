@@ -6,8 +6,10 @@
 
 #include "automation/PageFacts.h"
 #include "automation/PagedHarvest.h"
+#include "dialogs/Lookup.h"
 #include "dialogs/LookupDialog.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -35,42 +37,37 @@ public:
 
     ManifestDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent = nullptr);
 
+    static Lookup lookup();
     // What the lookup relies on in the pages it drives.
     static QList<automation::PageFacts> pages();
 
 private:
-    // Read kinds: the thirteen harvest reads are their own index (0 to 12); the pager is the last.
-    enum Read { PagerRead = 12, HarvestReads = 13, RowRead = 100 };
     enum class Harvest { None, Values, Rows, Failed, Written };
 
-    void formCreate() override;
-    void formClose() override;
+    void setUp() override;
+    void closing() override;
     void contentLoading() override;
     void navigationCompleted(bool success) override;
-    void scriptCompleted(const automation::Completion &completion) override;
     void webMessage(const QString &text) override;
 
-    void onFillTick();
     void save();
     void leave();
 
-    void takeValue(const automation::Completion &completion);
-    void takePager(const QString &json);
-    void readContainers();
-    void takeRow(const automation::Completion &completion);
-    void writeResults();
+    void takeValues(const QList<Answer> &answers);
+    void takePager(const Answer &pager);
+    void takeRows(const automation::PagedHarvest::Rows &rows);
+    void writeResults(const QStringList &rows);
     void harvestFailed(const QString &text);
 
     // Controls
-    automation::StepTimer *m_fillTimer;
     QPushButton *m_saveBtn = nullptr;
-    QRadioButton *m_save1RBtn = nullptr;
-    QRadioButton *m_save2RBtn = nullptr;
-    QRadioButton *m_save3RBtn = nullptr;
-    QCheckBox *m_getContainerCBox = nullptr;
-    QCheckBox *m_advanceSaveCBox = nullptr;
+    QRadioButton *m_keepAllButton = nullptr;  // every air waybill number as it stands
+    QRadioButton *m_skipXxxxButton = nullptr; // not those ending in XXXX
+    QRadioButton *m_dropXxxxButton = nullptr; // those ending in XXXX without it
+    QCheckBox *m_getContainerBox = nullptr;
+    QCheckBox *m_advanceSaveBox = nullptr;
 
-    // Parameters, later the numbers the result page shows
+    // Parameters
     QString m_regCode;
     QString m_manifest;
     int m_saveMode = 0;
@@ -84,10 +81,7 @@ private:
     QString m_advanceSave;
     QString m_saveBtnValue;
     QString m_getContainer;
-    QList<std::optional<QString>> m_values; // the thirteen reads' texts by read index; none for nothing found
-    int m_containerCount = 0;
-    int m_rowsPerPage = kRowsPerPage;
-    automation::PagedHarvest m_rows;
+    QHash<QString, QString> m_values; // the page's values by the key they are written under
 };
 
 } // namespace dialogs

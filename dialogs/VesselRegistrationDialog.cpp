@@ -5,6 +5,7 @@
 #include "automation/StepTimer.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QLayout>
 #include <QPushButton>
 
@@ -33,15 +34,52 @@ const PageItem resultRegCode = PageItem::byId(QStringLiteral("vslRegNo"), QStrin
 const QChar shipNamePrefix = QLatin1Char('p');
 } // namespace page
 
-// The result cells, read in this order.
-const QList<PageItem> &resultCells()
+// A result cell and the key it is written under.
+struct ResultCell {
+    PageItem item;
+    QString key;
+};
+
+// The result cells, in the order read.
+const QList<ResultCell> &resultCells()
 {
-    static const QList<PageItem> cells{page::shipCo,  page::resultShipName, page::voyageNo, page::voyageFlightNo,
-                                       page::callSign, page::wharf,         page::imoNo,    page::resultRegCode};
+    static const QList<ResultCell> cells{
+        {page::shipCo, QStringLiteral("VesselNo")},        {page::resultShipName, QStringLiteral("VesselName")},
+        {page::voyageNo, QStringLiteral("ExVoyageNo")},    {page::voyageFlightNo, QStringLiteral("VoyageNo")},
+        {page::callSign, QStringLiteral("VCode")},         {page::wharf, QStringLiteral("StockCode")},
+        {page::imoNo, QStringLiteral("IMONo")},            {page::resultRegCode, QStringLiteral("RegCode")},
+    };
     return cells;
 }
 
+// The order of the written pair list; IMONoCBox and ModalResult follow.
+const QStringList kWriteOrder{QStringLiteral("RegCode"),    QStringLiteral("VesselNo"), QStringLiteral("VesselName"),
+                              QStringLiteral("VoyageNo"),   QStringLiteral("ExVoyageNo"), QStringLiteral("VCode"),
+                              QStringLiteral("IMONo"),      QStringLiteral("StockCode")};
+
+// By registration code: the result cells then carry their plain ids.
+exchange::PairList sampleParameters(const QString &value, QString *error)
+{
+    if (value.trimmed().isEmpty() || value.contains(QLatin1Char(','))) {
+        *error = QStringLiteral("a vessel registration code, e.g. KHH2401");
+        return {};
+    }
+    return {{QStringLiteral("RegCode"), value.trimmed()}, {QStringLiteral("ShipNo"), QString()},
+            {QStringLiteral("ShipName"), QString()},      {QStringLiteral("IMONoCBox"), QStringLiteral("N")}};
+}
+
 } // namespace
+
+Lookup VesselRegistrationDialog::lookup()
+{
+    return {.name = QStringLiteral("vessel"),
+            .section = QStringLiteral("TovrinVesReg"),
+            .create = [](automation::Browser *browser, const LookupContext &context) -> LookupDialog * {
+                return new VesselRegistrationDialog(browser, context);
+            },
+            .pages = &pages,
+            .sample = {.form = QStringLiteral("a vessel registration code"), .parameters = &sampleParameters}};
+}
 
 QList<automation::PageFacts> VesselRegistrationDialog::pages()
 {
@@ -58,23 +96,23 @@ VesselRegistrationDialog::VesselRegistrationDialog(automation::Browser *browser,
                    {.objectName = QStringLiteral("DXGetVesselRegisterFrm"),
                     .section = QStringLiteral("TovrinVesReg"),
                     .browserName = QStringLiteral("EdgeBrowser"),
+                    .stepTimer = QStringLiteral("TimerInput"),
+                    .stepInterval = kDesignedInterval,
                     .frame = {.caption = QStringLiteral("船隻掛號資料查詢(關稅總局-海運通關資料庫查詢)"),
                               .clientSize = QSize(780, 529),
                               .bottomName = QStringLiteral("CommandPanel"),
                               .bottomHeight = 36}},
                    parent),
-      m_fillTimer(addStepTimer(QStringLiteral("TimerInput"), kDesignedInterval)),
-      m_imoNoCBox(new QCheckBox(QStringLiteral("取得船(機)代碼")))
+      m_imoNoBox(new QCheckBox(QStringLiteral("取得船(機)代碼")))
 {
     // The form's border width.
     layout()->setContentsMargins(2, 2, 2, 2);
-    m_imoNoCBox->setObjectName(QStringLiteral("IMONoCBox"));
-    addBottomWidget(Side::Left, m_imoNoCBox);
+    m_imoNoBox->setObjectName(QStringLiteral("IMONoCBox"));
+    addBottomWidget(Side::Left, m_imoNoBox);
     QPushButton *getDataBtn =
         addButton(Side::Right, QStringLiteral("GetDataBtn"), QStringLiteral("取得資料(G)"), QSize(112, 25));
     QPushButton *closeBtn = addButton(Side::Right, QStringLiteral("CloseBtn"), QStringLiteral("關 閉(X)"), QSize(80, 25));
 
-    connectGuarded(m_fillTimer, &automation::StepTimer::timeout, &VesselRegistrationDialog::onFillTick);
     connectGuarded(getDataBtn, &QPushButton::clicked, &VesselRegistrationDialog::getData);
     connectGuarded(closeBtn, &QPushButton::clicked, &VesselRegistrationDialog::cancel);
     onAltKey(QLatin1Char('G'), &VesselRegistrationDialog::getData);
@@ -84,13 +122,13 @@ VesselRegistrationDialog::VesselRegistrationDialog(automation::Browser *browser,
 
 // ---- Set-up --------------------------------------------------------------------------------
 
-void VesselRegistrationDialog::formCreate()
+void VesselRegistrationDialog::setUp()
 {
-    const QStringList values = readParams(QStringLiteral("RegCode|ShipNo|ShipName|IMONoCBox"));
-    m_regCode = exchange::valueOf(values, QStringLiteral("RegCode"));
-    m_voyage = exchange::valueOf(values, QStringLiteral("ShipNo"));
-    m_shipName = exchange::valueOf(values, QStringLiteral("ShipName"));
-    m_imoNoCBox->setChecked(exchange::valueOf(values, QStringLiteral("IMONoCBox")) == QLatin1String("Y"));
+    bool imoNo = false;
+    readParams({exchange::bind(QStringLiteral("RegCode"), &m_regCode), exchange::bind(QStringLiteral("ShipNo"), &m_voyage),
+                exchange::bind(QStringLiteral("ShipName"), &m_shipName),
+                exchange::bindFlag(QStringLiteral("IMONoCBox"), &imoNo, QStringLiteral("Y"))});
+    m_imoNoBox->setChecked(imoNo);
     sizeWindow();
     // The browser is not ready yet; the navigation starts once it is.
     navigateTo(QStringLiteral("VesselRegister"));
@@ -98,9 +136,9 @@ void VesselRegistrationDialog::formCreate()
 
 // The step tables, one interval apart; with no search type the user queries by hand. A tick
 // before the previous step's completion repeats that step.
-void VesselRegistrationDialog::formShow()
+void VesselRegistrationDialog::firstShown()
 {
-    m_fillTimer->setInterval(scaled(kDesignedInterval));
+    steps().timer().setInterval(scaled(kDesignedInterval));
     // A registration code wins over ship name and voyage; a voyage alone selects nothing.
     if (!m_regCode.isEmpty())
         m_searchType = ByRegCode;
@@ -133,16 +171,20 @@ void VesselRegistrationDialog::formShow()
 void VesselRegistrationDialog::navigationCompleted(bool success)
 {
     if (!success) {
-        showMessage(automation::MessageIcon::Warning, navigationFailure(QStringLiteral("網頁載入失敗，請重試")));
+        showMessage(chrome::MessageIcon::Warning, navigationFailure(QStringLiteral("網頁載入失敗，請重試")));
         done(2);
         return;
     }
+    // A new page while "取得資料(G)" reads: its reads went with the old page, which showed no
+    // result in time; the user may press again.
+    if (m_reading) {
+        m_reading = false;
+        showMessage(chrome::MessageIcon::Error, QStringLiteral("無預期結果，請重試"));
+    }
     // Every navigation of the page; enabling the running timer changes nothing.
-    m_fillTimer->setEnabled(true);
+    steps().timer().setEnabled(true);
     steps().navigated();
 }
-
-void VesselRegistrationDialog::onFillTick() { steps().tick(); }
 
 // ---- Harvest -------------------------------------------------------------------------------
 
@@ -156,71 +198,55 @@ PageItem VesselRegistrationDialog::shownCell(const PageItem &item) const
 
 void VesselRegistrationDialog::getData()
 {
-    if (isClosed())
+    // A press while the check or the cells of an earlier one are still out is ignored. The
+    // counter and the timer stay as they are; filling steps still out only move the counter.
+    if (isClosed() || m_reading)
         return;
-    // A press while the check or the harvest still has reads out is ignored: a second transport
-    // answer could otherwise arrive among the result values.
-    if (scripts().outstanding(automation::ScriptPurpose::Read) > 0)
-        return;
-    // Leaves the counter and the timer alone; filling steps still out only move the counter.
-    scripts().runRead(js::innerText(shownCell(page::transType)), TransportRead);
-}
-
-void VesselRegistrationDialog::scriptCompleted(const automation::Completion &completion)
-{
-    if (completion.isRead(TransportRead))
-        checkTransport(automation::text::unquote(completion.json));
-    else if (completion.isRead(ResultRead))
-        takeResult(completion);
+    m_reading = page().read(js::innerText(shownCell(page::transType)),
+                            [this](const Answer &transType) { checkTransport(transType.text()); });
 }
 
 void VesselRegistrationDialog::checkTransport(const QString &transType)
 {
     if (transType != QStringLiteral("海") && transType != QStringLiteral("空")) {
         // No result on the page (or not the one expected): the user finishes the query and retries.
-        m_fillTimer->setEnabled(false);
-        showMessage(automation::MessageIcon::Error, QStringLiteral("無預期結果，請重試"));
+        m_reading = false;
+        steps().timer().setEnabled(false);
+        showMessage(chrome::MessageIcon::Error, QStringLiteral("無預期結果，請重試"));
         return;
     }
-    m_results.clear();
-    for (const PageItem &cell : resultCells())
-        scripts().runRead(js::innerText(shownCell(cell)), ResultRead);
+    QStringList reads;
+    for (const ResultCell &cell : resultCells())
+        reads << js::innerText(shownCell(cell.item));
+    m_reading = page().readAll(reads, [this](const QList<Answer> &values) { takeResults(values); });
 }
 
-void VesselRegistrationDialog::takeResult(const automation::Completion &completion)
+void VesselRegistrationDialog::takeResults(const QList<Answer> &values)
 {
+    m_reading = false;
     // A cell the page does not have is never a value (its text would be "null" less its ends).
-    m_results.append(completion.isNull() ? std::nullopt : std::optional<QString>(automation::text::unquote(completion.json)));
-    if (m_results.size() != resultCells().size())
-        return;
+    QHash<QString, QString> byKey;
     QList<PageItem> missing;
-    for (int i = 0; i < m_results.size(); ++i) {
-        if (!m_results.at(i))
-            missing << shownCell(resultCells().at(i));
+    for (int i = 0; i < resultCells().size(); ++i) {
+        if (values.at(i).isNull())
+            missing << shownCell(resultCells().at(i).item);
+        else
+            byKey.insert(resultCells().at(i).key, values.at(i).text());
     }
     if (!missing.isEmpty()) {
-        // Nothing is written; "取得資料(G)" may be pressed again, its reads are all back.
-        m_results.clear();
-        showMessage(automation::MessageIcon::Error,
+        // Nothing is written; "取得資料(G)" may be pressed again.
+        showMessage(chrome::MessageIcon::Error,
                     automation::missingValuesMessage(missing)
                         + QStringLiteral("請確認查詢結果完整顯示後再按「取得資料(G)」，或按「關 閉(X)」離開。"));
         return;
     }
-    const auto r = [this](int i) { return *m_results.at(i); };
-    const QString vesselNo = r(0), vesselName = r(1), exVoyageNo = r(2), voyageNo = r(3), callSign = r(4),
-                  stockCode = r(5), imoNo = r(6);
-    // The code the page shows, which may differ from the one asked for.
-    m_regCode = r(7);
-    closeWith(6, {{QStringLiteral("RegCode"), m_regCode},
-                  {QStringLiteral("VesselNo"), vesselNo},
-                  {QStringLiteral("VesselName"), vesselName},
-                  {QStringLiteral("VoyageNo"), voyageNo},
-                  {QStringLiteral("ExVoyageNo"), exVoyageNo},
-                  {QStringLiteral("VCode"), callSign},
-                  {QStringLiteral("IMONo"), imoNo},
-                  {QStringLiteral("StockCode"), stockCode},
-                  {QStringLiteral("IMONoCBox"), m_imoNoCBox->isChecked() ? QStringLiteral("Y") : QStringLiteral("N")},
-                  {QStringLiteral("ModalResult"), QStringLiteral("6")}});
+    // RegCode is the code the page shows, which may differ from the one asked for.
+    exchange::PairList pairs;
+    for (const QString &key : kWriteOrder)
+        pairs.append({key, byKey.value(key)});
+    pairs.append({QStringLiteral("IMONoCBox"), m_imoNoBox->isChecked() ? QStringLiteral("Y") : QStringLiteral("N")});
+    pairs.append({QStringLiteral("ModalResult"), QStringLiteral("6")});
+    closeWith(6, pairs);
 }
 
 } // namespace dialogs

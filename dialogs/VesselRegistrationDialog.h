@@ -4,11 +4,10 @@
 // the page's transport type, reads the eight result cells and writes them back with 6.
 
 #include "automation/PageFacts.h"
+#include "dialogs/Lookup.h"
 #include "dialogs/LookupDialog.h"
 
 #include <QStringList>
-
-#include <optional>
 
 class QCheckBox;
 
@@ -23,32 +22,28 @@ public:
 
     VesselRegistrationDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent = nullptr);
 
+    static Lookup lookup();
     // What the lookup relies on in the page it drives.
     static QList<automation::PageFacts> pages();
 
 private:
-    enum Read { TransportRead = 1, ResultRead };
-
-    void formCreate() override;
-    void formShow() override;
+    void setUp() override;
+    void firstShown() override;
     void navigationCompleted(bool success) override;
-    void scriptCompleted(const automation::Completion &completion) override;
 
-    void onFillTick();
     void getData();
     void checkTransport(const QString &transType);
-    void takeResult(const automation::Completion &completion);
+    void takeResults(const QList<Answer> &values);
     // A result element of the search made: after a ship-name search its id carries "p".
     automation::PageItem shownCell(const automation::PageItem &item) const;
 
-    automation::StepTimer *m_fillTimer;
-    QCheckBox *m_imoNoCBox;
+    QCheckBox *m_imoNoBox;
 
     SearchType m_searchType = NoSearch;
     QString m_regCode;
     QString m_voyage;
     QString m_shipName;
-    QList<std::optional<QString>> m_results; // result values in the order of the reads; none: not on the page
+    bool m_reading = false; // "取得資料(G)": its check or its cells are still out
 };
 
 } // namespace dialogs

@@ -79,7 +79,7 @@ void IniDocument::terminateLastLine(const RawLine &last, const QByteArray &eol)
 
 QString IniDocument::valueProblem(const QString &key, const QString &value) const
 {
-    const QString valueWhat = QStringLiteral("the value of \"%1\"").arg(trimBlanks(key));
+    const QString valueWhat = QStringLiteral("the value of \"%1\"").arg(trimProfileBlanks(key));
     if (value.contains(u'\n') || value.contains(u'\r'))
         return valueWhat + QStringLiteral(" holds a line break (CR or LF), which a one-line INI value cannot store");
     if (value.contains(QChar(0)))
@@ -99,7 +99,7 @@ QString IniDocument::setValue(const QString &section, const QString &key, const 
         return why;
     if (const QString why = keyNameProblem(key); !why.isEmpty())
         return why;
-    const QString name = trimBlanks(key).toString();
+    const QString name = trimProfileBlanks(key).toString();
     if (const QString why = valueProblem(name, value); !why.isEmpty())
         return why;
     const std::optional<QByteArray> valueBytes = m_codec.encode(value);
@@ -115,7 +115,7 @@ QString IniDocument::setValue(const QString &section, const QString &key, const 
     const SectionSpan span = findSection(all, section);
 
     if (span.header < 0) {
-        const QString header = u'[' + trimBlanks(section).toString() + u']';
+        const QString header = u'[' + trimProfileBlanks(section).toString() + u']';
         const std::optional<QByteArray> headerBytes = m_codec.encode(header);
         if (!headerBytes)
             return unrepresentable(QStringLiteral("the section name \"%1\"").arg(section), section);

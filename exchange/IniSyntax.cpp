@@ -10,7 +10,7 @@ bool isBlank(QChar c)
     return u == u' ' || u == u'\t' || u == u'\r' || u == u'\v' || u == u'\f' || u == u'\x1A';
 }
 
-QStringView trimBlanks(QStringView text)
+QStringView trimProfileBlanks(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -23,13 +23,13 @@ QStringView trimBlanks(QStringView text)
 
 bool sameName(QStringView a, QStringView b)
 {
-    return trimBlanks(a).compare(trimBlanks(b), Qt::CaseInsensitive) == 0;
+    return trimProfileBlanks(a).compare(trimProfileBlanks(b), Qt::CaseInsensitive) == 0;
 }
 
 ParsedLine parseLine(QStringView text)
 {
     ParsedLine line;
-    const QStringView trimmed = trimBlanks(text);
+    const QStringView trimmed = trimProfileBlanks(text);
     if (trimmed.isEmpty())
         return line; // Blank
     if (trimmed.front() == u';') {
@@ -40,7 +40,7 @@ ParsedLine parseLine(QStringView text)
         const qsizetype close = trimmed.lastIndexOf(u']');
         if (close > 0) {
             line.kind = LineKind::Section;
-            line.name = trimBlanks(trimmed.sliced(1, close - 1)).toString();
+            line.name = trimProfileBlanks(trimmed.sliced(1, close - 1)).toString();
             return line;
         }
         // An unclosed bracket is no section header; the line is read like any other.
@@ -51,14 +51,14 @@ ParsedLine parseLine(QStringView text)
         return line;
     }
     line.kind = LineKind::Entry;
-    line.name = trimBlanks(text.first(eq)).toString();
+    line.name = trimProfileBlanks(text.first(eq)).toString();
     line.valueStart = eq + 1;
     return line;
 }
 
 QString valueAsRead(QStringView raw)
 {
-    QStringView value = trimBlanks(raw);
+    QStringView value = trimProfileBlanks(raw);
     if (value.size() >= 2) {
         const QChar first = value.front();
         if ((first == u'"' || first == u'\'') && value.back() == first)
@@ -74,7 +74,7 @@ QString valueAsRead(QStringView raw)
 
 QString keyNameProblem(const QString &key)
 {
-    const QStringView name = trimBlanks(key);
+    const QStringView name = trimProfileBlanks(key);
     if (name.isEmpty())
         return QStringLiteral("the key name is empty");
     if (name.front() == u'[' || name.front() == u';')

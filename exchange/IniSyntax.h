@@ -29,7 +29,7 @@ ParsedLine parseLine(QStringView text);
 
 // Space, tab, the other ASCII blanks (CR, VT, FF) and Ctrl-Z (1A).
 bool isBlank(QChar c);
-QStringView trimBlanks(QStringView text);
+QStringView trimProfileBlanks(QStringView text);
 
 // Names as the private-profile functions compare them: blanks around ignored, letter case ignored.
 bool sameName(QStringView a, QStringView b);

@@ -57,35 +57,4 @@ QString valueOf(const QStringList &values, const QString &name);
 // A pair list as shown in messages: its name=value items joined by '|'.
 QString pairListText(const PairList &pairs);
 
-// The exchange file of one run: where it lies and how a file without byte-order mark is encoded.
-// Handed to whoever reads or writes it; nothing about it is process-wide.
-class ExchangeFile {
-public:
-    ExchangeFile() = default;
-    explicit ExchangeFile(QString path, QByteArray ansiEncoding = {})
-        : m_path(std::move(path)), m_ansiEncoding(ansiEncoding.trimmed())
-    {
-    }
-
-    const QString &path() const { return m_path; }
-    const QByteArray &ansiEncoding() const { return m_ansiEncoding; }
-
-    QStringList readValues(const QString &section, const QString &keyList) const
-    {
-        return exchange::readValues(m_path, section, keyList, m_ansiEncoding);
-    }
-    void writeValues(const QString &section, const PairList &pairs) const
-    {
-        exchange::writeValues(m_path, section, pairs, m_ansiEncoding);
-    }
-    void writeValue(const QString &section, const QString &key, const QString &value) const
-    {
-        exchange::writeValue(m_path, section, key, value, m_ansiEncoding);
-    }
-
-private:
-    QString m_path;
-    QByteArray m_ansiEncoding;
-};
-
 } // namespace exchange

@@ -7,26 +7,21 @@ namespace exchange {
 namespace {
 
 const QString kPages = QStringLiteral("Pages");
-const QString kStatusPageBase = QStringLiteral("https://portal.sw.nat.gov.tw/APGQ/");
 
 } // namespace
 
-Settings Settings::defaults()
+Settings Settings::defaults(const QMap<QString, QString> &pages)
 {
     Settings settings;
-    for (const char *page : {"GB301", "GB307", "GB309", "GB321", "GB319"})
-        settings.pages.insert(QString::fromLatin1(page), kStatusPageBase + QString::fromLatin1(page));
-    settings.pages.insert(QStringLiteral("ManifestEntry"), QString());
-    settings.pages.insert(QStringLiteral("VesselRegister"), QString());
-    settings.pages.insert(QStringLiteral("CompanyBasic"), QStringLiteral("https://fbfh.trade.gov.tw/fb/web/queryBasicf.do"));
+    settings.pages = pages;
     return settings;
 }
 
-Settings Settings::load(const QString &path)
+Settings Settings::load(const QString &path, const QMap<QString, QString> &pageDefaults)
 {
     // The settings file is UTF-8 whatever the exchange file uses; it is only ever read here.
     const QByteArray utf8 = QByteArrayLiteral("UTF-8");
-    Settings settings = defaults();
+    Settings settings = defaults(pageDefaults);
     const QList<detail::IniEntry> pages = detail::readSectionEntries(path, kPages, utf8);
     for (auto it = settings.pages.begin(); it != settings.pages.end(); ++it) {
         if (const std::optional<QString> value = detail::findValue(pages, it.key()))

@@ -6,7 +6,7 @@
 namespace exchange {
 
 struct Settings {
-    // Page address by role: GB301, GB307, GB309, GB321, GB319, ManifestEntry, VesselRegister, CompanyBasic.
+    // Page address by role (the [Pages] keys the lookups declare: GB301, CompanyBasic, ...).
     QMap<QString, QString> pages;
     // [Exchange] Encoding; empty means the locale's character set.
     QByteArray encoding;
@@ -27,10 +27,11 @@ struct Settings {
 
     QString page(const QString &role) const { return pages.value(role); }
 
-    // Built-in defaults, overridden by whatever the file holds. A missing file or key keeps the default;
-    // a timing value that is no whole number above 0 keeps it too.
-    static Settings defaults();
-    static Settings load(const QString &path);
+    // Built-in defaults: pages holds the roles with their default addresses; overridden by whatever
+    // the file holds. A missing file or key keeps the default; a role the defaults do not name is
+    // not read; a timing value that is no whole number above 0 keeps its default too.
+    static Settings defaults(const QMap<QString, QString> &pages = {});
+    static Settings load(const QString &path, const QMap<QString, QString> &pages);
 };
 
 } // namespace exchange

@@ -1,7 +1,7 @@
 // The delay factor and the dispatch of a Section value.
 #include "app/DelayFactor.h"
-#include "app/Dispatch.h"
-#include "exchange/IniTools.h"
+#include "dialogs/Lookup.h"
+#include "exchange/ExchangeFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -60,10 +60,10 @@ private slots:
     {
         QFETCH(QString, section);
         QFETCH(bool, found);
-        const app::DispatchEntry *entry = app::findDialog(section);
-        QCOMPARE(entry != nullptr, found);
-        if (entry)
-            QCOMPARE(QString::fromLatin1(entry->section), section);
+        const dialogs::Lookup *lookup = dialogs::lookupForSection(section);
+        QCOMPARE(lookup != nullptr, found);
+        if (lookup)
+            QCOMPARE(lookup->section, section);
     }
 
     void blanksAroundTheSectionNeverReachTheComparison()
@@ -74,10 +74,10 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[System]\r\nSection =   TovrinGB319   \r\nDelayTime= 1 \r\n");
         file.close();
-        const QStringList values = exchangeFile.readValues(QStringLiteral("System"), QStringLiteral("Section|DelayTime"));
-        const app::DispatchEntry *entry = app::findDialog(exchange::valueOf(values, QStringLiteral("Section")));
-        QVERIFY(entry);
-        QCOMPARE(QString::fromLatin1(entry->section), QStringLiteral("TovrinGB319"));
+        const dialogs::Lookup *lookup =
+            dialogs::lookupForSection(exchangeFile.value(QStringLiteral("System"), QStringLiteral("Section")));
+        QVERIFY(lookup);
+        QCOMPARE(lookup->section, QStringLiteral("TovrinGB319"));
     }
 };
 

@@ -1,10 +1,9 @@
 // The lookups' page facts hold together (every page reachable, every link's page declared, pagers
 // with their unit), and the dialogs spell no id, function or selector of a page outside their
 // declarations: a plain scan of the sources' string literals, no parser.
-#include "app/Dispatch.h"
-#include "app/Lookups.h"
-#include "exchange/Settings.h"
+#include "dialogs/Lookup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -26,6 +25,29 @@ const QStringList kSources{
     QStringLiteral("dialogs/ManifestDialog.cpp"),       QStringLiteral("dialogs/VesselRegistrationDialog.cpp"),
     QStringLiteral("dialogs/CompanyDialog.cpp"),        QStringLiteral("dialogs/LookupDialog.cpp"),
 };
+
+// The scripts kept as resources: they take every id, selector and function name as arguments.
+QStringList scriptResources()
+{
+    QStringList out;
+    for (const QString &dir : {QStringLiteral("automation/scripts"), QStringLiteral("dialogs/scripts"),
+                               QStringLiteral("pagecheck/scripts")}) {
+        for (const QString &name : QDir(QStringLiteral(TOVRIN_SOURCE_DIR "/") + dir).entryList({QStringLiteral("*.js")}))
+            out << dir + QLatin1Char('/') + name;
+    }
+    return out;
+}
+
+// A script's code: comment lines dropped.
+QString codeOf(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (!line.trimmed().startsWith(QLatin1String("//")))
+            lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 QString source(const QString &path)
 {
@@ -71,15 +93,15 @@ class PageFactsTest : public QObject {
 private slots:
     void everyPageIsReachableAndEveryItemNamed()
     {
-        const QStringList roles = exchange::Settings::defaults().pages.keys();
+        const QStringList roles = dialogs::pageDefaults().keys();
         QStringList names;
-        for (const app::Lookup &lookup : app::lookups()) {
+        for (const dialogs::Lookup &lookup : dialogs::lookups()) {
             names << lookup.name;
-            QVERIFY2(app::findDialog(lookup.section), qPrintable(lookup.section));
+            QCOMPARE(dialogs::lookupForSection(lookup.section), &lookup);
             const QList<PageFacts> pages = lookup.pages();
             QVERIFY(!pages.isEmpty());
-            QVERIFY(lookup.samplePage >= 0 && lookup.samplePage < pages.size());
-            QVERIFY((lookup.sampleParameters == nullptr) != lookup.sampleRefusal.isEmpty());
+            QVERIFY(lookup.sample.page >= 0 && lookup.sample.page < pages.size());
+            QVERIFY(!lookup.sample.parameters != lookup.sample.refusal.isEmpty());
             for (const PageFacts &page : pages) {
                 const QString where = lookup.name + QLatin1Char(' ') + page.name;
                 QVERIFY2(!page.name.isEmpty() && !page.items.isEmpty(), qPrintable(where));
@@ -107,13 +129,35 @@ private slots:
                     }
                 }
             }
-            if (lookup.sampleParameters) {
-                const PageFacts &results = pages.at(lookup.samplePage);
+            if (lookup.sample.parameters) {
+                const PageFacts &results = pages.at(lookup.sample.page);
                 QVERIFY2(std::any_of(results.items.begin(), results.items.end(), [](const PageItem &i) { return i.isAfterQuery(); }),
                          qPrintable(lookup.name + QStringLiteral(": --sample has no result to look for")));
             }
         }
         QCOMPARE(names, (QStringList{"status", "gb319", "manifest", "vessel", "company"}));
+    }
+
+    // The [Pages] roles settings.ini knows, with the addresses used when it names none.
+    void pageDefaults_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("address");
+        const QString sw = QStringLiteral("https://portal.sw.nat.gov.tw/APGQ/");
+        for (const char *page : {"GB301", "GB307", "GB309", "GB321", "GB319"})
+            QTest::newRow(page) << QString::fromLatin1(page) << sw + QString::fromLatin1(page);
+        QTest::newRow("CompanyBasic") << "CompanyBasic" << "https://fbfh.trade.gov.tw/fb/web/queryBasicf.do";
+        QTest::newRow("ManifestEntry") << "ManifestEntry" << "";
+        QTest::newRow("VesselRegister") << "VesselRegister" << "";
+    }
+    void pageDefaults()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, address);
+        const QMap<QString, QString> defaults = dialogs::pageDefaults();
+        QVERIFY(defaults.contains(role));
+        QCOMPARE(defaults.value(role), address);
+        QCOMPARE(defaults.size(), 8);
     }
 
     // An id, a function name or a selector is written once, in the page facts: a script that
@@ -122,7 +166,7 @@ private slots:
     {
         QSet<QString> names;     // ids, function names, scopes: as whole words
         QSet<QString> selectors; // selectors and link locators: as they stand
-        for (const app::Lookup &lookup : app::lookups()) {
+        for (const dialogs::Lookup &lookup : dialogs::lookups()) {
             for (const PageFacts &page : lookup.pages()) {
                 for (const PageItem &item : page.items) {
                     if (!item.id.isEmpty())
@@ -142,10 +186,15 @@ private slots:
         }
         static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
         QStringList found;
-        for (const QString &path : kSources) {
+        const QStringList scripts = scriptResources();
+        QVERIFY(scripts.size() >= 5);
+        for (const QString &path : kSources + scripts) {
             const QString text = source(path);
             QVERIFY2(!text.isEmpty(), qPrintable(path));
-            for (const QString &literal : literals(outsideDeclarations(text))) {
+            // A script resource is scanned whole, a C++ source for its string literals.
+            const QStringList pieces = path.endsWith(QLatin1String(".js")) ? QStringList{codeOf(text)}
+                                                                            : literals(outsideDeclarations(text));
+            for (const QString &literal : pieces) {
                 for (auto it = word.globalMatch(literal); it.hasNext();) {
                     const QString token = it.next().captured();
                     if (names.contains(token))

@@ -1,5 +1,6 @@
-// The rules every browser keeps, whatever engine carries it: completions once each and in issue
-// order, events one at a time and never inside another handler, navigation asked for before the
+// The rules every browser keeps, whatever engine carries it: answers once each, in issue order and
+// each to its own call, a read answered only by its own document, events one at a time and never
+// inside another handler, navigation asked for before the
 // browser is ready, failed addresses, the navigation deadline, and events held back while a
 // blocking evaluation waits.
 #include "automation/Browser.h"
@@ -23,6 +24,7 @@ public:
     QWidget *view() override { return nullptr; }
     using Browser::answeredJson;
     using Browser::deliverNow;
+    using Browser::documentCreated;
     using Browser::loadFinished;
     using Browser::loadStarted;
     using Browser::lostBefore;
@@ -97,8 +99,8 @@ private slots:
             }
         }
         QStringList taken;
-        while (const auto json = queue.takeCompleted())
-            taken << *json;
+        while (const auto answered = queue.takeAnswered())
+            taken << answered->json;
         QCOMPARE(taken, expected);
     }
 
@@ -108,12 +110,10 @@ private slots:
     {
         HandEngine engine;
         engine.setEngineReady(true);
-        engine.executeScript(QStringLiteral("a"));
-        engine.executeScript(QStringLiteral("b"));
         int depth = 0;
         int deepest = 0;
         QStringList seen;
-        connect(&engine, &automation::Browser::scriptCompleted, &engine, [&](const QString &json) {
+        const auto answer = [&](const QString &json) {
             ++depth;
             deepest = std::max(deepest, depth);
             seen << json;
@@ -123,11 +123,50 @@ private slots:
                 QCOMPARE(seen.size(), 1);
             }
             --depth;
-        });
+        };
+        engine.evaluate(QStringLiteral("a"), answer);
+        engine.evaluate(QStringLiteral("b"), answer);
         engine.answeredJson(engine.requests.at(0), QStringLiteral("\"a\""));
         QVERIFY(seen.isEmpty()); // never within the engine's report
         QTRY_COMPARE(seen, (QStringList{"\"a\"", "\"b\""}));
         QCOMPARE(deepest, 1);
+    }
+
+    // Each answer goes to the call that made it, in issue order, whatever order the engine answers
+    // in; a call without a continuation still keeps its place.
+    void answersGoToTheirCalls()
+    {
+        HandEngine engine;
+        engine.setEngineReady(true);
+        QStringList seen;
+        engine.evaluate(QStringLiteral("a"), [&](const QString &json) { seen << QStringLiteral("a=") + json; });
+        engine.evaluate(QStringLiteral("click"));
+        engine.evaluate(QStringLiteral("b"), [&](const QString &json) { seen << QStringLiteral("b=") + json; });
+        engine.answeredJson(engine.requests.at(2), QStringLiteral("2"));
+        engine.answeredJson(engine.requests.at(1), QStringLiteral("null"));
+        engine.answeredJson(engine.requests.at(0), QStringLiteral("1"));
+        QTRY_COMPARE(seen, (QStringList{"a=1", "b=2"}));
+    }
+
+    // A read is answered only by the document it was sent to: one the old document answered
+    // before it went keeps its value, one still out when a new document came is dropped, whatever
+    // the engine answers for it later. A script that may be answered by any page is not dropped.
+    void aReadIsAnsweredByItsOwnDocument()
+    {
+        HandEngine engine;
+        engine.setEngineReady(true);
+        QStringList seen;
+        const auto note = [&](const QString &name) { return [&seen, name](const QString &json) { seen << name + json; }; };
+        engine.evaluate(QStringLiteral("r1"), note(QStringLiteral("r1=")), automation::Browser::Reach::Document);
+        engine.evaluate(QStringLiteral("r2"), note(QStringLiteral("r2=")), automation::Browser::Reach::Document);
+        engine.evaluate(QStringLiteral("step"), note(QStringLiteral("step=")));
+        engine.answeredJson(engine.requests.at(1), QStringLiteral("\"old\"")); // r2 answered, r1 not yet
+        engine.documentCreated();
+        engine.lostBefore(engine.requests.at(2));
+        engine.answeredJson(engine.requests.at(2), QStringLiteral("null"));
+        engine.evaluate(QStringLiteral("r3"), note(QStringLiteral("r3=")), automation::Browser::Reach::Document);
+        engine.answeredJson(engine.requests.at(3), QStringLiteral("\"new\""));
+        QTRY_COMPARE(seen, (QStringList{"r2=\"old\"", "step=null", "r3=\"new\""}));
     }
 
     // Navigation asked for before the browser is ready starts once it is; scripts before it are
@@ -137,7 +176,7 @@ private slots:
         HandEngine engine;
         QSignalSpy ready(&engine, &automation::Browser::ready);
         engine.navigate(QStringLiteral("http://127.0.0.1:1/page"));
-        QVERIFY(!engine.executeScript(QStringLiteral("x")));
+        QVERIFY(!engine.evaluate(QStringLiteral("x")));
         QVERIFY(engine.loads.isEmpty());
         engine.setEngineReady(true);
         QCOMPARE(ready.size(), 1);
@@ -219,9 +258,8 @@ private slots:
     {
         HandEngine engine;
         engine.setEngineReady(true);
-        engine.executeScript(QStringLiteral("before"));
         QStringList seen;
-        connect(&engine, &automation::Browser::scriptCompleted, &engine, [&](const QString &json) { seen << json; });
+        engine.evaluate(QStringLiteral("before"), [&](const QString &json) { seen << json; });
         engine.onBlocking = [&](quint64 request) {
             engine.answeredJson(engine.requests.at(0), QStringLiteral("1"));
             engine.answeredJson(request, QStringLiteral("[\"state\"]"));

@@ -118,13 +118,15 @@ private slots:
     void readsPageByPage()
     {
         FakeBrowser browser;
-        automation::ScriptRouter router(browser);
+        automation::Page page(browser);
         QList<int> pauses;
         QList<int> issuedAtPause;
-        PagedHarvest harvest(router, browser, [&](int ms) { pauses << ms; issuedAtPause << int(browser.scripts.size()); }, 3);
+        PagedHarvest harvest(page, [&](int ms) { pauses << ms; issuedAtPause << int(browser.scripts.size()); });
         FakeGrid fake{browser, 25, 10};
         fake.install();
-        const auto outcome = harvest.issue(25, grid(10), {450, 5000, false}, [] { return false; });
+        QList<PagedHarvest::Rows> done;
+        const auto outcome = harvest.read(25, grid(10), {450, 5000, false}, [] { return false; },
+                                          [&](const PagedHarvest::Rows &rows) { done << rows; });
         QCOMPARE(outcome, PagedHarvest::Outcome::Issued);
         QStringList expected;
         for (int p = 0; p < 3; ++p) {
@@ -137,13 +139,37 @@ private slots:
         QCOMPARE(pauses, (QList<int>{450, 450}));
         QCOMPARE(issuedAtPause, (QList<int>{11, 22}));
 
-        // Rows kept in the order they complete; null rows are not.
-        QVERIFY(harvest.take({automation::ScriptPurpose::Read, 0, 3, "\"1\\tA\""}));
-        QVERIFY(harvest.take({automation::ScriptPurpose::Read, 0, 3, "null"}));
-        QVERIFY(!harvest.take({automation::ScriptPurpose::Read, 0, 4, "\"other kind\""}));
-        QVERIFY(!harvest.take({automation::ScriptPurpose::Click, 0, 0, "null"}));
-        QCOMPARE(harvest.rows(), QStringList{"\"1\\tA\""});
-        QVERIFY(!harvest.complete());
+        // The rows come together once every read has been answered, in the order of the reads; a
+        // turn's answer is no row.
+        for (int i = 0; i < expected.size(); ++i) {
+            QVERIFY(done.isEmpty());
+            browser.complete(expected.at(i) == QLatin1String("next") ? QStringLiteral("null")
+                                                                      : QStringLiteral("\"%1\\tA\"").arg(i));
+        }
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done.first().kept.size(), 25);
+        QCOMPARE(done.first().kept.first(), QStringLiteral("\"0\\tA\""));
+        QCOMPARE(done.first().kept.last(), QStringLiteral("\"26\\tA\""));
+        QCOMPARE(done.first().firstMissing, 0);
+    }
+
+    // A row that reads nothing is missing, never kept, and ends the harvest at once: what comes
+    // after it changes nothing.
+    void aRowThatReadsNothingEndsTheHarvest()
+    {
+        FakeBrowser browser;
+        automation::Page page(browser);
+        PagedHarvest harvest(page, [](int) {});
+        QList<PagedHarvest::Rows> done;
+        harvest.read(5, grid(10), {450, 1000, false}, [] { return false; },
+                     [&](const PagedHarvest::Rows &rows) { done << rows; });
+        browser.complete(QStringLiteral("\"1\\tA\""));
+        browser.complete(QStringLiteral("null"));
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done.first().kept, QStringList{"\"1\\tA\""});
+        QCOMPARE(done.first().firstMissing, 2);
+        browser.completeAll(QStringLiteral("\"3\\tC\""));
+        QCOMPARE(done.size(), 1);
     }
 
     // A late page is waited for beyond the pause, looking every 50 ms; a page that never comes
@@ -168,12 +194,12 @@ private slots:
         QFETCH(bool, issued);
         QFETCH(int, waited);
         FakeBrowser browser;
-        automation::ScriptRouter router(browser);
+        automation::Page page(browser);
         int paused = 0;
-        PagedHarvest harvest(router, browser, [&](int ms) { paused += ms; }, 3);
+        PagedHarvest harvest(page, [&](int ms) { paused += ms; });
         FakeGrid fake{browser, 15, 10, lateBy};
         fake.install();
-        const auto outcome = harvest.issue(15, grid(10), {450, 1000, ready}, [] { return false; });
+        const auto outcome = harvest.read(15, grid(10), {450, 1000, ready}, [] { return false; }, [](const PagedHarvest::Rows &) {});
         QCOMPARE(outcome, issued ? PagedHarvest::Outcome::Issued : PagedHarvest::Outcome::PageNeverShown);
         QCOMPARE(paused, waited);
         QCOMPARE(int(browser.scripts.count(QStringLiteral("row 0"))), issued ? 2 : 1);
@@ -194,12 +220,12 @@ private slots:
         QFETCH(int, rowsLateBy);
         QFETCH(bool, issued);
         FakeBrowser browser;
-        automation::ScriptRouter router(browser);
-        PagedHarvest harvest(router, browser, [](int) {}, 3);
+        automation::Page page(browser);
+        PagedHarvest harvest(page, [](int) {});
         FakeGrid fake{browser, 15, 10};
         fake.rowsLateBy = rowsLateBy;
         fake.install();
-        const auto outcome = harvest.issue(15, grid(10), {450, 1000, false}, [] { return false; });
+        const auto outcome = harvest.read(15, grid(10), {450, 1000, false}, [] { return false; }, [](const PagedHarvest::Rows &) {});
         QCOMPARE(outcome, issued ? PagedHarvest::Outcome::Issued : PagedHarvest::Outcome::PageNeverShown);
         QCOMPARE(int(browser.scripts.count(QStringLiteral("row 0"))), issued ? 2 : 1);
     }
@@ -208,23 +234,23 @@ private slots:
     void runningNumbersWithoutPager()
     {
         FakeBrowser browser;
-        automation::ScriptRouter router(browser);
-        PagedHarvest harvest(router, browser, [](int) {}, 3);
+        automation::Page page(browser);
+        PagedHarvest harvest(page, [](int) {});
         FakeGrid fake{browser, 25, 10, 1, false};
         fake.install();
-        QCOMPARE(harvest.issue(25, grid(10), {450, 1000, false}, [] { return false; }), PagedHarvest::Outcome::Issued);
+        QCOMPARE(harvest.read(25, grid(10), {450, 1000, false}, [] { return false; }, [](const PagedHarvest::Rows &) {}), PagedHarvest::Outcome::Issued);
     }
 
     // The dialog closed during a pause: nothing more is issued.
     void stopsWhenClosed()
     {
         FakeBrowser browser;
-        automation::ScriptRouter router(browser);
+        automation::Page page(browser);
         bool closed = false;
-        PagedHarvest harvest(router, browser, [&](int) { closed = true; }, 3);
+        PagedHarvest harvest(page, [&](int) { closed = true; });
         FakeGrid fake{browser, 25, 10};
         fake.install();
-        QCOMPARE(harvest.issue(25, grid(10), {450, 1000, false}, [&] { return closed; }), PagedHarvest::Outcome::Stopped);
+        QCOMPARE(harvest.read(25, grid(10), {450, 1000, false}, [&] { return closed; }, [](const PagedHarvest::Rows &) {}), PagedHarvest::Outcome::Stopped);
         QCOMPARE(browser.scripts.size(), 11); // page 0 and the turn
     }
 };

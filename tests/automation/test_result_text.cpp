@@ -70,10 +70,10 @@ private slots:
         QCOMPARE(automation::text::unquote(json), text);
     }
 
-    void trimBlanks()
+    void trimSpacesAndControls()
     {
-        QCOMPARE(text::trimBlanks(QStringLiteral("\t\r\n\x01 a b \x1f ")), QStringLiteral("a b"));
-        QCOMPARE(text::trimBlanks(QStringLiteral("\u3000x\u3000")), QStringLiteral("\u3000x\u3000")); // only ASCII blanks
+        QCOMPARE(text::trimSpacesAndControls(QStringLiteral("\t\r\n\x01 a b \x1f ")), QStringLiteral("a b"));
+        QCOMPARE(text::trimSpacesAndControls(QStringLiteral("\u3000x\u3000")), QStringLiteral("\u3000x\u3000")); // only ASCII blanks
     }
 
     // Positions from 1; 0 is "not found", and a search from 0 or less finds nothing.

@@ -59,11 +59,8 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs = kWaitMs)
 // What a browser reports, in arrival order.
 class Recorder : public QObject {
 public:
-    explicit Recorder(WebEngineBrowser &browser)
+    explicit Recorder(WebEngineBrowser &browser) : m_browser(browser)
     {
-        connect(&browser, &WebEngineBrowser::scriptCompleted, this, [this](const QString &json) {
-            completions << json;
-        });
         connect(&browser, &WebEngineBrowser::navigationCompleted, this, [this](bool ok) {
             navigations << ok;
             events << (ok ? QStringLiteral("navigation ok") : QStringLiteral("navigation failed"));
@@ -77,15 +74,28 @@ public:
         });
     }
 
+    // Runs the script; its answer is noted, and handed to then when given.
+    bool run(const QString &script, std::function<void(const QString &)> then = {})
+    {
+        return m_browser.evaluate(script, [this, then](const QString &json) {
+            completions << json;
+            if (then)
+                then(json);
+        });
+    }
+
     QStringList completions;
     QList<bool> navigations;
     QStringList events;
     QStringList messages;
     int contentLoads = 0;
+
+private:
+    WebEngineBrowser &m_browser;
 };
 
 // The text a JSON string stands for ("null" and non-strings give a null QString).
-QString jsonText(const QString &json)
+QString scriptValueJson(const QString &json)
 {
     const QJsonArray a = QJsonDocument::fromJson(QStringLiteral("[%1]").arg(json).toUtf8()).array();
     return a.size() == 1 && a.at(0).isString() ? a.at(0).toString() : QString();
@@ -234,7 +244,7 @@ private slots:
         QStringList expected;
         QList<bool> pageWrites; // the completion is a JSON string holding the page's own JSON text
         auto issue = [&](const QString &script, const QString &name, const QString &json, bool ownText) {
-            QVERIFY(browser->executeScript(script));
+            QVERIFY(recorder.run(script));
             names << name;
             expected << json;
             pageWrites << ownText;
@@ -254,7 +264,7 @@ private slots:
 
         QVERIFY(waitCompletions(recorder, expected.size()));
         for (int i = 0; i < expected.size(); ++i) {
-            const QString got = pageWrites.at(i) ? jsonText(recorder.completions.at(i)) : recorder.completions.at(i);
+            const QString got = pageWrites.at(i) ? scriptValueJson(recorder.completions.at(i)) : recorder.completions.at(i);
             QVERIFY2(got == expected.at(i), qPrintable(QStringLiteral("%1: got %2, expected %3")
                                                            .arg(names.at(i), got, expected.at(i))));
         }
@@ -297,7 +307,7 @@ private slots:
         } else if (how != QLatin1String("before ready")) {
             QVERIFY(load(*browser, recorder, page("form.html")));
             expected << true;
-            QVERIFY(browser->executeScript(how.arg(scripts::jsString(hanging))));
+            QVERIFY(recorder.run(how.arg(scripts::jsString(hanging))));
         }
         expected << false;
         QVERIFY(waitFor([&] { return recorder.navigations.size() >= expected.size(); }));
@@ -312,7 +322,7 @@ private slots:
         expected << true;
         QCOMPARE(recorder.navigations, expected);
         const int before = recorder.completions.size();
-        QVERIFY(browser->executeScript(QStringLiteral("location.pathname")));
+        QVERIFY(recorder.run(QStringLiteral("location.pathname")));
         QVERIFY(waitCompletions(recorder, before + 1));
         QCOMPARE(recorder.completions.last(), QStringLiteral("\"/automation/listener.html\""));
     }
@@ -367,15 +377,15 @@ private slots:
         Recorder recorder(*browser);
         QVERIFY(load(*browser, recorder, this->page(page)));
 
-        QVERIFY(browser->executeScript(QStringLiteral("1")));
-        QVERIFY(browser->executeScript(setValueById(QStringLiteral("field"), QStringLiteral("中文\t\"x\""))));
-        QVERIFY(browser->executeScript(QStringLiteral("3")));
+        QVERIFY(recorder.run(QStringLiteral("1")));
+        QVERIFY(recorder.run(setValueById(QStringLiteral("field"), QStringLiteral("中文\t\"x\""))));
+        QVERIFY(recorder.run(QStringLiteral("3")));
         const auto value = browser->evaluateBlocking(QStringLiteral("document.getElementById('field').value"), kWaitMs);
         QVERIFY(value);
         QCOMPARE(*value, QStringLiteral("\"中文\\t\\\"x\\\"\""));
         QVERIFY(recorder.completions.isEmpty()); // none delivered while it waited
 
-        QVERIFY(browser->executeScript(QStringLiteral("4")));
+        QVERIFY(recorder.run(QStringLiteral("4")));
         QVERIFY(waitCompletions(recorder, 4));
         QCOMPARE(recorder.completions, (QStringList{"1", "\"中文\\t\\\"x\\\"\"", "3", "4"}));
         QCOMPARE(browser->evaluateBlocking(QStringLiteral("[document.title, 5]"), kWaitMs),
@@ -404,11 +414,11 @@ private slots:
         int completionsInHandler = -1;
         int navigationsInHandler = -1;
         bool handled = false;
-        connect(browser.get(), &WebEngineBrowser::scriptCompleted, this, [&] {
+        const auto handler = [&](const QString &) {
             if (handled)
                 return;
             handled = true;
-            browser->executeScript(clickById(QStringLiteral("query")));
+            recorder.run(clickById(QStringLiteral("query")));
             auto evaluate = [&] {
                 seen = browser->evaluateBlocking(innerTextById(QStringLiteral("heading")), kWaitMs);
                 browser->navigate(page("form.html")); // its events wait for the handler too
@@ -421,9 +431,9 @@ private slots:
             }
             completionsInHandler = recorder.completions.size();
             navigationsInHandler = recorder.navigations.size();
-        });
+        };
         for (int i = 1; i <= 3; ++i)
-            QVERIFY(browser->executeScript(QString::number(i)));
+            QVERIFY(recorder.run(QString::number(i), handler));
 
         QVERIFY(waitFor([&] { return recorder.navigations.size() >= 2; }));
         QCOMPARE(seen, std::optional<QString>(QStringLiteral("\"Queried\"")));
@@ -442,11 +452,11 @@ private slots:
         Recorder recorder(*browser);
         QVERIFY(load(*browser, recorder, page("form.html")));
 
-        QVERIFY(browser->executeScript(busyScript(1500)));
+        QVERIFY(recorder.run(busyScript(1500)));
         QCOMPARE(browser->evaluateBlocking(QStringLiteral("'late'"), 200), std::nullopt);
-        QVERIFY(browser->executeScript(QStringLiteral("2")));
+        QVERIFY(recorder.run(QStringLiteral("2")));
         QCOMPARE(browser->evaluateBlocking(QStringLiteral("'next'"), kWaitMs), QStringLiteral("\"next\""));
-        QVERIFY(browser->executeScript(QStringLiteral("3")));
+        QVERIFY(recorder.run(QStringLiteral("3")));
         QVERIFY(waitCompletions(recorder, 3));
         QCOMPARE(recorder.completions, (QStringList{"\"busy\"", "2", "3"}));
     }
@@ -458,7 +468,7 @@ private slots:
         QSignalSpy ready(&browser, &WebEngineBrowser::ready);
         browser.navigate(page("form.html"));
         QVERIFY(!browser.isReady());
-        QVERIFY(!browser.executeScript(QStringLiteral("'dropped'")));
+        QVERIFY(!recorder.run(QStringLiteral("'dropped'")));
         QVERIFY(!browser.evaluateBlocking(QStringLiteral("1"), 100));
 
         browser.view()->show();
@@ -468,7 +478,7 @@ private slots:
         QVERIFY(waitFor([&] { return !recorder.navigations.isEmpty(); }));
         QCOMPARE(recorder.navigations, QList<bool>{true});
 
-        QVERIFY(browser.executeScript(QStringLiteral("document.title")));
+        QVERIFY(recorder.run(QStringLiteral("document.title")));
         QVERIFY(waitCompletions(recorder, 1));
         QCOMPARE(recorder.completions, QStringList{"\"Form\""});
     }
@@ -539,11 +549,11 @@ private slots:
         Recorder recorder(*browser);
         QVERIFY(load(*browser, recorder, page("form.html")));
 
-        QVERIFY(browser->executeScript(setValueById(id, value)));
-        QVERIFY(browser->executeScript(QStringLiteral("document.getElementById(%1).value").arg(scripts::jsString(id))));
+        QVERIFY(recorder.run(setValueById(id, value)));
+        QVERIFY(recorder.run(QStringLiteral("document.getElementById(%1).value").arg(scripts::jsString(id))));
         QVERIFY(waitCompletions(recorder, 2));
-        QCOMPARE(jsonText(recorder.completions.at(0)), value); // the set script yields the value
-        QCOMPARE(jsonText(recorder.completions.at(1)), value); // the field holds it
+        QCOMPARE(scriptValueJson(recorder.completions.at(0)), value); // the set script yields the value
+        QCOMPARE(scriptValueJson(recorder.completions.at(1)), value); // the field holds it
     }
 
     // One burst, issued without waiting: each completes once, in order, with the JSON that
@@ -582,7 +592,7 @@ private slots:
         };
         QStringList expected;
         for (const auto &c : cases) {
-            QVERIFY(browser->executeScript(c.first));
+            QVERIFY(recorder.run(c.first));
             expected << c.second;
         }
         QVERIFY(recorder.completions.isEmpty()); // never within the call
@@ -631,7 +641,7 @@ private slots:
         QStringList expected; // what each script yields when it runs
         QList<bool> mayBeLost;
         auto issue = [&](const QString &script, const QString &result, bool lost) {
-            QVERIFY(browser->executeScript(script));
+            QVERIFY(recorder.run(script));
             expected << result;
             mayBeLost << lost;
         };
@@ -686,22 +696,22 @@ private slots:
             "window.addEventListener(\"click\",function(e) {         var clickedElement = e.target;"
             "         window.chrome.webview.postMessage(clickedElement.outerHTML);       }, false);");
         connect(browser.get(), &WebEngineBrowser::contentLoading, this, [&] {
-            browser->executeScript(listener);
-            browser->executeScript(QStringLiteral("location.pathname"));
+            recorder.run(listener);
+            recorder.run(QStringLiteral("location.pathname"));
         });
 
         QVERIFY(load(*browser, recorder, page("listener.html")));
-        QVERIFY(browser->executeScript(clickById("query")));
+        QVERIFY(recorder.run(clickById("query")));
         QVERIFY(waitFor([&] { return recorder.messages.size() >= 1; }));
         QCOMPARE(recorder.messages.size(), 1);
         QVERIFY(recorder.messages.at(0).contains("id=\"query\""));
         QVERIFY(recorder.messages.at(0).contains("doQuery1()"));
 
         // The page's link: the click posts from the old document, then the new one listens.
-        QVERIFY(browser->executeScript(clickById("link")));
+        QVERIFY(recorder.run(clickById("link")));
         QVERIFY(waitFor([&] { return recorder.navigations.size() >= 2; }));
         QCOMPARE(recorder.navigations.size(), 2);
-        QVERIFY(browser->executeScript(clickById("heading")));
+        QVERIFY(recorder.run(clickById("heading")));
         QVERIFY(waitFor([&] { return recorder.messages.size() >= 3; }));
         QCOMPARE(recorder.messages.size(), 3);
         QVERIFY(recorder.messages.at(1).contains("id=\"link\""));
@@ -743,20 +753,20 @@ private slots:
         QVERIFY(view);
         const qint64 pid = view->page()->renderProcessPid();
         QVERIFY(pid > 0);
-        QVERIFY(browser->executeScript(busyScript(20000)));
-        QVERIFY(browser->executeScript(QStringLiteral("1")));
+        QVERIFY(recorder.run(busyScript(20000)));
+        QVERIFY(recorder.run(QStringLiteral("1")));
         QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
         QVERIFY(waitCompletions(recorder, 2));
         QCOMPARE(recorder.completions, (QStringList{"null", "null"}));
         QVERIFY(!browser->evaluateBlocking(QStringLiteral("1"), kWaitMs));
 
-        QVERIFY(browser->executeScript(QStringLiteral("2")));
+        QVERIFY(recorder.run(QStringLiteral("2")));
         QCOMPARE(recorder.completions.size(), 2); // never within the call
         QVERIFY(waitCompletions(recorder, 3));
         QCOMPARE(recorder.completions.last(), QStringLiteral("null"));
 
         QVERIFY(load(*browser, recorder, page("form.html")));
-        QVERIFY(browser->executeScript(QStringLiteral("3")));
+        QVERIFY(recorder.run(QStringLiteral("3")));
         QVERIFY(waitCompletions(recorder, 4));
         QCOMPARE(recorder.completions.last(), QStringLiteral("3"));
     }
@@ -789,7 +799,7 @@ private slots:
 
         bool sawTurn = false;
         auto turnPauseRead = [&] {
-            browser->executeScript(clickByTitle(QStringLiteral("下一頁")));
+            recorder.run(clickByTitle(QStringLiteral("下一頁")));
             if (poll) {
                 const QString firstCell = QStringLiteral("document.querySelector('#grid tbody').rows[0].cells[0].innerText");
                 for (int i = 0; i < 100 && !sawTurn; ++i) {
@@ -800,19 +810,18 @@ private slots:
             } else {
                 automation::platform::sleepMs(1000);
             }
-            browser->executeScript(QStringLiteral("document.querySelector('#grid tbody').rows[0].innerText;"));
+            recorder.run(QStringLiteral("document.querySelector('#grid tbody').rows[0].innerText;"));
         };
         bool handled = false;
         int completionsInHandler = -1;
         if (inHandler) {
-            connect(browser.get(), &WebEngineBrowser::scriptCompleted, this, [&] {
+            QVERIFY(recorder.run(QStringLiteral("0"), [&](const QString &) {
                 if (handled)
                     return;
                 handled = true;
                 turnPauseRead();
                 completionsInHandler = recorder.completions.size();
-            });
-            QVERIFY(browser->executeScript(QStringLiteral("0")));
+            }));
         } else {
             turnPauseRead();
         }

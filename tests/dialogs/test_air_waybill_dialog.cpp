@@ -1,7 +1,7 @@
 // The air waybill dialog driven through the fake browser: filling steps, their order under early
 // ticks, the delay factor, and the ways out, none of which may touch the exchange file.
 
-#include "automation/Sizing.h"
+#include "chrome/Sizing.h"
 #include "dialogs/AirWaybillFlowDialog.h"
 #include "tests/support/DialogTest.h"
 
@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(dialog->windowTitle(), QStringLiteral("報單通關流程查詢(單一窗口)"));
         const QRect screen = dialog->screen()->geometry();
         // The rule sets the outer size, frame included.
-        QTRY_COMPARE(dialog->frameGeometry().size(), automation::commonWindowSize(screen.size(), QSize(764, 529)));
+        QTRY_COMPARE(dialog->frameGeometry().size(), chrome::commonWindowSize(screen.size(), QSize(764, 529)));
         QVERIFY((dialog->frameGeometry().center() - screen.center()).manhattanLength() <= 2);
         QCOMPARE(dialog->palette().color(QPalette::Window), QColor(192, 160, 100));
         auto *back = dialog->findChild<QLabel *>(QStringLiteral("TitleBLB"));

@@ -2,7 +2,7 @@
 
 #include "automation/ResultText.h"
 #include "dialogs/ClearanceStatusRules.h"
-#include "exchange/IniTools.h"
+#include "exchange/ExchangeFile.h"
 
 #include <QTest>
 
@@ -14,18 +14,17 @@ namespace {
 // A row result as the browser delivers it: quoted, cells separated by backslash and t.
 QString row(const QStringList &cells) { return QLatin1Char('"') + cells.join(QStringLiteral("\\t")) + QLatin1Char('"'); }
 
-QStringList valueList(const QStringList &pairs)
+// The section's "key=value" lines read into params as the exchange file reads them: every bound
+// key in its order, a key the section lacks as empty text.
+void readParams(const QStringList &pairs, Params &params)
 {
-    // Same shape IniReadValues returns: every key of the key list, "name=value".
-    QStringList out;
-    for (const QString &key : QString::fromLatin1(kKeyList).split(QLatin1Char('|'))) {
+    for (const exchange::Binding &binding : parameters(params)) {
         QString value;
         for (const QString &p : pairs)
-            if (p.section(QLatin1Char('='), 0, 0) == key)
+            if (p.section(QLatin1Char('='), 0, 0) == binding.key)
                 value = p.section(QLatin1Char('='), 1);
-        out << key + QLatin1Char('=') + value;
+        binding.store(value);
     }
-    return out;
 }
 
 } // namespace
@@ -37,9 +36,9 @@ private slots:
     void readParamsConverts()
     {
         Params p;
-        readParams(valueList({"SeaOrAir=1", "VCode=Auto", "OPMode=-2", "ShowOKBtn=N", "FromWhat=1", "SeaAir=A",
-                              "IEType=I", "AppType=G1", "AppNo=AA/13/001/1", "RegCode=R", "SONo=S", "Manifest=M",
-                              "MAWBNo=MA", "HAWBNo=HA", "DBDFile=x.dbd", "AppWay=C1|x=y", "RLDate=2024/01/02"}),
+        readParams({"SeaOrAir=1", "VCode=Auto", "OPMode=-2", "ShowOKBtn=N", "FromWhat=1", "SeaAir=A", "IEType=I",
+                    "AppType=G1", "AppNo=AA/13/001/1", "RegCode=R", "SONo=S", "Manifest=M", "MAWBNo=MA", "HAWBNo=HA",
+                    "DBDFile=x.dbd", "AppWay=C1|x=y", "RLDate=2024/01/02"},
                    p);
         QCOMPARE(p.seaOrAir, 1);
         QCOMPARE(p.runMode, QStringLiteral("Auto"));
@@ -75,7 +74,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(bool, show);
         Params p;
-        readParams(valueList({"SeaOrAir=0", "OPMode=0", "FromWhat=0", "ShowOKBtn=" + value}), p);
+        readParams(QStringList{"SeaOrAir=0", "OPMode=0", "FromWhat=0", "ShowOKBtn=" + value}, p);
         QCOMPARE(p.showOkButton, show);
     }
 
@@ -102,7 +101,7 @@ private slots:
         QFETCH(int, opMode);
         Params p;
         try {
-            readParams(valueList(pairs), p);
+            readParams(pairs, p);
             QFAIL("no conversion error");
         } catch (const ConversionError &error) {
             QCOMPARE(QString::fromUtf8(error.what()), message);

@@ -2,7 +2,7 @@
 // count the result rows, the timer opens the basic-data view and starts the cell reads, "確 定" writes
 // the nine fields from their row positions; a repeated query, the read failures and the ways out.
 
-#include "automation/Sizing.h"
+#include "chrome/Sizing.h"
 #include "dialogs/CompanyDialog.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/ExchangeBytes.h"
@@ -77,7 +77,6 @@ class TestCompanyDialog : public DialogTest {
     static automation::StepTimer *timer(const QObject *dlg) { return DialogFixture::timer(dlg, QStringLiteral("CheckResultTimer")); }
     static void tick(const QObject *dlg) { DialogFixture::tick(dlg, QStringLiteral("CheckResultTimer")); }
     static automation::StepTimer *readAgainTimer(const QObject *dlg) { return DialogFixture::timer(dlg, QStringLiteral("ReadAgainTimer")); }
-    static automation::StepTimer *readDeadline(const QObject *dlg) { return DialogFixture::timer(dlg, QStringLiteral("ReadDeadline")); }
     QString written(const char *key) const { return m_fx->written(QStringLiteral("TovrinTWCO"), QLatin1String(key)); }
 
     std::unique_ptr<CompanyDialog> open(const QByteArray &exchange = kExchange)
@@ -341,8 +340,9 @@ private slots:
         if (!firstCell.isEmpty()) {
             QVERIFY(m_fx->messages().isEmpty());
             callAndRead(dlg.get());
-            readDeadline(dlg.get())->fire(); // the values have been waited for
+            m_fx->now += 10000; // the values have been waited for
             m_browser->complete(firstCell);
+            answer(kCompany15.mid(1));
         }
         QCOMPARE(m_fx->messages(), QStringList{kReadFailed});
         QCOMPARE(finished.size(), 1);
@@ -404,40 +404,42 @@ private slots:
     {
         QTest::addColumn<int>("factor");
         QTest::addColumn<int>("emptyRounds");
+        QTest::addColumn<int>("lastEmptyAt"); // ms since the first read when the last empty round is answered
         QTest::addColumn<bool>("arrive");
-        QTest::newRow("early: there at the designed read") << 1 << 0 << true;
-        QTest::newRow("late: after three rounds") << 1 << 3 << true;
-        QTest::newRow("late, factor 3") << 3 << 1 << true;
-        QTest::newRow("never") << 1 << 4 << false;
+        QTest::newRow("early: there at the designed read") << 1 << 0 << 0 << true;
+        QTest::newRow("late: after three rounds") << 1 << 3 << 300 << true;
+        QTest::newRow("late, factor 3: beyond 10 s") << 3 << 1 << 25000 << true;
+        QTest::newRow("never") << 1 << 4 << 10000 << false;
     }
     void lateValuesAreReadAgain()
     {
         QFETCH(int, factor);
         QFETCH(int, emptyRounds);
+        QFETCH(int, lastEmptyAt);
         QFETCH(bool, arrive);
         m_fx->context.delayFactor = factor;
         auto dlg = open();
         reachCount(QStringLiteral("15"));
         callAndRead(dlg.get());
-        QCOMPARE(readDeadline(dlg.get())->interval(), 10000 * factor);
-        QVERIFY(readDeadline(dlg.get())->isTicking());
+        const qint64 firstRead = m_fx->now;
         QCOMPARE(readAgainTimer(dlg.get())->interval(), 100);
         for (int round = 0; round < emptyRounds; ++round) {
             QCOMPARE(m_browser->pending().size(), 15);
             QVERIFY(!readAgainTimer(dlg.get())->isEnabled());
+            if (round == emptyRounds - 1)
+                m_fx->now = firstRead + lastEmptyAt;
             m_browser->complete(json(QString()));
-            QVERIFY(readAgainTimer(dlg.get())->isTicking());
             // The rest of the round: the page's labels are there, its values not yet.
             for (int row = 1; row < 15; ++row)
                 m_browser->complete(row == 3 ? json(QStringLiteral("stale")) : json(QString()));
+            if (!arrive && round == emptyRounds - 1)
+                break;
+            QVERIFY(readAgainTimer(dlg.get())->isTicking());
             QVERIFY(m_browser->pending().isEmpty()); // no read before the 100 ms are up
             QVERIFY(!okBtn(dlg.get())->isEnabled());
-            if (!arrive && round == emptyRounds - 1)
-                readDeadline(dlg.get())->fire();
             DialogFixture::tick(dlg.get(), QStringLiteral("ReadAgainTimer"));
         }
         if (!arrive) {
-            m_browser->complete(json(QString()));
             QCOMPARE(m_fx->messages(), QStringList{kReadFailed});
             QCOMPARE(dlg->result(), 2);
             expectUntouched();
@@ -446,7 +448,6 @@ private slots:
         QCOMPARE(m_browser->pending().size(), 15);
         answer(kCompany15);
         QVERIFY(okBtn(dlg.get())->isEnabled());
-        QVERIFY(!readDeadline(dlg.get())->isEnabled());
         QVERIFY(!readAgainTimer(dlg.get())->isEnabled());
         QCOMPARE(int(m_browser->scripts.count(cellRead(0))), emptyRounds + 1);
         okBtn(dlg.get())->click();

@@ -797,8 +797,9 @@ private slots:
         QCOMPARE(exchangeBytes(), before);
     }
 
-    // Save while a filling step is out: the timer stops, the step's completion (the value it set)
-    // is no harvest value, and no step runs afterwards, whatever the page does.
+    // Save while a filling step is out: the timer stops, the step's answer (the value it set) is
+    // no harvest value, and no step runs afterwards, whatever the page does. A page that loads
+    // anew while the Save reads takes its reads with it: the user is told, and Save reads again.
     void saveDuringFilling()
     {
         auto dlg = open({"SaveMode=1", "SaveBtn=Y", "RegCode=KHH2401", "Manifest=M0025"});
@@ -808,6 +809,11 @@ private slots:
         m_browser->complete(QStringLiteral("\"KHH2401\"")); // the registration number step
         QCOMPARE(replay(*dlg, QStringLiteral("TLNT")), QStringLiteral("TLLNT"));
         QVERIFY(!confirmTimer(dlg.get())->isEnabled());
+        QCOMPARE(m_fx->messages().size(), 1);
+        QVERIFY(m_fx->messages().first().startsWith(QStringLiteral("E:網頁在讀取時重新載入，未存檔。")));
+        m_browser->completeAll(QStringLiteral("\"old page\""));
+        QVERIFY(dlg->isVisible());
+        saveBtn(dlg.get())->click();
         for (int i = 0; i < 12; ++i)
             m_fx->complete(kValues[i].json);
         m_fx->complete(pagerJson(0));
@@ -835,8 +841,9 @@ private slots:
             QCOMPARE(written(v.key), automation::text::unquote(v.json));
     }
 
-    // Save with the row reads of a failed harvest still out waits until they are back.
-    void saveAfterFailedTurnWaitsForItsReads()
+    // Save after a failed harvest starts anew at once: the row reads of the failed one still out
+    // belong to a round that is over, and their late answers are never taken for the new Save's.
+    void saveAfterFailedTurnTakesNothingOfIt()
     {
         m_fx->context.settings.timing.pageTurnGrace = 1;
         auto dlg = open({"SaveMode=1", "SaveBtn=Y"});
@@ -846,13 +853,22 @@ private slots:
         QVERIFY(m_fx->messages().first().contains(QStringLiteral("未能翻到下一頁")));
         const qsizetype issued = m_browser->scripts.size();
         saveBtn(dlg.get())->click();
-        QCOMPARE(m_browser->scripts.size(), issued);
-        answerRows();
+        QCOMPARE(m_browser->scripts.size(), issued + 13);
+        // The failed harvest's ten row reads come back first, with values unlike any the page has.
+        for (int i = 0; i < 10; ++i)
+            m_fx->complete(QStringLiteral("\"stale\""));
+        m_fx->complete(); // its page turn
         gridTurnsInTime(15);
-        saveAndAnswer(*dlg, pagerJson(15));
+        for (const Value &v : kValues)
+            m_fx->complete(v.json);
+        m_fx->complete(pagerJson(15));
         answerRows();
         QCOMPARE(dlg->result(), 2);
+        QCOMPARE(m_fx->messages().size(), 1);
+        for (const Value &v : kValues)
+            QCOMPARE(written(v.key), automation::text::unquote(v.json));
         QCOMPARE(written("Container").count(QStringLiteral("||")), 14);
+        QVERIFY(!written("Container").contains(QStringLiteral("stale")));
     }
 
     // ---- Ways out --------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include "automation/StepTimer.h"
 #include "automation/WebEngineBrowser.h"
 #include "dialogs/AirWaybillFlowDialog.h"
-#include "exchange/IniTools.h"
+#include "exchange/ExchangeFile.h"
 #include "exchange/Settings.h"
 #include "tests/support/ReplicaProcess.h"
 #include "tests/support/ToolRun.h"

@@ -3,7 +3,7 @@
 // drift switches named exactly; pages that fail, never answer or are not set; --sample running a
 // lookup's own query; the JSON document; the exit codes. Runs of a group go at the same time.
 
-#include "app/CheckReport.h"
+#include "pagecheck/CheckReport.h"
 #include "tests/support/TableColumns.h"
 #include "tests/support/ReplicaProcess.h"
 

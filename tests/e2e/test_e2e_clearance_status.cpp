@@ -5,7 +5,7 @@
 // that show 10 rows a page.
 
 #include "tests/support/ExchangeBytes.h"
-#include "tests/support/ReplicaProcess.h"
+#include "tests/support/EndToEndTest.h"
 #include "tests/support/ToolRun.h"
 
 #include <QProcess>
@@ -68,17 +68,20 @@ QByteArray exchangeFixture(const QByteArray &statusEntries)
 
 } // namespace
 
-class StatusEndToEnd : public QObject {
+class StatusEndToEnd : public EndToEndTest {
     Q_OBJECT
 
-    ReplicaProcess *m_replica = nullptr;
+public:
+    StatusEndToEnd() : EndToEndTest(Display::NotNeeded) {}
+
+private:
     QHash<QString, Expected> m_samples;
 
     QByteArray settingsFor(const QString &query) const
     {
         QByteArray s = "[Pages]\n";
         for (const char *page : {"GB301", "GB307", "GB309", "GB321"})
-            s += QByteArray(page) + '=' + m_replica->url(QStringLiteral("/APGQ/") + QLatin1String(page) + query)
+            s += QByteArray(page) + '=' + replica().url(QStringLiteral("/APGQ/") + QLatin1String(page) + query)
                      .toString().toUtf8() + '\n';
         return s + ToolRun::traceSetting();
     }
@@ -103,15 +106,13 @@ class StatusEndToEnd : public QObject {
         return exchangebytes::value(file, QStringLiteral("TovrinStatus"), QLatin1String(key));
     }
 
-private slots:
-    void initTestCase()
+    void setUpCase() override
     {
-        m_replica = new ReplicaProcess;
-        QVERIFY2(m_replica->isRunning(), qPrintable(m_replica->errorString()));
         m_samples = sampleTable();
         QVERIFY(m_samples.contains(QStringLiteral("AA/14/001/00100")));
     }
-    void cleanupTestCase() { delete m_replica; }
+
+private slots:
 
     // Results that cross page turns; the page takes a while to turn, well within the pause. The
     // query is sent once, also where it loads a new page (whose navigation re-enables the filling

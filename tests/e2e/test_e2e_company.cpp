@@ -6,7 +6,7 @@
 // wrong, and with values that come seconds after the page.
 
 #include "tests/support/ExchangeBytes.h"
-#include "tests/support/ReplicaProcess.h"
+#include "tests/support/EndToEndTest.h"
 #include "tests/support/ToolRun.h"
 
 #include <QElapsedTimer>
@@ -80,10 +80,13 @@ void clickOk(const QString &window) { clickButton(window, true); }
 
 } // namespace
 
-class CompanyEndToEnd : public QObject {
+class CompanyEndToEnd : public EndToEndTest {
     Q_OBJECT
 
-    ReplicaProcess *m_replica = nullptr;
+public:
+    CompanyEndToEnd() : EndToEndTest(Display::Needed) {}
+
+private:
 
     // The tool on the display with the number to look up; the page loaded and filled.
     bool startLookup(ToolRun &tool, const QByteArray &before, const QString &pageQuery = QString(),
@@ -91,7 +94,7 @@ class CompanyEndToEnd : public QObject {
     {
         tool.writeFile(QStringLiteral("Tovrin.ini"), before);
         tool.writeFile(QStringLiteral("settings.ini"),
-                       "[Pages]\nCompanyBasic=" + m_replica->url(QStringLiteral("/fb/web/queryBasicf.do") + pageQuery).toEncoded()
+                       "[Pages]\nCompanyBasic=" + replica().url(QStringLiteral("/fb/web/queryBasicf.do") + pageQuery).toEncoded()
                            + "\n\n[Exchange]\nEncoding=UTF-8\n\n[Trace]\nFile=trace.log\n" + timing);
         if (tool.startOnDisplay().isEmpty())
             return false;
@@ -118,14 +121,6 @@ class CompanyEndToEnd : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server: run under xvfb-run");
-        m_replica = new ReplicaProcess;
-        QVERIFY2(m_replica->isRunning(), qPrintable(m_replica->errorString()));
-    }
-    void cleanupTestCase() { delete m_replica; }
 
     void looksUpAndConfirms_data()
     {
@@ -179,7 +174,7 @@ private slots:
         for (int attempt = 0; attempt < codes.size(); ++attempt) {
             // Each form shown, the first one and each one a wrong code brings back, is filled.
             QVERIFY2(tool.waitForTrace("completion step 0 ", attempt + 1), "the number was not filled in");
-            QString code = m_replica->pictureCode();
+            QString code = replica().pictureCode();
             QCOMPARE(code.size(), 4);
             if (codes[attempt] == QLatin1String("wrong"))
                 code[0] = code[0] == QLatin1Char('9') ? QLatin1Char('0') : QChar(code[0].unicode() + 1);

@@ -2,7 +2,7 @@
 // places (the browser-test pages stay out), the installed replica server serves its installed
 // pages, and the installed executable answers an unattended status lookup through the exchange file
 // and settings file that its options name, writing nothing beside itself and nothing on stderr.
-#include "exchange/IniTools.h"
+#include "exchange/ExchangeFile.h"
 #include "tests/support/ReplicaProcess.h"
 
 #include <QDateTime>

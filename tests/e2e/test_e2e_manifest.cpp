@@ -5,7 +5,7 @@
 // and every other byte of the exchange file must stay as it was.
 
 #include "tests/support/ExchangeBytes.h"
-#include "tests/support/ReplicaProcess.h"
+#include "tests/support/EndToEndTest.h"
 #include "tests/support/ToolRun.h"
 
 #include <QElapsedTimer>
@@ -20,18 +20,6 @@ namespace {
 const QList<QByteArray> kWrittenKeys{"RegCode",    "Manifest",    "EY88_16006", "16008",    "EY37_16028",   "EY95_16060",
                                      "EZ04_16066", "16082",       "16054",      "16056",    "16055",        "16030",
                                      "AdvanceSave", "SaveBtn",    "SaveMode",   "GetContainer", "Container"};
-
-// The replica's manifest samples with the values the dialog is to write, by "vslRegNo/mftNo".
-QHash<QString, QJsonObject> manifestSamples()
-{
-    QHash<QString, QJsonObject> samples;
-    for (const QJsonValue sample : ReplicaProcess::samples(QStringLiteral("manifest"))) {
-        const QJsonObject o = sample.toObject();
-        samples.insert(o.value(QStringLiteral("vslRegNo")).toString() + QLatin1Char('/') + o.value(QStringLiteral("mftNo")).toString(),
-                       o.value(QStringLiteral("expected")).toObject());
-    }
-    return samples;
-}
 
 QByteArray exchangeFixture(const QByteArray &entries)
 {
@@ -56,23 +44,24 @@ QList<QByteArray> otherLines(const QByteArray &file) { return exchangebytes::oth
 
 } // namespace
 
-class ManifestEndToEnd : public QObject {
+class ManifestEndToEnd : public EndToEndTest {
     Q_OBJECT
 
-    ReplicaProcess *m_replica = nullptr;
+public:
+    ManifestEndToEnd() : EndToEndTest(Display::Needed) {}
+
+private:
     QHash<QString, QJsonObject> m_samples;
 
-private slots:
-    void initTestCase()
+    void setUpCase() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server: run under xvfb-run");
-        m_replica = new ReplicaProcess;
-        QVERIFY2(m_replica->isRunning(), qPrintable(m_replica->errorString()));
-        m_samples = manifestSamples();
+        m_samples = expectedBy(QStringLiteral("manifest"), [](const QJsonObject &sample) {
+            return sample.value(QStringLiteral("vslRegNo")).toString() + QLatin1Char('/') + sample.value(QStringLiteral("mftNo")).toString();
+        });
         QVERIFY(m_samples.contains(QStringLiteral("KHH2401/M0025")));
     }
-    void cleanupTestCase() { delete m_replica; }
+
+private slots:
 
     // The caller's numbers in another spelling than the page shows: the page's numbers are written.
     void savesWithAltS_data()
@@ -123,7 +112,7 @@ private slots:
         const QByteArray before = exchangeFixture(entries);
         tool.writeFile(QStringLiteral("Tovrin.ini"), before);
         tool.writeFile(QStringLiteral("settings.ini"),
-                       "[Pages]\nManifestEntry=" + m_replica->url(QStringLiteral("/DBQ/manifest") + pageQuery).toEncoded()
+                       "[Pages]\nManifestEntry=" + replica().url(QStringLiteral("/DBQ/manifest") + pageQuery).toEncoded()
                            + "\n[Exchange]\nEncoding=UTF-8\n" + timing + ToolRun::traceSetting());
         const QString window = tool.startOnDisplay();
         QVERIFY2(!window.isEmpty(), "the dialog window did not appear");

@@ -5,7 +5,7 @@
 // the old container list. The caller's file is made large, so that one write-back takes long
 // enough for the kills to land inside it.
 
-#include "tests/support/ReplicaProcess.h"
+#include "tests/support/EndToEndTest.h"
 #include "tests/support/ToolRun.h"
 
 #include <QElapsedTimer>
@@ -45,10 +45,13 @@ qint64 traceTime(const QByteArray &trace, const QByteArray &kind, const QByteArr
 
 } // namespace
 
-class ManifestKillEndToEnd : public QObject {
+class ManifestKillEndToEnd : public EndToEndTest {
     Q_OBJECT
 
-    ReplicaProcess *m_replica = nullptr;
+public:
+    ManifestKillEndToEnd() : EndToEndTest(Display::Needed) {}
+
+private:
     QByteArray m_before;
 
     // Starts the tool, waits until the query has been answered, and types Alt+S until the write-back
@@ -60,7 +63,7 @@ class ManifestKillEndToEnd : public QObject {
         tool.captureStderr = true;
         tool.writeFile(QStringLiteral("Tovrin.ini"), m_before);
         tool.writeFile(QStringLiteral("settings.ini"),
-                       "[Pages]\nManifestEntry=" + m_replica->url(QStringLiteral("/DBQ/manifest")).toEncoded()
+                       "[Pages]\nManifestEntry=" + replica().url(QStringLiteral("/DBQ/manifest")).toEncoded()
                            + "\n[Exchange]\nEncoding=UTF-8\n[Timing]\nWaits=ready\n[Trace]\nFile=trace.log\n");
         const auto trace = [&tool] { return tool.readFile(QStringLiteral("trace.log")); };
         const auto failed = [&](const char *what) {
@@ -149,16 +152,9 @@ class ManifestKillEndToEnd : public QObject {
         return true;
     }
 
+    void setUpCase() override { m_before = exchangeFixture(); }
+
 private slots:
-    void initTestCase()
-    {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server: run under xvfb-run");
-        m_replica = new ReplicaProcess;
-        QVERIFY2(m_replica->isRunning(), qPrintable(m_replica->errorString()));
-        m_before = exchangeFixture();
-    }
-    void cleanupTestCase() { delete m_replica; }
 
     void oldFileOrNewNeverMixed()
     {

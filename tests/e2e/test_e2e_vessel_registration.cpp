@@ -4,7 +4,7 @@
 // byte of the exchange file stays as it was.
 
 #include "tests/support/ExchangeBytes.h"
-#include "tests/support/ReplicaProcess.h"
+#include "tests/support/EndToEndTest.h"
 #include "tests/support/ToolRun.h"
 
 #include <QDir>
@@ -19,15 +19,6 @@ namespace {
 
 const QList<QByteArray> kWrittenKeys{"RegCode", "VesselNo", "VesselName", "VoyageNo", "ExVoyageNo",
                                      "VCode",   "IMONo",    "StockCode",  "IMONoCBox", "ModalResult"};
-
-// What the replica says a dialog writes for each vessel sample, by registration code.
-QHash<QString, QJsonObject> vesselSamples()
-{
-    QHash<QString, QJsonObject> samples;
-    for (const QJsonValue sample : ReplicaProcess::samples(QStringLiteral("vessel")))
-        samples.insert(sample[QStringLiteral("regKey")].toString(), sample[QStringLiteral("expected")].toObject());
-    return samples;
-}
 
 QByteArray exchangeFixture(const QByteArray &entries)
 {
@@ -45,24 +36,25 @@ QByteArray exchangeFixture(const QByteArray &entries)
 
 } // namespace
 
-class VesselEndToEnd : public QObject {
+class VesselEndToEnd : public EndToEndTest {
     Q_OBJECT
 
-    ReplicaProcess *m_replica = nullptr;
+public:
+    VesselEndToEnd() : EndToEndTest(Display::Needed) {}
+
+private:
     QHash<QString, QJsonObject> m_samples;
 
-private slots:
-    void initTestCase()
+    // What the replica says a dialog writes for each vessel sample, by registration code.
+    void setUpCase() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server: run under xvfb-run");
-        m_replica = new ReplicaProcess;
-        QVERIFY2(m_replica->isRunning(), qPrintable(m_replica->errorString()));
-        m_samples = vesselSamples();
+        m_samples = expectedBy(QStringLiteral("vessel"),
+                               [](const QJsonObject &sample) { return sample.value(QStringLiteral("regKey")).toString(); });
         QVERIFY(m_samples.contains(QStringLiteral("KEL2403")));
         QVERIFY(m_samples.contains(QStringLiteral("TXG2405")));
     }
-    void cleanupTestCase() { delete m_replica; }
+
+private slots:
 
     // A search by code (the page shows another code than the one asked for) and one by ship name
     // and voyage (the result under the "p" ids, an earlier call under the plain ones; values with
@@ -111,7 +103,7 @@ private slots:
         tool.writeFile(QStringLiteral("Tovrin.ini"), before);
         tool.writeFile(QStringLiteral("settings.ini"),
                        "[Pages]\nVesselRegister="
-                           + m_replica->url(QStringLiteral("/DBQ/vesselRegister?delay=%1&queryDelay=%1").arg(queryDelay) + variant)
+                           + replica().url(QStringLiteral("/DBQ/vesselRegister?delay=%1&queryDelay=%1").arg(queryDelay) + variant)
                                  .toEncoded()
                            + "\n\n[Exchange]\nEncoding=UTF-8\n\n[Trace]\nFile=trace.log\n" + timing);
         const QString window = tool.startOnDisplay();
@@ -161,7 +153,7 @@ private slots:
         const QByteArray before = exchangeFixture("RegCode=KHH2406\r\nShipNo=\r\nShipName=\r\nIMONoCBox=Y\r\n");
         tool.writeFile(QStringLiteral("Tovrin.ini"), before);
         tool.writeFile(QStringLiteral("settings.ini"), "[Pages]\nVesselRegister="
-                                                           + m_replica->url(QStringLiteral("/DBQ/vesselRegister")).toEncoded()
+                                                           + replica().url(QStringLiteral("/DBQ/vesselRegister")).toEncoded()
                                                            + "\n\n[Exchange]\nEncoding=UTF-8\n\n" + ToolRun::traceSetting());
         QVERIFY2(!tool.startOnDisplay().isEmpty(), "the dialog window did not appear");
         QVERIFY2(tool.waitForTrace("completion step 1 "), "the query was never started");

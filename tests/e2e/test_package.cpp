@@ -4,7 +4,7 @@
 // warning and document every option the programs take; everything `cmake --install` installs is in
 // one of them; apt can install both on a system that has nothing yet; and the README's offline demo
 // runs from the unpacked packages with nothing on stderr.
-#include "exchange/IniTools.h"
+#include "exchange/ExchangeFile.h"
 #include "tests/support/ReplicaProcess.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers for tests that look at exchange files byte by byte.
 
-#include "exchange/IniTools.h"
+#include "exchange/ExchangeFile.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -8,7 +8,7 @@
 // through a descriptor of its own, that the file is locked, and lets the clean-up loose on the same
 // file under the name of a writer that is gone, as another run would see a writer it cannot see.
 #include "TestFiles.h"
-#include "exchange/IniTools.h"
+#include "exchange/ExchangeFile.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -7,7 +7,7 @@
 // refused by the system itself; a full or read-only disk is a small tmpfs of the test's own.
 #include "PrivateMount.h"
 #include "ExchangeTest.h"
-#include "exchange/IniTools.h"
+#include "exchange/ExchangeFile.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

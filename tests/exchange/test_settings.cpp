@@ -1,4 +1,4 @@
-// The tool's own settings file: built-in page addresses, overrides, the exchange encoding.
+// The tool's own settings file: the lookups' page addresses overridden, the exchange encoding.
 #include "TestFiles.h"
 #include "exchange/IniTools.h"
 #include "exchange/Settings.h"
@@ -24,33 +24,22 @@ private slots:
         QFile::remove(m_path);
     }
 
-    void defaults_data()
+    // The roles and default addresses come from the lookups; settings.ini overrides them.
+    static QMap<QString, QString> pageDefaults()
     {
-        QTest::addColumn<QString>("role");
-        QTest::addColumn<QString>("address");
-        const QString sw = QStringLiteral("https://portal.sw.nat.gov.tw/APGQ/");
-        for (const char *page : {"GB301", "GB307", "GB309", "GB321", "GB319"})
-            QTest::newRow(page) << QString::fromLatin1(page) << sw + QString::fromLatin1(page);
-        QTest::newRow("CompanyBasic") << "CompanyBasic" << "https://fbfh.trade.gov.tw/fb/web/queryBasicf.do";
-        QTest::newRow("ManifestEntry") << "ManifestEntry" << "";
-        QTest::newRow("VesselRegister") << "VesselRegister" << "";
-    }
-
-    void defaults()
-    {
-        QFETCH(QString, role);
-        QFETCH(QString, address);
-        const Settings settings = Settings::defaults();
-        QVERIFY(settings.pages.contains(role));
-        QCOMPARE(settings.page(role), address);
-        QCOMPARE(settings.pages.size(), 8);
-        QCOMPARE(settings.encoding, QByteArray());
+        return {{QStringLiteral("GB301"), QStringLiteral("https://portal.test/GB301")},
+                {QStringLiteral("GB307"), QStringLiteral("https://portal.test/GB307")},
+                {QStringLiteral("GB319"), QStringLiteral("https://portal.test/GB319")},
+                {QStringLiteral("GB309"), QStringLiteral("https://portal.test/GB309")},
+                {QStringLiteral("ManifestEntry"), QString()},
+                {QStringLiteral("VesselRegister"), QString()},
+                {QStringLiteral("CompanyBasic"), QStringLiteral("https://company.test/")}};
     }
 
     void missingFileGivesDefaultsAndIsNotCreated()
     {
-        const Settings settings = Settings::load(m_path);
-        QCOMPARE(settings.pages, Settings::defaults().pages);
+        const Settings settings = Settings::load(m_path, pageDefaults());
+        QCOMPARE(settings.pages, pageDefaults());
         QCOMPARE(settings.encoding, QByteArray());
         QVERIFY(!QFileInfo::exists(m_path));
     }
@@ -69,22 +58,23 @@ private slots:
             "Unknown=https://ignored.test/\r\n"
             "[Exchange]\r\n"
             "Encoding = CP950 \r\n"));
-        const Settings settings = Settings::load(m_path);
-        const Settings defaults = Settings::defaults();
+        const Settings settings = Settings::load(m_path, pageDefaults());
+        const Settings defaults = Settings::defaults(pageDefaults());
         QCOMPARE(settings.page(QStringLiteral("GB301")), QStringLiteral("https://example.test/301"));
         QCOMPARE(settings.page(QStringLiteral("GB307")), defaults.page(QStringLiteral("GB307")));
         QCOMPARE(settings.page(QStringLiteral("ManifestEntry")), QStringLiteral("https://example.test/mft?a=1&b=2"));
         QCOMPARE(settings.page(QStringLiteral("CompanyBasic")), QString()); // present and empty: empty
         QCOMPARE(settings.page(QStringLiteral("VesselRegister")), QString::fromUtf8("https://例子.test/vessel"));
         QCOMPARE(settings.page(QStringLiteral("GB319")), QStringLiteral("https://first.test/"));
-        QCOMPARE(settings.pages.size(), 8);
+        QCOMPARE(settings.pages.size(), 7);
+        QVERIFY(!settings.pages.contains(QStringLiteral("Unknown")));
         QCOMPARE(settings.encoding, QByteArray("CP950"));
     }
 
     void absentEncodingKeepsTheDefault()
     {
         QVERIFY(testfiles::writeBytes(m_path, "[Pages]\nGB309=https://x.test/\n"));
-        const Settings settings = Settings::load(m_path);
+        const Settings settings = Settings::load(m_path, pageDefaults());
         QCOMPARE(settings.encoding, QByteArray());
         QCOMPARE(settings.page(QStringLiteral("GB309")), QStringLiteral("https://x.test/"));
     }

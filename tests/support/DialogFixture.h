@@ -3,7 +3,7 @@
 // message boxes and blocking pauses recorded instead of shown, and the controls, timers and keys
 // reached the way a user (or the clock) reaches them.
 
-#include "automation/Messages.h"
+#include "chrome/Messages.h"
 #include "automation/StepRunner.h"
 #include "automation/StepTimer.h"
 #include "dialogs/LookupContext.h"
@@ -25,8 +25,8 @@ public:
     DialogFixture()
     {
         context.exchange = exchange::ExchangeFile(exchangePath());
-        context.messages = std::make_shared<automation::Messages>([this](automation::MessageIcon icon, const QString &text) {
-            m_messages << (icon == automation::MessageIcon::Error ? QStringLiteral("E:") : QStringLiteral("W:")) + text;
+        context.messages = std::make_shared<chrome::Messages>([this](chrome::MessageIcon icon, const QString &text) {
+            m_messages << (icon == chrome::MessageIcon::Error ? QStringLiteral("E:") : QStringLiteral("W:")) + text;
             if (onMessage)
                 onMessage(text);
         });
@@ -35,6 +35,7 @@ public:
             if (onPause)
                 onPause(ms);
         };
+        context.clock = [this] { return now; };
     }
 
     struct Pause {
@@ -46,6 +47,7 @@ public:
     QTemporaryDir dir;
     dialogs::LookupContext context; // adjust before make()
     QList<Pause> pauses;
+    qint64 now = 0; // the run's steady clock, moved by the test
     std::function<void(int ms)> onPause;           // runs inside each pause
     std::function<void(const QString &)> onMessage; // runs inside each message box
     FakeBrowser *browser = nullptr; // the browser of the last dialog made; the dialog owns it

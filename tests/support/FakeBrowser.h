@@ -1,9 +1,10 @@
 #pragma once
-// A browser for dialog-logic tests: the browser core with its real rules (completions in issue
-// order, each once; events delivered one at a time, never inside another handler; navigation
-// before ready; the deadline), over an engine that records what the dialog asks of the page and
-// lets the test answer by hand. What the test reports is delivered at once, unless a handler is
-// running: then it goes out when that handler has returned, as in the tool.
+// A browser for dialog-logic tests: the browser core with its real rules (answers in issue order,
+// each once, each to the call that asked; events delivered one at a time, never inside another
+// handler; navigation before ready; a read answered only by its own document; the deadline), over
+// an engine that records what the dialog asks of the page and lets the test answer by hand. What
+// the test reports is delivered at once, unless a handler is running: then it goes out when that
+// handler has returned, as in the tool.
 
 #include "automation/Browser.h"
 
@@ -45,15 +46,20 @@ public:
         while (completedCount < scripts.size())
             complete(json);
     }
-    // A navigation of the page (asked for or the page's own) ends.
+    // A navigation of the page (asked for or the page's own) ends. A load that succeeded has
+    // replaced the document, also when the test started no content for it.
     void finishNavigation(bool success = true, const QString &address = {}, const QString &reason = {})
     {
         loadStarted(QUrl(address));
+        if (success && !m_contentStarted)
+            documentReplaced();
+        m_contentStarted = false;
         loadFinished(success, {QUrl(address), 0, reason});
         deliverNow();
     }
     void startContent()
     {
+        m_contentStarted = true;
         documentCreated();
         deliverNow();
     }
@@ -84,4 +90,5 @@ protected:
 
 private:
     QList<quint64> m_requests;
+    bool m_contentStarted = false;
 };

@@ -2,7 +2,7 @@
 // Where the cells of a line of the page check's table start, in terminal columns: at 0 and after
 // each run of two or more blanks (CJK characters take two columns).
 
-#include "app/CheckReport.h"
+#include "pagecheck/CheckReport.h"
 
 #include <QList>
 #include <QString>
@@ -20,7 +20,7 @@ inline QList<int> cellStarts(const QString &line)
                 starts << column;
             blanks = 0;
         }
-        column += app::check::displayWidth(QString(c));
+        column += pagecheck::displayWidth(QString(c));
     }
     return starts;
 }

@@ -1,0 +1,69 @@
+#pragma once
+// Modal message boxes with one OK button, and the report of an error that escaped a handler.
+// One Messages object serves a run; tests give it a recorder instead of the screen.
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+namespace chrome {
+
+enum class MessageIcon { Error, Warning };
+
+class Messages {
+public:
+    using Recorder = std::function<void(MessageIcon, const QString &)>;
+
+    // Real boxes on the screen.
+    Messages() = default;
+    // Every box goes to the recorder instead; nothing blocks.
+    explicit Messages(Recorder recorder) : m_recorder(std::move(recorder)) {}
+
+    // Modal box with the icon and a single OK button; returns once it is confirmed.
+    void show(QWidget *parent, MessageIcon icon, const QString &text) const;
+
+    // Show an error that escaped an event handler (full-stop rule, error icon); the loop carries on.
+    void reportError(const QString &message) const;
+    void reportError(const std::exception &error) const;
+
+    // Run a handler; an error that escapes it is reported instead of unwinding further.
+    template <typename F>
+    void guarded(F &&handler) const
+    {
+        try {
+            handler();
+        } catch (const std::exception &error) {
+            reportError(error);
+        } catch (...) {
+            reportError(QStringLiteral("Unknown error"));
+        }
+    }
+
+    // Nobody watches the run: every box closes by itself after ms, as if OK was pressed, and its
+    // text also goes to stderr. 0 turns that off.
+    void setAutoClose(int ms) { m_autoCloseMs = ms; }
+    int autoClose() const { return m_autoCloseMs; }
+
+    // One line on stderr for whoever runs the tool, never a box: what an unattended run could not
+    // show anybody.
+    void note(const QString &text) const;
+
+    // Called with every text shown (the support trace listens here).
+    void setListener(std::function<void(const QString &)> listener) { m_listener = std::move(listener); }
+
+private:
+    Recorder m_recorder;
+    std::function<void(const QString &)> m_listener;
+    int m_autoCloseMs = 0;
+};
+
+// The tool's title: the executable's file name up to its first full stop, all after the first
+// character in lower case.
+QString appTitle();
+// The message with a full stop appended when its last character's code is above the full stop's.
+QString withFullStop(const QString &message);
+
+} // namespace chrome

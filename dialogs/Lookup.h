@@ -1,0 +1,55 @@
+#pragma once
+// A lookup as the rest of the tool knows it, declared once in its dialog's module: the name a
+// person gives it, its section, how its dialog is made, the pages it drives (their settings roles,
+// default addresses and page facts) and how the page check's --sample runs it. The dispatch, the
+// settings and the page check take everything from here.
+
+#include "automation/PageFacts.h"
+#include "exchange/IniTools.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+namespace automation {
+class Browser;
+}
+
+namespace dialogs {
+
+class LookupDialog;
+struct LookupContext;
+
+struct Lookup {
+    QString name;    // as a person names it (--check-pages --lookup): "status"
+    QString section; // its Section value in [System], and the section of its keys: "TovrinStatus"
+    // A new dialog on the browser, which it takes.
+    std::function<LookupDialog *(automation::Browser *, const LookupContext &)> create;
+    // What it relies on in each page it drives; a page with a role is one settings.ini addresses.
+    std::function<QList<automation::PageFacts>()> pages;
+
+    // The page check's --sample: running the lookup's own query for a value.
+    struct Sample {
+        QString form;    // what the value is ("a declaration number, run on GB301")
+        QString refusal; // why --sample is refused, when it is
+        int page = 0;    // the page (index into pages()) the results show on
+        // The lookup's parameters that make its dialog query the value; empty and an error text when
+        // the value does not fit.
+        std::function<exchange::PairList(const QString &value, QString *error)> parameters;
+    } sample;
+};
+
+// Every lookup, in the order the README lists them: status, gb319, manifest, vessel, company.
+const QList<Lookup> &lookups();
+// The lookup whose section the Section value names, compared exactly; null for none.
+const Lookup *lookupForSection(const QString &section);
+// By name or section name, letter case ignored; null when none is called so.
+const Lookup *findLookup(const QString &name);
+// "status, gb319, manifest, vessel, company"
+QString lookupNames();
+// Every page role of every lookup with its default address: the [Pages] keys of settings.ini.
+QMap<QString, QString> pageDefaults();
+
+} // namespace dialogs

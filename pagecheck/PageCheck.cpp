@@ -1,0 +1,445 @@
+#include "pagecheck/PageCheck.h"
+
+#include "automation/ResultText.h"
+#include "automation/Scripts.h"
+#include "automation/WebEngineBrowser.h"
+#include "dialogs/Lookup.h"
+#include "dialogs/LookupContext.h"
+#include "dialogs/LookupDialog.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace pagecheck {
+
+namespace {
+
+namespace js = automation::scripts;
+using automation::PageFacts;
+using automation::PageItem;
+using dialogs::Lookup;
+
+constexpr int kPollMs = 50;
+// A page's answer to one probe; a page that does not answer in this time is asked again.
+constexpr int kProbeTimeoutMs = 5000;
+// The most rows a pager may count before its count is taken for a misread.
+constexpr int kMaxCount = 1000000;
+
+// Lets the event loop run until done() or the time is up; whether done.
+bool waitUntil(const std::function<bool()> &done, qint64 timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(int(std::min<qint64>(left, 20)), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// What a probe answers for an item: a pager's text (or null), else whether it is there. Every
+// probe catches its own errors, so one missing scope cannot hide the other items.
+QString probeOf(const PageItem &item)
+{
+    if (item.isPager())
+        return js::invoke(QStringLiteral("pagerText"), {js::finder(item)});
+    if (item.withRows && item.kind == PageItem::Kind::Element)
+        return js::invoke(QStringLiteral("hasRows"), {js::finder(item)});
+    return js::invoke(QStringLiteral("isThere"), {js::checker(item)});
+}
+
+// Looks for the items in the page until each is there or the wait is over; found items end the
+// wait at once. Items that need rows are judged by the page's pager: with a count of 0 they are
+// not looked for.
+void lookFor(automation::Browser &browser, QList<ItemReport *> items, qint64 waitMs)
+{
+    if (items.isEmpty())
+        return;
+    QStringList probes;
+    for (const ItemReport *report : items)
+        probes << probeOf(report->item);
+    const QString script = QLatin1Char('[') + probes.join(QLatin1Char(',')) + QLatin1Char(']');
+    const auto pagerIndex = std::find_if(items.begin(), items.end(), [](const ItemReport *r) { return r->item.isPager(); });
+    const bool hasPager = pagerIndex != items.end();
+
+    QElapsedTimer clock;
+    clock.start();
+    QJsonArray last;
+    const auto satisfied = [&] {
+        if (last.size() != items.size())
+            return false;
+        std::optional<int> count;
+        bool pagerOk = true;
+        for (int i = 0; i < items.size(); ++i) {
+            ItemReport *report = items[i];
+            const QJsonValue value = last.at(i);
+            if (report->item.isPager()) {
+                report->text.reset();
+                report->count.reset();
+                if (!value.isString()) {
+                    pagerOk = false;
+                    continue;
+                }
+                report->text = value.toString();
+                const automation::text::PagerCount read =
+                    automation::text::pagerCount(value.toString(), report->item.unit, kMaxCount);
+                if (read.ok()) {
+                    report->count = read.count;
+                    count = read.count;
+                    if (report->foundAfterMs < 0)
+                        report->foundAfterMs = clock.elapsed();
+                } else {
+                    pagerOk = false;
+                }
+            }
+        }
+        bool all = pagerOk;
+        for (int i = 0; i < items.size(); ++i) {
+            ItemReport *report = items[i];
+            if (report->item.isPager())
+                continue;
+            if (report->item.withRows && hasPager && (!count || *count == 0))
+                continue; // judged at the end, by the pager
+            if (last.at(i).toBool()) {
+                if (report->foundAfterMs < 0)
+                    report->foundAfterMs = clock.elapsed();
+            } else {
+                all = false;
+            }
+        }
+        return all;
+    };
+
+    while (true) {
+        if (const std::optional<QString> answer = browser.evaluateBlocking(script, kProbeTimeoutMs)) {
+            const QJsonDocument doc = QJsonDocument::fromJson(answer->toUtf8());
+            if (doc.isArray())
+                last = doc.array();
+        }
+        if (satisfied() || clock.elapsed() >= waitMs)
+            break;
+        waitUntil([] { return false; }, kPollMs);
+    }
+
+    // The verdict on the last look.
+    std::optional<int> count;
+    bool pagerFound = false;
+    for (ItemReport *report : items) {
+        if (report->item.isPager() && report->text) {
+            pagerFound = true;
+            count = report->count;
+        }
+    }
+    for (int i = 0; i < items.size(); ++i) {
+        ItemReport *report = items[i];
+        const QJsonValue value = last.size() == items.size() ? last.at(i) : QJsonValue();
+        report->note.clear();
+        if (report->item.isPager()) {
+            if (report->count) {
+                report->result = ItemReport::Result::Found;
+            } else {
+                report->result = ItemReport::Result::Missing;
+                if (report->text)
+                    report->note = QStringLiteral("its text \"%1\" is not %2")
+                                       .arg(report->text->simplified(), report->item.pagerFormat());
+            }
+            continue;
+        }
+        if (report->item.withRows && hasPager && !(count && *count > 0)) {
+            report->result = ItemReport::Result::NotChecked;
+            report->note = !pagerFound ? QStringLiteral("no pager to count the rows")
+                           : count     ? QStringLiteral("the pager counts no rows")
+                                       : QStringLiteral("the pager shows no count");
+            continue;
+        }
+        report->result = value.toBool() ? ItemReport::Result::Found : ItemReport::Result::Missing;
+        if (report->result == ItemReport::Result::Missing && report->item.withRows && count)
+            report->note = QStringLiteral("the pager counts %1 rows").arg(*count);
+        if (report->result == ItemReport::Result::Missing)
+            report->foundAfterMs = -1;
+    }
+}
+
+QByteArray exchangeFileFor(const Lookup &lookup, const exchange::PairList &parameters)
+{
+    // UTF-8 with its byte-order mark: read the same whatever encoding the settings name.
+    QByteArray bytes = "\xEF\xBB\xBF[System]\r\nSection=" + lookup.section.toUtf8() + "\r\nDelayTime=1\r\n\r\n["
+                       + lookup.section.toUtf8() + "]\r\n";
+    for (const auto &pair : parameters)
+        bytes += pair.first.toUtf8() + '=' + pair.second.toUtf8() + "\r\n";
+    return bytes;
+}
+
+class Checker {
+public:
+    explicit Checker(const Options &options) : m_options(options)
+    {
+        m_deadlineMs = std::max(1, options.settings.timing.navigationDeadline) * 1000;
+    }
+
+    Report run();
+
+private:
+    struct Navigation {
+        bool done = false;
+        bool ok = false;
+        automation::LoadOutcome outcome;
+    };
+
+    automation::Browser &browser();
+    bool load(PageReport &report, const std::function<void()> &start, qint64 limitMs);
+    void checkLookup(const Lookup &lookup, LookupReport &report);
+    void checkLoaded(const QList<PageFacts> &pages, int index, LookupReport &report);
+    void runSample(const Lookup &lookup, LookupReport &report);
+
+    Options m_options;
+    int m_deadlineMs = 60000;
+    std::unique_ptr<automation::WebEngineBrowser> m_browser;
+    Navigation m_navigation;
+};
+
+automation::Browser &Checker::browser()
+{
+    if (!m_browser) {
+        m_browser = std::make_unique<automation::WebEngineBrowser>();
+        m_browser->setNavigationDeadline(m_deadlineMs);
+        QObject::connect(m_browser.get(), &automation::Browser::navigationCompleted, m_browser.get(), [this](bool ok) {
+            m_navigation.done = true;
+            m_navigation.ok = ok;
+            m_navigation.outcome = m_browser->lastLoad();
+        });
+        // Ready once its view has been shown; on the offscreen platform that shows nothing.
+        m_browser->view()->resize(1280, 900);
+        m_browser->view()->show();
+        waitUntil([this] { return m_browser->isReady(); }, 30000);
+    }
+    return *m_browser;
+}
+
+// Starts a navigation and waits for it to end: within the deadline once it has started (the
+// browser fails it then), and a little beyond for one that never starts.
+bool Checker::load(PageReport &report, const std::function<void()> &start, qint64 limitMs)
+{
+    browser(); // started and ready before the clock runs: the load time is the page's own
+    m_navigation = {};
+    QElapsedTimer clock;
+    clock.start();
+    start();
+    const bool ended = waitUntil([this] { return m_navigation.done; }, limitMs);
+    report.loadMs = clock.elapsed();
+    if (!ended) {
+        report.result = PageReport::Result::Failed;
+        report.error = QStringLiteral("no navigation ended within %1 ms").arg(limitMs);
+        return false;
+    }
+    report.finalAddress = m_navigation.outcome.url.toString();
+    report.httpStatus = m_navigation.outcome.httpStatus;
+    if (report.address.isEmpty())
+        report.address = report.finalAddress;
+    if (!m_navigation.ok) {
+        report.result = PageReport::Result::Failed;
+        report.error = m_navigation.outcome.error;
+        return false;
+    }
+    report.result = PageReport::Result::Loaded;
+    return true;
+}
+
+// The page at index has loaded: its items, then the pages its links open.
+void Checker::checkLoaded(const QList<PageFacts> &pages, int index, LookupReport &report)
+{
+    PageReport &page = report.pages[index];
+    QList<ItemReport *> onLoad;
+    for (ItemReport &item : page.items) {
+        if (item.item.isAfterQuery())
+            item.note = QStringLiteral("after the query");
+        else
+            onLoad << &item;
+    }
+    lookFor(browser(), onLoad, kItemWaitMs);
+
+    for (const ItemReport &item : std::as_const(page.items)) {
+        if (item.item.kind != PageItem::Kind::Link || item.item.opens.isEmpty() || item.item.isAfterQuery())
+            continue;
+        const auto opened = std::find_if(pages.begin(), pages.end(),
+                                         [&](const PageFacts &facts) { return facts.name == item.item.opens; });
+        if (opened == pages.end())
+            continue;
+        const int at = int(opened - pages.begin());
+        PageReport &next = report.pages[at];
+        if (next.result != PageReport::Result::NotReached || next.loadMs >= 0)
+            continue; // checked already (two links to one page)
+        if (item.result != ItemReport::Result::Found) {
+            next.error = QStringLiteral("the link \"%1\" on %2 is missing").arg(item.item.name, page.title());
+            continue;
+        }
+        const QString click = js::click(item.item) + QLatin1Char(';');
+        if (load(next, [this, click] { browser().evaluateBlocking(click, kProbeTimeoutMs); }, m_deadlineMs + kItemWaitMs))
+            checkLoaded(pages, at, report);
+    }
+}
+
+void Checker::checkLookup(const Lookup &lookup, LookupReport &report)
+{
+    const QList<PageFacts> pages = lookup.pages();
+    for (const PageFacts &facts : pages) {
+        PageReport page;
+        page.name = facts.name;
+        page.role = facts.role;
+        for (const PageItem &item : facts.items)
+            page.items.append({item});
+        if (facts.role.isEmpty()) {
+            // Reached through a link of another page; what stands in its way is set when that one is checked.
+            const auto link = std::find_if(pages.begin(), pages.end(), [&](const PageFacts &other) {
+                return std::any_of(other.items.begin(), other.items.end(),
+                                   [&](const PageItem &i) { return i.opens == facts.name; });
+            });
+            for (const PageFacts &other : pages) {
+                for (const PageItem &i : other.items) {
+                    if (i.opens == facts.name)
+                        page.linkTitle = i.name;
+                }
+            }
+            page.error = link == pages.end() ? QStringLiteral("no page links to it")
+                                             : QStringLiteral("its entry page %1 was not loaded").arg(link->name);
+        }
+        report.pages.append(page);
+    }
+    for (int i = 0; i < pages.size(); ++i) {
+        PageReport &page = report.pages[i];
+        if (pages[i].role.isEmpty())
+            continue;
+        page.address = m_options.settings.page(page.role);
+        if (page.address.trimmed().isEmpty()) {
+            page.result = PageReport::Result::NotSet;
+            continue;
+        }
+        const QString address = page.address;
+        if (load(page, [this, address] { browser().navigate(address); }, m_deadlineMs + kItemWaitMs))
+            checkLoaded(pages, i, report);
+    }
+    // A page behind a link of a page that was not checked says why.
+    for (int i = 0; i < pages.size(); ++i) {
+        PageReport &page = report.pages[i];
+        if (!pages[i].role.isEmpty() || page.result != PageReport::Result::NotReached || page.linkTitle.isEmpty())
+            continue;
+        for (const PageReport &entry : std::as_const(report.pages)) {
+            const bool links = std::any_of(entry.items.begin(), entry.items.end(),
+                                           [&](const ItemReport &r) { return r.item.opens == page.name; });
+            if (links && entry.result == PageReport::Result::NotSet)
+                page.error = QStringLiteral("its entry page %1 is not set").arg(entry.title());
+            else if (links && entry.result == PageReport::Result::Failed)
+                page.error = QStringLiteral("its entry page %1 did not load").arg(entry.title());
+        }
+    }
+    if (!m_options.sample.isEmpty())
+        runSample(lookup, report);
+}
+
+// The lookup's own dialog, with no window and an exchange file of its own in a temporary
+// directory, runs its filling and query steps with ready waits; then its results are looked for
+// in its page.
+void Checker::runSample(const Lookup &lookup, LookupReport &report)
+{
+    SampleReport sample;
+    sample.value = m_options.sample;
+    PageReport &target = report.pages[lookup.sample.page];
+    sample.page = target.title();
+    if (target.result != PageReport::Result::Loaded) {
+        sample.note = target.result == PageReport::Result::NotSet ? QStringLiteral("its page is not set")
+                                                                   : QStringLiteral("its page did not load");
+        report.sample = sample;
+        return;
+    }
+    QString error = lookup.sample.parameters ? QString() : lookup.sample.refusal;
+    const exchange::PairList parameters =
+        lookup.sample.parameters ? lookup.sample.parameters(m_options.sample, &error) : exchange::PairList();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tovrin.ini"));
+    QFile file(path);
+    if (!dir.isValid() || !error.isEmpty() || !file.open(QIODevice::WriteOnly)
+        || file.write(exchangeFileFor(lookup, parameters)) < 0) {
+        sample.problem = error.isEmpty() ? QStringLiteral("no temporary exchange file could be made") : error;
+        report.sample = sample;
+        return;
+    }
+    file.close();
+
+    dialogs::LookupContext context;
+    context.settings = m_options.settings;
+    context.settings.timing.readyWaits = true;
+    context.settings.traceFile.clear();
+    context.exchange = exchange::ExchangeFile(path, context.settings.encoding);
+    QStringList said;
+    context.messages = std::make_shared<chrome::Messages>(
+        [&said](chrome::MessageIcon, const QString &text) { said << text; });
+
+    auto *dialogBrowser = new automation::WebEngineBrowser;
+    QPointer<dialogs::LookupDialog> dialog = lookup.create(dialogBrowser, context);
+    // The dialog stops the moment its query has been answered, before the event loop runs again:
+    // its next steps (the harvest's page turns) would change the page the results are looked for in.
+    bool queried = false;
+    dialog->stopAfterQuery([&queried] { queried = true; });
+    dialog->show();
+    // The dialog's own navigation deadline (at least a minute), then its designed waits.
+    const qint64 limit = std::max(m_deadlineMs, 60000) + 30000;
+    const bool reached = waitUntil([&] { return !dialog || !dialog->isVisible() || queried; }, limit);
+    if (reached && dialog && queried) {
+        sample.ran = true;
+        QList<ItemReport *> afterQuery;
+        for (ItemReport &item : target.items) {
+            if (item.item.isAfterQuery())
+                afterQuery << &item;
+        }
+        lookFor(*dialogBrowser, afterQuery, kItemWaitMs);
+    } else {
+        sample.problem = !reached ? QStringLiteral("the lookup's steps did not reach its query within %1 s").arg(limit / 1000)
+                                  : QStringLiteral("the lookup ended before its query");
+    }
+    sample.messages = said;
+    if (dialog) {
+        dialog->reject(); // closes it as its close box does: nothing is written
+        delete dialog.data();
+    }
+    report.sample = sample;
+}
+
+Report Checker::run()
+{
+    Report report;
+    report.settingsFile = m_options.settingsFile;
+    report.navigationDeadlineMs = m_deadlineMs;
+    report.itemWaitMs = kItemWaitMs;
+    for (const Lookup &lookup : dialogs::lookups()) {
+        if (!m_options.lookups.isEmpty() && !m_options.lookups.contains(lookup.name))
+            continue;
+        LookupReport lookupReport;
+        lookupReport.name = lookup.name;
+        lookupReport.section = lookup.section;
+        checkLookup(lookup, lookupReport);
+        report.lookups.append(lookupReport);
+    }
+    return report;
+}
+
+} // namespace
+
+Report run(const Options &options) { return Checker(options).run(); }
+
+} // namespace pagecheck

@@ -1,0 +1,27 @@
+#pragma once
+// tovrin-lookup --check-pages: loads every page the chosen lookups drive, in the same engine as a
+// lookup but with no window, and looks for everything the lookup relies on there (its page facts).
+// With a sample it also runs the lookup's own filling and query steps and looks for the results.
+// Reads no exchange file and writes none; needs the application object.
+
+#include "pagecheck/CheckReport.h"
+#include "exchange/Settings.h"
+
+#include <QStringList>
+
+namespace pagecheck {
+
+struct Options {
+    QStringList lookups; // names as in dialogs::lookups(); all of them when empty
+    QString sample;      // with one lookup: run its query for this value
+    exchange::Settings settings;
+    QString settingsFile; // for the report; empty: the built-in defaults
+};
+
+// How long items may take to appear once a page has loaded (or its query has run): found items
+// end the wait at once. There is no exchange file, so no delay factor stretches it.
+constexpr int kItemWaitMs = 10000;
+
+Report run(const Options &options);
+
+} // namespace pagecheck
