@@ -248,21 +248,23 @@ std::vector<CompanySample> buildCompanies()
                                 "No. 122, Sec. 1, Chongqing S. Rd., Zhongzheng Dist., Taipei City", "林大同",
                                 "02-2345-6789", "02-2345-6790", "02-2345-6791", "有", "有", "1998/03/12",
                                 "trade@sample-intl.example"}),
-                   {{"資本額", "新臺幣 50,000,000 元"}, {"營業項目", "F401010 國際貿易業"}}});
+                   {{"資本額", "新臺幣 50,000,000 元"}, {"營業項目", "F401010 國際貿易業"}},
+                   "範例貿易有限公司", "SAMPLE TRADING CO., LTD.", "https://www.sample-intl.example"});
     out.push_back({"90000011", "11 列：到傳真號碼為止（沒有電子信箱列）",
                    companyRows({"90000011", "核准設立", "2019/11/20", "小港報關行有限公司",
                                 "SIAOGANG CUSTOMS BROKER CO., LTD.", "高雄市小港區中山四路 2 號",
                                 "No. 2, Zhongshan 4th Rd., Xiaogang Dist., Kaohsiung City", "陳美玲", "07-801-2345",
                                 "", "07-801-2346"}),
-                   {{"資本額", "新臺幣 5,000,000 元"}}});
-    out.push_back({"90000000", "t1 有表頭但表身沒有任何列", {}, {}});
+                   {{"資本額", "新臺幣 5,000,000 元"}}, "", "", ""});
+    out.push_back({"90000000", "t1 有表頭但表身沒有任何列", {}, {}, "", "", ""});
     out.push_back({"90000022", "欄位值含換行、雙引號及中文（15 列）",
                    companyRows({"90000022", "核准設立", "2021/02/03", "\"好運\"國際貿易有限公司",
                                 "LUCKY \"GOOD\" TRADING CO., LTD.", "臺北市大安區忠孝東路四段 1 號\n3 樓之 1",
                                 "3F.-1, No. 1, Sec. 4, Zhongxiao E. Rd.,\nDa'an Dist., Taipei City", "王\"小明\"",
                                 "02-2700-0001 #12", "0912-345-678", "02-2700-0002", "有", "無", "2021/02/03",
                                 "info@lucky-good.example"}),
-                   {{"資本額", "新臺幣 1,000,000 元"}, {"營業項目", "F401010 國際貿易業\nF106010 五金批發業"}}});
+                   {{"資本額", "新臺幣 1,000,000 元"}, {"營業項目", "F401010 國際貿易業\nF106010 五金批發業"}},
+                   "好運\"商行\"", "", "https://lucky-good.example/?a=1&b=\"2\""});
     return out;
 }
 
@@ -460,7 +462,9 @@ const CompanySample *findCompany(const std::string &banNo)
     return nullptr;
 }
 
-std::string companyResultHtml(const std::string &banNo, bool lateValues)
+const char *const kExtraRowText = "新增欄位內容";
+
+std::string companyResultHtml(const std::string &banNo, bool lateValues, const std::string &extraRow)
 {
     std::string h = "<section class=\"sw-panel\" id=\"fbResult\">\n<h2>廠商基本資料</h2>\n";
     const CompanySample *s = findCompany(banNo);
@@ -473,12 +477,109 @@ std::string companyResultHtml(const std::string &banNo, bool lateValues)
          "\">詳細基本資料</a></p>\n";
     h += "<table id=\"t1\" class=\"sw-table fb-table\">\n<thead><tr><th>欄位</th><th>內容</th></tr></thead>\n<tbody>";
     for (const auto &r : s->rows) {
+        // A site that adds a row above the values (its value is there at once, late values or not).
+        if (!extraRow.empty() && r.first == companyLabels()[3])
+            h += "\n<tr data-extra-row=\"\"><td class=\"fb-label\">" + htmlEscape(extraRow) + "</td><td>" +
+                 std::string(kExtraRowText) + "</td></tr>";
         std::string value = lateValues ? std::string() : htmlEscape(r.second);
         for (size_t p = value.find('\n'); p != std::string::npos; p = value.find('\n', p + 4))
             value.replace(p, 1, "<br>");
         h += "\n<tr><td class=\"fb-label\">" + htmlEscape(r.first) + "</td><td>" + value + "</td></tr>";
     }
     h += "\n</tbody>\n</table>\n</section>\n";
+    return h;
+}
+
+namespace {
+
+struct PopBasicSlot {
+    const char *id;
+    const char *label;
+    int row; // the t1 row that holds the same value; -1: oldCName, -2: oldEName, -3: website
+};
+
+// The pop-up's value cells in row order, and where each value comes from.
+const std::vector<PopBasicSlot> &popBasicSlots()
+{
+    static const std::vector<PopBasicSlot> slots = {
+        {"banNoM", "統一編號", 0},        {"issueDateM", "核發日期", 2},     {"regDateM", "原始登記日期", 13},
+        {"cNameM", "廠商中文名稱", 3},    {"eNameM", "廠商英文名稱", 4},     {"cAdressM", "中文營業地址", 5},
+        {"eAdressM", "英文營業地址", 6},  {"regNameM", "代表人", 7},         {"tel1M", "電話號碼1", 8},
+        {"tel2M", "電話號碼2", 9},        {"faxM", "傳真號碼", 10},          {"oldCNameM", "原中文名稱", -1},
+        {"oldENameM", "原英文名稱", -2},  {"urlM", "網站", -3},              {"emailM", "電子信箱", 14},
+        {"importM", "進口資格", 11},      {"exportM", "出口資格", 12}};
+    return slots;
+}
+
+const char *const kProductLabel = "營業項目";
+
+} // namespace
+
+std::vector<PopBasicCell> companyPopBasic(const CompanySample &s)
+{
+    std::vector<PopBasicCell> cells;
+    if (s.rows.empty())
+        return cells;
+    for (const auto &slot : popBasicSlots()) {
+        std::string text;
+        if (slot.row >= 0)
+            text = static_cast<size_t>(slot.row) < s.rows.size() ? s.rows[static_cast<size_t>(slot.row)].second
+                                                                 : std::string();
+        else
+            text = slot.row == -1 ? s.oldCName : slot.row == -2 ? s.oldEName : s.website;
+        cells.push_back({slot.id, slot.label, text});
+    }
+    const std::string items = valueOf(s.extra, kProductLabel);
+    for (size_t b = 0; !items.empty() && b <= items.size();) {
+        size_t e = items.find('\n', b);
+        if (e == std::string::npos)
+            e = items.size();
+        cells.push_back({std::string(), kProductLabel, items.substr(b, e - b)});
+        b = e + 1;
+    }
+    return cells;
+}
+
+std::string popBasicRowsHtml(const PopBasicLabels &labels)
+{
+    std::string h;
+    for (const auto &slot : popBasicSlots()) {
+        std::string label = slot.label;
+        if (labels.blank && (label == "電話號碼1" || label == "電話號碼2"))
+            label.insert(label.size() - 1, " ");
+        if (labels.alternative && label == "原中文名稱")
+            label = "廠商原中文名稱";
+        if (labels.alternative && label == "網站")
+            label = "廠商網址";
+        if (!labels.extraRow.empty() && std::string(slot.id) == "cNameM")
+            h += "<tr><th scope=\"row\">" + htmlEscape(labels.extraRow) + "</th><td><span>" +
+                 std::string(kExtraRowText) + "</span></td></tr>\n";
+        h += "<tr><th scope=\"row\">" + htmlEscape(label) + "</th><td id=\"" + slot.id + "\"><span></span></td></tr>\n";
+    }
+    return h;
+}
+
+std::string companyListHtml(const std::string &banNo)
+{
+    const CompanySample *s = findCompany(banNo);
+    if (!s)
+        return std::string();
+    auto cell = [](const std::string &text) {
+        std::string v = htmlEscape(text);
+        for (size_t p = v.find('\n'); p != std::string::npos; p = v.find('\n', p + 4))
+            v.replace(p, 1, "<br>");
+        return "<td class=\"align-middle\">" + v + "</td>";
+    };
+    const std::string name = s->rows.size() > 3 ? s->rows[3].second : std::string();
+    const std::string address = s->rows.size() > 5 ? s->rows[5].second : std::string();
+    std::string h = "<section class=\"sw-panel\" id=\"fbResult\">\n<p class=\"fb-count\">符合查詢結果共 1 筆</p>\n"
+                    "<div id=\"listContainer\">\n<table class=\"table table-striped\">\n"
+                    "<thead><tr><th>序號</th><th>統一編號</th><th>廠商名稱</th><th>營業地址</th></tr></thead>\n<tbody>\n<tr>";
+    h += cell("1");
+    // The number is one of the samples' (digits only): safe inside the call.
+    h += "<td class=\"align-middle\"><a href=\"#\" onclick=\"kdbase_showPopBasic('" + s->banNo +
+         "');return false;\">" + s->banNo + "</a></td>";
+    h += cell(name) + cell(address) + "</tr>\n</tbody>\n</table>\n</div>\n</section>\n";
     return h;
 }
 
@@ -524,6 +625,13 @@ Json allSamplesJson()
         o["summary"] = s.summary;
         o["rows"] = fieldsJson(s.rows, "label");
         o["popup"] = fieldsJson(s.extra, "label");
+        Json pop = Json::array();
+        for (const auto &c : companyPopBasic(s))
+            pop.push_back(Json{{"id", c.id.empty() ? Json(nullptr) : Json(c.id)},
+                               {"label", c.label},
+                               {"text", c.text},
+                               {"readBack", readBackText(c.text)}});
+        o["popBasic"] = std::move(pop);
         o["expected"] = companyExpected(s);
         companies.push_back(std::move(o));
     }
@@ -664,6 +772,38 @@ std::string lookupSamplesMarkdown()
         }
         md += "\n";
     }
+
+    md += "\nPop-up values of the pop-up layout (`layout=popup`) as read back (`#ID span` innerText, JSON escapes "
+          "kept); `90000000` answers no values, its pop-up stays empty:\n\n";
+    md += "| row | value cell | label |";
+    rule = "|---|---|---|";
+    std::vector<std::vector<PopBasicCell>> pops;
+    for (const auto &s : companySamples()) {
+        if (s.rows.empty())
+            continue;
+        md += " " + s.banNo + " |";
+        rule += "---|";
+        pops.push_back(companyPopBasic(s));
+    }
+    md += "\n" + rule + "\n";
+    const std::vector<PopBasicCell> &first = pops.front();
+    size_t designed = 0;
+    while (designed < first.size() && !first[designed].id.empty())
+        ++designed;
+    for (size_t i = 0; i < designed; ++i) {
+        md += "| " + std::to_string(i) + " | `" + first[i].id + "` | " + first[i].label + " |";
+        for (const auto &cells : pops)
+            md += " " + codeCell(readBackText(cells[i].text)) + " |";
+        md += "\n";
+    }
+    md += "| " + std::to_string(designed) + "… | (no id) | " + kProductLabel + " (one row each) |";
+    for (const auto &cells : pops) {
+        std::string items;
+        for (size_t i = designed; i < cells.size(); ++i)
+            items += (items.empty() ? "" : " / ") + codeCell(readBackText(cells[i].text));
+        md += " " + (items.empty() ? std::string("(none)") : items) + " |";
+    }
+    md += "\n";
     return md;
 }
 

@@ -60,14 +60,47 @@ struct CompanySample {
     std::string summary;
     std::vector<Field> rows;  // label, value: the rows of table t1, in order (may be none)
     std::vector<Field> extra; // more data the basic-data popup shows
+    // Shown only by the pop-up layout (layout=popup); may be empty.
+    std::string oldCName, oldEName, website;
 };
 
 const std::vector<CompanySample> &companySamples();
 const CompanySample *findCompany(const std::string &banNo);
 
+// The text of the row that extraRow=LABEL puts above the Chinese name (t1 and the pop-up).
+extern const char *const kExtraRowText;
+
 // The result section of the company page (HTML), for a number that was asked for; with
-// lateValues the table's value cells are empty (the page fills them later).
-std::string companyResultHtml(const std::string &banNo, bool lateValues = false);
+// lateValues the table's value cells are empty (the page fills them later); with extraRow a row
+// of that label comes before the Chinese name's row.
+std::string companyResultHtml(const std::string &banNo, bool lateValues = false, const std::string &extraRow = {});
+
+// ---- the company page's pop-up layout (layout=popup), as the live page is today ----
+
+// A value cell of the pop-up's table: its id ("" for a product row), label and text.
+struct PopBasicCell {
+    std::string id;
+    std::string label;
+    std::string text;
+};
+
+// The pop-up's cells for a company in row order: the 17 cells with ids, then one product row
+// per business item. None for a company without data.
+std::vector<PopBasicCell> companyPopBasic(const CompanySample &s);
+
+// Label variants of the pop-up as clients have seen them.
+struct PopBasicLabels {
+    bool blank = false;       // "電話號碼 1", "電話號碼 2"
+    bool alternative = false; // "廠商原中文名稱", "廠商網址"
+    std::string extraRow;     // a row of this label above the Chinese name ("" for none)
+};
+
+// The rows of the pop-up's table as the page holds them before any call: labels and empty
+// value cells (an id and a span each).
+std::string popBasicRowsHtml(const PopBasicLabels &labels);
+// The query's answer of the pop-up layout: "符合查詢結果共 N 筆" and the list in #listContainer
+// ("" for an unknown number: the page shows "查無資料" instead).
+std::string companyListHtml(const std::string &banNo);
 
 // Every sample of every lookup, the status samples included, with what a dialog reads back
 // (`--samples-json`, /api/lookupSamples).

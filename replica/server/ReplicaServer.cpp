@@ -17,8 +17,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -199,12 +201,22 @@ struct ReplicaServer::Impl {
     void serveContainers(const httplib::Request &req, httplib::Response &res);
     void serveVessel(const httplib::Request &req, httplib::Response &res);
     void serveCompany(const httplib::Request &req, httplib::Response &res);
+    void servePopBasic(const httplib::Request &req, httplib::Response &res);
     void serveCompanyPage(const httplib::Request &req, httplib::Response &res);
+    void serveCompanyPopupPage(const httplib::Request &req, httplib::Response &res);
 
-    // The company form's picture code (page parameter picCode=1).
+    // The company form's picture code (page parameter picCode=1, and the pop-up layout).
     PictureCodes pictures;
+    std::atomic<unsigned> pictureCount{0};
     void servePicture(const httplib::Request &req, httplib::Response &res);
     void serveCodeCheck(const httplib::Request &req, httplib::Response &res);
+
+    // The pop-up layout's hidden verifySHidden values: the basic data is answered only for one of
+    // the last ones issued.
+    std::mutex tokenMutex;
+    std::deque<std::string> tokens;
+    std::string issueToken();
+    bool knownToken(const std::string &token);
 };
 
 ReplicaServer::ReplicaServer(fs::path root) : d(std::make_unique<Impl>())
@@ -316,6 +328,9 @@ void ReplicaServer::Impl::handle(const httplib::Request &req, httplib::Response 
         return serveContainers(req, res);
     if (req.path == "/api/vessel")
         return serveVessel(req, res);
+    if (req.path == "/fb/common/popBasic.action" &&
+        req.get_header_value("Content-Type").rfind("application/json", 0) == 0)
+        return servePopBasic(req, res);
     if (req.path == "/api/company" || req.path == "/fb/common/popBasic.action")
         return serveCompany(req, res);
     if (req.path == "/fb/image.do")
@@ -328,7 +343,9 @@ void ReplicaServer::Impl::handle(const httplib::Request &req, httplib::Response 
         return;
     }
     if (req.path == "/fb/web/queryBasicf.do" || req.path == "/fb/web/queryBasicf.do.html")
-        return serveCompanyPage(req, res);
+        return req.get_param_value("layout") == "popup" ? serveCompanyPopupPage(req, res) : serveCompanyPage(req, res);
+    if (req.path == "/fb/web/queryBasicf-popup" || req.path == "/fb/web/queryBasicf-popup.html")
+        return serveCompanyPopupPage(req, res);
     serveFile(req, res);
 }
 
@@ -589,13 +606,12 @@ void ReplicaServer::Impl::serveCompanyPage(const httplib::Request &req, httplib:
             banNo.clear();
             message = "驗證碼錯誤，請重新輸入。";
         }
-        static std::atomic<unsigned> picture{0};
         replaceAll(body, "<!--replica:verify-->",
                    "<div class=\"sw-row\">\n        <label class=\"sw-label sw-required\" for=\"verifyCode\">驗證碼</label>\n"
                    "        <input type=\"text\" id=\"verifyCode\" name=\"verifyCode\" maxlength=\"4\" autocomplete=\"off\" "
                    "placeholder=\"圖片中的數字\">\n"
                    "        <img id=\"realPic\" class=\"fb-pic\" src=\"/fb/image.do?n="
-                       + std::to_string(++picture)
+                       + std::to_string(++pictureCount)
                        + "\" alt=\"驗證碼\" width=\"96\" height=\"36\" title=\"看不清楚？點圖換一張\">\n"
                          "      </div>\n      <input type=\"hidden\" name=\"state\" value=\"queryAll\">");
     }
@@ -605,9 +621,99 @@ void ReplicaServer::Impl::serveCompanyPage(const httplib::Request &req, httplib:
                    "<p id=\"queryMessage\" class=\"sw-message sw-message-error\">" + message + "</p>");
     replaceAll(body, "@@BAN_NO@@", attributeEscape(banNo));
     replaceAll(body, "<!--replica:result-->",
-               asked ? companyResultHtml(banNo, req.get_param_value("lateBasic") == "1") : std::string());
+               asked ? companyResultHtml(banNo, req.get_param_value("lateBasic") == "1", req.get_param_value("extraRow"))
+                     : std::string());
     res.status = 200;
     res.set_content(std::move(body), kHtmlType);
+}
+
+// The company page as the live one is today (layout=popup): the form always with its picture
+// code, sent by POST with state=queryAll; the answer a list in #listContainer whose link opens
+// the modal #kdbase_popBasic; its values come later from popBasic.action. Errors in a visible
+// div.alert-danger: "驗證碼錯誤" with the empty form back, "查無資料" for an unknown number.
+void ReplicaServer::Impl::serveCompanyPopupPage(const httplib::Request &req, httplib::Response &res)
+{
+    std::string body;
+    if (!readPage(root / "fb" / "web" / "queryBasicf-popup.html", body)) {
+        res.status = 404;
+        res.set_content(messagePage(404, "找不到網頁", "No such replica page."), kHtmlType);
+        return;
+    }
+    bool asked = req.has_param("q_BanNo");
+    std::string banNo = req.get_param_value("q_BanNo");
+    std::string message;
+    const std::string session = PictureCodes::sessionOf(req.get_header_value("Cookie"));
+    if (asked && req.get_param_value("state") == "queryAll" && pictures.matches(session, req.get_param_value("verifyCode"))) {
+        pictures.useUp(session);
+        if (!findCompany(banNo))
+            message = "查無資料";
+    } else if (asked || req.get_param_value("verifyFailed") == "1") {
+        asked = false;
+        banNo.clear();
+        message = "驗證碼錯誤";
+    }
+    if (!message.empty())
+        replaceAll(body, "<div id=\"queryMessage\" class=\"alert alert-danger\" role=\"alert\" hidden></div>",
+                   "<div id=\"queryMessage\" class=\"alert alert-danger\" role=\"alert\">" + message + "</div>");
+    replaceAll(body, "@@PICTURE@@", std::to_string(++pictureCount));
+    replaceAll(body, "@@VERIFY_S@@", issueToken());
+    replaceAll(body, "@@BAN_NO@@", attributeEscape(banNo));
+    PopBasicLabels labels;
+    labels.blank = req.get_param_value("labelBlank") == "1";
+    labels.alternative = req.get_param_value("labelAlt") == "1";
+    labels.extraRow = req.get_param_value("extraRow");
+    replaceAll(body, "<!--replica:popBasic-->", popBasicRowsHtml(labels));
+    replaceAll(body, "<!--replica:result-->", asked ? companyListHtml(banNo) : std::string());
+    res.status = 200;
+    res.set_content(std::move(body), kHtmlType);
+}
+
+std::string ReplicaServer::Impl::issueToken()
+{
+    const std::string token = pictures.newSession();
+    std::lock_guard<std::mutex> lock(tokenMutex);
+    tokens.push_back(token);
+    if (tokens.size() > 1000)
+        tokens.pop_front();
+    return token;
+}
+
+bool ReplicaServer::Impl::knownToken(const std::string &token)
+{
+    std::lock_guard<std::mutex> lock(tokenMutex);
+    return !token.empty() && std::find(tokens.begin(), tokens.end(), token) != tokens.end();
+}
+
+// The pop-up layout's data request: JSON {"banNo", "verifySHidden"}, answered
+// {"result":"success","retrieveDataList":[[the cells' texts in row order]]} ([] for a number
+// without data), or {"result":"fail"} without a verifySHidden value the server has issued.
+void ReplicaServer::Impl::servePopBasic(const httplib::Request &req, httplib::Response &res)
+{
+    const Json in = Json::parse(req.body, nullptr, false);
+    auto text = [&in](const char *key) {
+        if (!in.is_object() || !in.contains(key))
+            return std::string();
+        const Json &v = in[key];
+        return v.is_string() ? v.get<std::string>() : v.is_number_integer() ? std::to_string(v.get<long long>()) : std::string();
+    };
+    Json out;
+    if (!knownToken(text("verifySHidden"))) {
+        out["result"] = "fail";
+        out["message"] = "驗證失敗，請重新查詢";
+    } else {
+        Json list = Json::array();
+        if (const CompanySample *s = findCompany(text("banNo"))) {
+            Json record = Json::array();
+            for (const auto &c : companyPopBasic(*s))
+                record.push_back(c.text);
+            if (!record.empty())
+                list.push_back(std::move(record));
+        }
+        out["result"] = "success";
+        out["retrieveDataList"] = std::move(list);
+    }
+    res.status = 200;
+    res.set_content(jsonText(out), kJsonType);
 }
 
 // A new picture code for the visitor's session (a session is opened when there is none).
@@ -627,6 +733,12 @@ void ReplicaServer::Impl::serveCodeCheck(const httplib::Request &req, httplib::R
 {
     const std::string session = PictureCodes::sessionOf(req.get_header_value("Cookie"));
     res.status = 200;
+    // As the live page asks (POST ?p=CODE, body q=undefined): an empty answer accepts the code.
+    if (req.has_param("p")) {
+        res.set_content(pictures.matches(session, req.get_param_value("p")) ? std::string() : std::string("驗證碼錯誤"),
+                        kHtmlType);
+        return;
+    }
     res.set_content(jsonText(Json{{"result", pictures.matches(session, req.get_param_value("verifyCode"))}}), kJsonType);
 }
 

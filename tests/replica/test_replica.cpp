@@ -182,13 +182,17 @@ private slots:
     void companyPageRendersResult();
     void companyPictureCode();
     void companyLateValues();
+    void companyPopupLayout();
+    void companyLabelVariants_data();
+    void companyLabelVariants();
     void samplesListedEverywhere();
     void stdinEofEndsServer();
     void explicitPortAndBadRoot();
 
 private:
     Answer get(const QString &path, int timeoutMs = 15000);
-    Answer post(const QString &path, const QByteArray &form);
+    Answer post(const QString &path, const QByteArray &body,
+                const QByteArray &type = QByteArrayLiteral("application/x-www-form-urlencoded"));
     Answer rawGet(const QByteArray &target);
     QJsonObject status(const QString &gb, const QString &key, int page, const QString &extra = QString());
     QJsonObject getJson(const QString &path);
@@ -239,12 +243,12 @@ Answer TestReplica::get(const QString &path, int timeoutMs)
     return a;
 }
 
-// A form sent by POST (application/x-www-form-urlencoded), with the cookies the manager holds.
-Answer TestReplica::post(const QString &path, const QByteArray &form)
+// A body sent by POST (a form unless told otherwise), with the cookies the manager holds.
+Answer TestReplica::post(const QString &path, const QByteArray &body, const QByteArray &type)
 {
     QNetworkRequest req(m_server->url(path));
-    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
-    QNetworkReply *reply = m_nam.post(req, form);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, type);
+    QNetworkReply *reply = m_nam.post(req, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(15000, &loop, &QEventLoop::quit);
@@ -778,6 +782,9 @@ void TestReplica::lookupPagesCarryTheirIds_data()
     QTest::newRow("company") << "/fb/web/queryBasicf.do"
                              << QStringList{"id=\"q_BanNo\"", "action=\"/fb/web/queryBasicf.do\"", "type=\"submit\"",
                                             "function kdbase_showPopBasic(banNo)"};
+    QTest::newRow("status-menu") << "/APGQ/LoginFree"
+                                 << QStringList{"id=\"mainContent\"", "function openMenu(path)",
+                                                "onclick=\"openMenu('/APGQ/GB301');", "onclick=\"openMenu('/APGQ/GB321');"};
 }
 
 void TestReplica::lookupPagesCarryTheirIds()
@@ -792,6 +799,9 @@ void TestReplica::lookupPagesCarryTheirIds()
     // The dialog clicks the link by its exact title: there is exactly one.
     if (path == QLatin1String("/DBQ/manifest"))
         QCOMPARE(a.body.count("海運進口艙單資料查詢二（FOR報關業者、倉儲業）\""), 1);
+    // The menu brings a function's form in later, by its script: at first there is none.
+    if (path == QLatin1String("/APGQ/LoginFree"))
+        QVERIFY(!a.body.contains("id=\"declNo\"") && !a.body.contains("id=\"queryResult\""));
     // The dialog fills the first of the two fields of that name.
     if (path == QLatin1String("/DBQ/manifest/import2")) {
         QCOMPARE(a.body.count("<input type=\"text\" id=\"myform1_tab1_mftNo\" name=\"tab1.mftNo\""), 1);
@@ -1043,6 +1053,174 @@ void TestReplica::companyLateValues()
     QVERIFY(o.value(QStringLiteral("found")).toBool());
     QCOMPARE(o.value(QStringLiteral("rows")).toArray().at(0).toObject().value(QStringLiteral("text")).toString(),
              QStringLiteral("90000015"));
+}
+
+namespace {
+
+// The labels of the rows of a company table as the server wrote them (HTML escapes kept): the
+// pop-up's "th" cells, or t1's label cells.
+QStringList tableLabels(const QByteArray &body, bool popup)
+{
+    const QString html = QString::fromUtf8(body);
+    const int from = html.indexOf(popup ? QStringLiteral("id=\"popBasicCardBody\"") : QStringLiteral("id=\"t1\""));
+    const int to = html.indexOf(QStringLiteral("</table>"), from);
+    if (from < 0)
+        return {};
+    static const QRegularExpression th(QStringLiteral("<th scope=\"row\">(.*?)</th>"));
+    static const QRegularExpression td(QStringLiteral("<td class=\"fb-label\">(.*?)</td>"));
+    QStringList labels;
+    auto it = (popup ? th : td).globalMatch(html.mid(from, to - from));
+    while (it.hasNext())
+        labels << it.next().captured(1);
+    return labels;
+}
+
+const QStringList kPopupLabels = {"統一編號", "核發日期", "原始登記日期", "廠商中文名稱", "廠商英文名稱", "中文營業地址",
+                                  "英文營業地址", "代表人", "電話號碼1", "電話號碼2", "傳真號碼", "原中文名稱",
+                                  "原英文名稱", "網站", "電子信箱", "進口資格", "出口資格"};
+const QStringList kT1Labels = {"統一編號", "登記現況", "核發日期", "廠商中文名稱", "廠商英文名稱",
+                               "中文營業地址", "英文營業地址", "代表人", "電話號碼1", "電話號碼2",
+                               "傳真號碼", "進口資格", "出口資格", "原登記日期", "電子信箱"};
+
+QStringList inserted(QStringList labels, int at, const QString &label)
+{
+    labels.insert(at, label);
+    return labels;
+}
+
+} // namespace
+
+// layout=popup, the company page as the live one is today: the form with its picture code and
+// verifySHidden, the code checked by ?p=CODE (an empty answer accepts it), the answer a list in
+// #listContainer without t1, errors in a visible div.alert-danger, and the pop-up's values from a
+// JSON request that needs the page's verifySHidden.
+void TestReplica::companyPopupLayout()
+{
+    const QString page = QStringLiteral("/fb/web/queryBasicf.do?layout=popup");
+    const Answer form = get(page);
+    QCOMPARE(form.status, 200);
+    for (const char *n : {"id=\"q_BanNo\"", "id=\"realPic\" class=\"fb-pic\" src=\"/fb/image.do", "id=\"verifyCode\"",
+                          "name=\"state\" value=\"queryAll\"", "name=\"querySubmit\"", "id=\"kdbase_popBasic\"",
+                          "id=\"popBasicCardBody\"", ">關閉視窗</button>", "function kdbase_showPopBasic(banNo)"})
+        QVERIFY2(form.body.contains(n), n);
+    QVERIFY(!form.body.contains("id=\"t1\"") && !form.body.contains("@@") && !form.body.contains("<!--replica:"));
+    const QString token = QRegularExpression(QStringLiteral("id=\"verifySHidden\" name=\"verifySHidden\" value=\"([0-9A-F]{32})\""))
+                              .match(QString::fromUtf8(form.body))
+                              .captured(1);
+    QVERIFY(!token.isEmpty());
+    QVERIFY(!get(page).body.contains("value=\"" + token.toLatin1() + "\"")); // a new one each time
+
+    auto newCode = [this] {
+        get(QStringLiteral("/fb/image.do?n=1"));
+        return m_server->pictureCode();
+    };
+    QString code = newCode();
+    const QString wrong = QString::number((code.toInt() + 1) % 10000).rightJustified(4, QLatin1Char('0'));
+    auto check = [this](const QString &typed) {
+        return post(QStringLiteral("/fb/ajax/jsonChkReal.jsp?p=") + typed, "q=undefined");
+    };
+    QCOMPARE(check(code).status, 200);
+    QCOMPARE(check(code).body, QByteArray());
+    QVERIFY(!check(wrong).body.trimmed().isEmpty());
+    QVERIFY(!check(QString()).body.trimmed().isEmpty());
+
+    auto query = [&](const QByteArray &banNo, const QString &typed) {
+        return post(page, "q_BanNo=" + banNo + "&verifyCode=" + typed.toLatin1() + "&state=queryAll&verifySHidden=" +
+                              token.toLatin1() + "&querySubmit=");
+    };
+    const QByteArray visibleAlert = "<div id=\"queryMessage\" class=\"alert alert-danger\" role=\"alert\">";
+    const Answer refused = query("90000015", wrong);
+    QVERIFY(refused.body.contains(visibleAlert + "驗證碼錯誤</div>"));
+    QVERIFY(refused.body.contains("id=\"q_BanNo\" name=\"q_BanNo\" maxlength=\"8\" value=\"\""));
+    QVERIFY(!refused.body.contains("id=\"listContainer\""));
+
+    const Answer answer = query("90000015", code);
+    QVERIFY(answer.body.contains("符合查詢結果共 1 筆"));
+    QVERIFY(answer.body.contains("<div id=\"listContainer\">"));
+    QVERIFY(answer.body.contains("<td class=\"align-middle\"><a href=\"#\" onclick=\"kdbase_showPopBasic('90000015');"));
+    QVERIFY(!answer.body.contains("id=\"t1\"") && !answer.body.contains(visibleAlert));
+
+    const Answer unknown = query("12345678", newCode());
+    QVERIFY(unknown.body.contains(visibleAlert + "查無資料</div>"));
+    QVERIFY(!unknown.body.contains("id=\"listContainer\""));
+
+    // The pop-up's data: every documented value in row order, for the page's verifySHidden only.
+    auto popBasic = [this](const QByteArray &banNo, const QString &hidden) {
+        const Answer a = post(QStringLiteral("/fb/common/popBasic.action"),
+                              "{\"banNo\":\"" + banNo + "\",\"verifySHidden\":\"" + hidden.toLatin1() + "\"}",
+                              "application/json; charset=UTF-8");
+        return QJsonDocument::fromJson(a.body).object();
+    };
+    const QJsonArray samples = lookupSamples().value(QStringLiteral("company")).toObject().value(QStringLiteral("samples")).toArray();
+    for (const QJsonValue &v : samples) {
+        const QJsonObject sample = v.toObject();
+        const QJsonObject o = popBasic(sample.value(QStringLiteral("banNo")).toString().toLatin1(), token);
+        QCOMPARE(o.value(QStringLiteral("result")).toString(), QStringLiteral("success"));
+        const QJsonArray list = o.value(QStringLiteral("retrieveDataList")).toArray();
+        const QJsonArray documented = sample.value(QStringLiteral("popBasic")).toArray();
+        QCOMPARE(list.size(), documented.isEmpty() ? 0 : 1);
+        if (documented.isEmpty())
+            continue;
+        const QJsonArray values = list.at(0).toArray();
+        QCOMPARE(values.size(), documented.size());
+        for (int i = 0; i < values.size(); ++i)
+            QCOMPARE(values.at(i).toString(), documented.at(i).toObject().value(QStringLiteral("text")).toString());
+        // The cells that the designed table also has carry the same values.
+        const QJsonArray rows = sample.value(QStringLiteral("rows")).toArray();
+        QCOMPARE(values.at(3).toString(), rows.at(3).toObject().value(QStringLiteral("text")).toString());
+        if (rows.size() > 14)
+            QCOMPARE(values.at(14).toString(), rows.at(14).toObject().value(QStringLiteral("text")).toString());
+    }
+    QCOMPARE(popBasic("90000015", QStringLiteral("0123456789ABCDEF0123456789ABCDEF")).value(QStringLiteral("result")).toString(),
+             QStringLiteral("fail"));
+    QCOMPARE(popBasic("90000015", QString()).value(QStringLiteral("result")).toString(), QStringLiteral("fail"));
+    QCOMPARE(popBasic("12345678", token).value(QStringLiteral("retrieveDataList")).toArray().size(), 0);
+}
+
+void TestReplica::companyLabelVariants_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("popup");
+    QTest::addColumn<QStringList>("labels");
+    QStringList blank = kPopupLabels;
+    blank[8] = QStringLiteral("電話號碼 1");
+    blank[9] = QStringLiteral("電話號碼 2");
+    QStringList alternative = kPopupLabels;
+    alternative[11] = QStringLiteral("廠商原中文名稱");
+    alternative[13] = QStringLiteral("廠商網址");
+    QTest::newRow("pop-up") << "/fb/web/queryBasicf.do?layout=popup" << true << kPopupLabels;
+    QTest::newRow("pop-up, blank") << "/fb/web/queryBasicf.do?layout=popup&labelBlank=1" << true << blank;
+    QTest::newRow("pop-up, alternative") << "/fb/web/queryBasicf.do?layout=popup&labelAlt=1" << true << alternative;
+    QTest::newRow("pop-up, extra row")
+        << "/fb/web/queryBasicf.do?layout=popup&labelBlank=1&extraRow=%3Cb%20id%3Dx%3E" << true
+        << inserted(blank, 3, QStringLiteral("&lt;b id=x&gt;"));
+    QTest::newRow("t1") << "/fb/web/queryBasicf.do?q_BanNo=90000015" << false << kT1Labels;
+    QTest::newRow("t1, extra row") << "/fb/web/queryBasicf.do?q_BanNo=90000015&extraRow=登記現況" << false
+                                   << inserted(kT1Labels, 3, QStringLiteral("登記現況"));
+    QTest::newRow("t1 of 11 rows, extra row, late values")
+        << "/fb/web/queryBasicf.do?q_BanNo=90000011&extraRow=%E7%99%BB%E8%A8%98%E7%8F%BE%E6%B3%81&lateBasic=1" << false
+        << inserted(kT1Labels.mid(0, 11), 3, QStringLiteral("登記現況"));
+    QTest::newRow("t1 without rows, extra row") << "/fb/web/queryBasicf.do?q_BanNo=90000000&extraRow=X" << false
+                                                << QStringList();
+}
+
+// The label variants: the pop-up's labels in the live order (with a blank, with the other names),
+// and a row added above the Chinese name, also on the designed t1, whose value is there at once.
+void TestReplica::companyLabelVariants()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, popup);
+    QFETCH(QStringList, labels);
+    const Answer a = get(path);
+    QCOMPARE(a.status, 200);
+    QCOMPARE(tableLabels(a.body, popup), labels);
+    QVERIFY(!a.body.contains("<b id=x>"));
+    const QByteArray extraValue = "<td><span>新增欄位內容</span></td>";
+    QCOMPARE(a.body.contains(popup ? extraValue : "<td>新增欄位內容</td>"), path.contains(QLatin1String("extraRow")) && !labels.isEmpty());
+    if (popup) // the value cells, in order, empty until the call
+        QCOMPARE(a.body.count("\"><span></span></td></tr>"), 17);
+    else if (path.contains(QLatin1String("lateBasic")))
+        QCOMPARE(a.body.count("<td></td>"), labels.size() - 1);
 }
 
 // The samples are listed alike by --samples-json and /api/lookupSamples, and the README carries

@@ -35,6 +35,31 @@ QString rowScript(int j)
         .arg(j);
 }
 
+// A page whose message boxes (alert, confirm, prompt, and the question before leaving) a test
+// answers, as a user would; it keeps what they said.
+class DialogPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+    QStringList boxes; // "kind: text"
+    bool confirmAnswer = true;
+    QString promptAnswer;
+
+protected:
+    void javaScriptAlert(const QUrl &, const QString &text) override { boxes << QStringLiteral("alert: ") + text; }
+    bool javaScriptConfirm(const QUrl &, const QString &text) override
+    {
+        boxes << QStringLiteral("confirm: ") + text;
+        return confirmAnswer;
+    }
+    bool javaScriptPrompt(const QUrl &, const QString &text, const QString &, QString *result) override
+    {
+        boxes << QStringLiteral("prompt: ") + text;
+        *result = promptAnswer;
+        return true;
+    }
+};
+
 } // namespace
 
 class TestReplicaPages : public QObject {
@@ -68,6 +93,13 @@ private slots:
     void queryThatLoadsAPage_data();
     void queryThatLoadsAPage();
     void pagesWorkWithoutEval();
+    void companyPopupLayout();
+    void companyExtraRowAboveTheValues();
+    void statusMenuBringsTheFormLate_data();
+    void statusMenuBringsTheFormLate();
+    void messageBoxes_data();
+    void messageBoxes();
+    void beforeUnloadAsksBeforeLeaving();
 
 private:
     bool load(const QString &path);
@@ -80,6 +112,10 @@ private:
     bool navigateBy(const QString &script);
     // One lookup's entry in /api/lookupSamples ("manifest", "vessel", "company").
     QJsonObject samples(const QString &lookup);
+    // The status grid as the status dialog reads it: the pager text, then every page's rows.
+    QStringList harvestGrid();
+    // A page that answers message boxes, in the view.
+    DialogPage *dialogPage();
 
     std::unique_ptr<ReplicaProcess> m_server;
     std::unique_ptr<QWebEngineView> m_view;
@@ -802,6 +838,276 @@ void TestReplicaPages::pagesWorkWithoutEval()
     eval(QStringLiteral("document.getElementById('qvslRegNo').value='KHH2401';doQuery();"));
     QVERIFY(waitFor(QStringLiteral("document.getElementById('queryResult').getAttribute('data-state')==='ready'")));
     QCOMPARE(json(QStringLiteral("document.getElementById('transTypeCd').innerText")), QStringLiteral("\"海\""));
+}
+
+QStringList TestReplicaPages::harvestGrid()
+{
+    const QString rows = QStringLiteral("Array.prototype.map.call(document.getElementById('queryResult')"
+                                        ".querySelector('tbody[role=\"rowgroup\"]').rows, function (r) { return r.innerText; })");
+    QStringList out{json(kPager)};
+    for (int page = 2;; ++page) {
+        out << json(rows);
+        if (eval(QStringLiteral("document.querySelector('[title=\"下一頁\"]').classList.contains('k-state-disabled')")).toBool())
+            break;
+        json(kNext);
+        if (!waitFor(QStringLiteral("document.querySelector('.k-grid').getAttribute('data-page')==='%1'&&"
+                                    "document.getElementById('queryResult').getAttribute('data-state')==='ready'")
+                         .arg(page))) {
+            out << QStringLiteral("page %1 not shown").arg(page);
+            break;
+        }
+    }
+    return out;
+}
+
+DialogPage *TestReplicaPages::dialogPage()
+{
+    auto *page = new DialogPage(m_view.get());
+    m_view->setPage(page);
+    return page;
+}
+
+// layout=popup: a wrong picture code brings the form back with a visible div.alert-danger; the
+// right one gives "符合查詢結果共 N 筆" and a list without t1; its link shows the modal at once,
+// its values later (basicDelay), as documented; "關閉視窗" closes it.
+void TestReplicaPages::companyPopupLayout()
+{
+    QVERIFY(load(QStringLiteral("/fb/web/queryBasicf.do?layout=popup&basicDelay=700&csp=noeval")));
+    const QString picture = QStringLiteral("document.getElementById('realPic').complete&&"
+                                           "document.getElementById('realPic').naturalWidth>0");
+    QVERIFY(waitFor(picture));
+    auto fill = [this](const QString &code) {
+        eval(QStringLiteral("document.getElementById('q_BanNo').value='90000022';"
+                            "document.getElementById('verifyCode').value=%1;").arg(jsLiteral(code)));
+    };
+    const QString code = m_server->pictureCode();
+    fill(code == QLatin1String("1111") ? QStringLiteral("2222") : QStringLiteral("1111"));
+    QVERIFY(navigateBy(QStringLiteral("document.getElementById('btnQuery').click()")));
+    const QString alert = QStringLiteral("(function(){var a=document.querySelector('div.alert-danger');"
+                                         "return a&&a.offsetHeight>0?a.innerText:null;})()");
+    QCOMPARE(json(alert), QStringLiteral("\"驗證碼錯誤\""));
+    QCOMPARE(json(QStringLiteral("document.getElementById('q_BanNo').value")), QStringLiteral("\"\""));
+
+    QVERIFY(waitFor(picture));
+    fill(m_server->pictureCode());
+    QVERIFY(navigateBy(QStringLiteral("document.getElementById('btnQuery').click()")));
+    QCOMPARE(QUrlQuery(m_view->url()).queryItemValue(QStringLiteral("layout")), QStringLiteral("popup"));
+    QCOMPARE(json(alert), QStringLiteral("null"));
+    QVERIFY(eval(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("符合查詢結果共 1 筆")));
+    QCOMPARE(json(QStringLiteral("document.getElementById('t1')")), QStringLiteral("null"));
+    QCOMPARE(json(QStringLiteral("document.querySelectorAll('#listContainer td.align-middle').length")), QStringLiteral("4"));
+
+    const QString modalShown = QStringLiteral("document.getElementById('kdbase_popBasic').offsetHeight>0");
+    QCOMPARE(eval(modalShown).toBool(), false);
+    eval(QStringLiteral("document.querySelector('#listContainer a').click()"));
+    QVERIFY(waitFor(modalShown));
+    auto value = [this](const QString &id) { return json(QStringLiteral("document.querySelector('#%1 span').innerText").arg(id)); };
+    QCOMPARE(value(QStringLiteral("cNameM")), QStringLiteral("\"\"")); // the values come later
+    QVERIFY(waitFor(QStringLiteral("document.querySelector('#banNoM span').innerText!==''")));
+    const QJsonArray documented = findSample(samples(QStringLiteral("company")).value(QStringLiteral("samples")).toArray(),
+                                             QStringLiteral("banNo"), QStringLiteral("90000022"))
+                                      .value(QStringLiteral("popBasic"))
+                                      .toArray();
+    QStringList products;
+    for (const QJsonValue &v : documented) {
+        const QJsonObject cell = v.toObject();
+        if (cell.value(QStringLiteral("id")).isNull())
+            products << cell.value(QStringLiteral("text")).toString();
+        else
+            QCOMPARE(unquote(value(cell.value(QStringLiteral("id")).toString())), cell.value(QStringLiteral("readBack")).toString());
+    }
+    QCOMPARE(json(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#popBasicCardBody tr'),"
+                                 "function(r){return r.cells[0].innerText;})")),
+             QStringLiteral("[\"統一編號\",\"核發日期\",\"原始登記日期\",\"廠商中文名稱\",\"廠商英文名稱\",\"中文營業地址\","
+                            "\"英文營業地址\",\"代表人\",\"電話號碼1\",\"電話號碼2\",\"傳真號碼\",\"原中文名稱\",\"原英文名稱\","
+                            "\"網站\",\"電子信箱\",\"進口資格\",\"出口資格\",\"營業項目\",\"營業項目\"]"));
+    QCOMPARE(eval(QStringLiteral("document.querySelector('#popBasicCardBody tr:last-child td').innerText")).toString(),
+             products.value(1));
+    eval(QStringLiteral("Array.prototype.filter.call(document.querySelectorAll('#kdbase_popBasic button'),"
+                        "function(b){return b.innerText==='關閉視窗';})[0].click()"));
+    QVERIFY(waitFor(QStringLiteral("!(") + modalShown + QLatin1Char(')')));
+}
+
+// extraRow=LABEL on the designed page: the form passes it on, and t1 has a row of that label above
+// the Chinese name, which keeps its own value when the late values arrive.
+void TestReplicaPages::companyExtraRowAboveTheValues()
+{
+    QVERIFY(load(QStringLiteral("/fb/web/queryBasicf.do?extraRow=%E7%99%BB%E8%A8%98%E7%8F%BE%E6%B3%81&lateBasic=1&basicDelay=200")));
+    eval(QStringLiteral("document.getElementById('q_BanNo').value='90000015';"));
+    QVERIFY(navigateBy(QStringLiteral("document.getElementById('btnQuery').click()")));
+    QCOMPARE(QUrlQuery(m_view->url()).queryItemValue(QStringLiteral("extraRow"), QUrl::FullyDecoded), QStringLiteral("登記現況"));
+    QCOMPARE(json(QStringLiteral("document.getElementById('t1').getElementsByTagName('tbody')[0].getElementsByTagName('tr').length;")),
+             QStringLiteral("16"));
+    auto cell = [this](int row, int column) {
+        return json(QStringLiteral("document.getElementById('t1').querySelector('tbody').rows[%1].cells[%2].innerText;")
+                        .arg(row)
+                        .arg(column));
+    };
+    eval(QStringLiteral("kdbase_showPopBasic('90000015')"));
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('t1').querySelector('tbody').rows[0].cells[1].innerText!==''")));
+    QCOMPARE(cell(3, 0), QStringLiteral("\"登記現況\""));
+    QCOMPARE(cell(3, 1), QStringLiteral("\"新增欄位內容\""));
+    QCOMPARE(cell(4, 0), QStringLiteral("\"廠商中文名稱\""));
+    QCOMPARE(cell(4, 1), QStringLiteral("\"範例國際貿易股份有限公司\""));
+    QCOMPARE(cell(15, 1), QStringLiteral("\"trade@sample-intl.example\""));
+}
+
+void TestReplicaPages::statusMenuBringsTheFormLate_data()
+{
+    QTest::addColumn<QString>("crumbs"); // the breadCrumbs parameter
+    QTest::addColumn<QString>("direct"); // the function's own page
+    QTest::addColumn<QString>("field");  // the first field a dialog fills
+    QTest::addColumn<QString>("fill");
+    QTest::addColumn<QString>("button"); // the query button, where a user would click
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("more"); // further parameters of the menu's address
+    QTest::newRow("GB301, two pages")
+        << "免證查詢服務›進口通關流程›(GB301)進口報單通關流程查詢,openMenu('/APGQ/GB301'),#MENU_APGQ,#MENU_APGQ_2,/APGQ/GB301"
+        << "/APGQ/GB301" << "declNo" << "document.getElementById('declNo').value='AA/14/001/00051';"
+        << "GB301_SEARCH" << "document.getElementById('GB301_SEARCH').click()" << "";
+    QTest::newRow("GB307")
+        << "免證查詢服務›進口通關流程›(GB307)轉運申請書通關流程查詢,openMenu('/APGQ/GB307')"
+        << "/APGQ/GB307" << "tsApplType"
+        << "document.getElementById('tsApplType').value='T1';document.getElementById('imDeclNo').value='AA/14/002/00004';"
+        << "btnQuery" << "doQuery();" << "";
+    QTest::newRow("GB309 by vessel and S/O, path from pathUrl")
+        << "免證查詢服務,出口通關流程,(GB309)出口報單通關流程查詢,#MENU_APGQ,#MENU_APGQ_3,/APGQ/GB309"
+        << "/APGQ/GB309" << "inlineRadio4"
+        << "document.getElementById('inlineRadio4').checked=true;document.getElementById('qvslRegNo').value='KHH1234';"
+           "document.getElementById('qsoNo').value='SO0051';"
+        << "btnQuery" << "doQuery();" << "";
+    QTest::newRow("GB321 without eval")
+        << "免證查詢服務›快遞貨物通關流程›(GB321)快遞貨物通關流程查詢,openMenu('/APGQ/GB321')"
+        << "/APGQ/GB321" << "MAWB"
+        << "document.getElementById('transType').value='A';document.getElementById('MAWB').value='160-10000001';"
+           "document.getElementById('HAWB').value='H1';"
+        << "btnQuery" << "doQuery();" << "&csp=noeval";
+}
+
+// The menu entry: the function's form comes into the same document (no frame, no navigation)
+// formDelay ms after the load; a query covers the page with div.blockUI.blockOverlay, which takes
+// the clicks, until its answer shows; the answer is the direct page's, page for page.
+void TestReplicaPages::statusMenuBringsTheFormLate()
+{
+    QFETCH(QString, crumbs);
+    QFETCH(QString, direct);
+    QFETCH(QString, field);
+    QFETCH(QString, fill);
+    QFETCH(QString, button);
+    QFETCH(QString, query);
+    QFETCH(QString, more);
+    const QString ready = QStringLiteral("document.getElementById('queryResult').getAttribute('data-state')==='ready'");
+
+    QVERIFY(load(direct));
+    eval(fill);
+    eval(query);
+    QVERIFY(waitFor(ready));
+    const QStringList expected = harvestGrid();
+    QVERIFY2(expected.size() >= 2 && expected.first().contains(QStringLiteral("共")), qPrintable(expected.join(QLatin1Char('\n'))));
+
+    QVERIFY(load(QStringLiteral("/APGQ/LoginFree?breadCrumbs=") + QString::fromLatin1(QUrl::toPercentEncoding(crumbs)) +
+                 QStringLiteral("&formDelay=1500&queryDelay=1500") + more));
+    const QUrl entered = m_view->url();
+    eval(QStringLiteral("window.menuDocument=true;"));
+    const QString form = QStringLiteral("document.getElementById('%1')").arg(field);
+    QCOMPARE(json(form), QStringLiteral("null"));
+    QVERIFY(waitFor(form + QStringLiteral("!==null"), 15000));
+    QCOMPARE(json(QStringLiteral("window.menuDocument")), QStringLiteral("true"));
+    QCOMPARE(m_view->url(), entered);
+    QCOMPARE(json(QStringLiteral("document.querySelectorAll('iframe,frame').length")), QStringLiteral("0"));
+
+    eval(fill);
+    eval(query);
+    QCOMPARE(json(QStringLiteral("document.querySelector('div.blockUI.blockOverlay').offsetHeight===window.innerHeight")),
+             QStringLiteral("true"));
+    QCOMPARE(json(QStringLiteral("(function(){var b=document.getElementById('%1').getBoundingClientRect();"
+                                 "return document.elementFromPoint(b.left+b.width/2,b.top+b.height/2).classList.contains('blockUI');})()")
+                      .arg(button)),
+             QStringLiteral("true"));
+    QCOMPARE(json(kPager), QStringLiteral("null"));
+    QVERIFY(waitFor(ready + QStringLiteral("&&!document.querySelector('div.blockUI')")));
+    QCOMPARE(harvestGrid(), expected);
+    QCOMPARE(json(QStringLiteral("window.replicaQueries.length")), QStringLiteral("1"));
+}
+
+void TestReplicaPages::messageBoxes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("action"); // what the test does on the page first ("" for nothing)
+    QTest::addColumn<QString>("answer"); // to a confirm ("yes"/"no") or a prompt
+    QTest::addColumn<QString>("box");    // the box the page showed ("" for none)
+    QTest::addColumn<QString>("after");  // true once the page has gone on
+    const QString gb301 = QStringLiteral("document.getElementById('GB301_SEARCH').click();");
+    QTest::newRow("alert on a status page")
+        << "/APGQ/GB301?notice=%E7%B3%BB%E7%B5%B1%E7%B6%AD%E8%AD%B7" << "" << "" << "alert: 系統維護"
+        << "(window.replicaNotices[0]||{}).answer===true&&document.getElementById('declNo')!==null";
+    QTest::newRow("confirm, answered no")
+        << "/DBQ/vesselRegister?noticeKind=confirm&notice=continue%3F" << "" << "no" << "confirm: continue?"
+        << "(window.replicaNotices[0]||{}).answer===false";
+    QTest::newRow("prompt on the company page, passed on by its form")
+        << "/fb/web/queryBasicf.do?notice=name&noticeKind=prompt" << "" << "A'\"b" << "prompt: name"
+        << "(window.replicaNotices[0]||{}).answer==='A\\'\"b'&&document.querySelector('#queryForm input[name=\"noticeKind\"]').value==='prompt'";
+    QTest::newRow("alert, passed on by a link")
+        << "/DBQ/manifest?notice=x" << "" << "" << "alert: x"
+        << "document.querySelector('a[href*=\"import2\"]').getAttribute('href').indexOf('notice=x')>0";
+    QTest::newRow("no data by alert")
+        << "/APGQ/GB301?noDataAlert=1" << "document.getElementById('declNo').value='AA/14/001/00000';" + gb301 << ""
+        << "alert: 查無資料"
+        << "document.getElementById('queryResult').getAttribute('data-state')==='empty'&&"
+           "document.querySelector('#queryResult .k-grid')===null";
+    QTest::newRow("rows found: no alert")
+        << "/APGQ/GB301?noDataAlert=1" << "document.getElementById('declNo').value='AA/14/001/00001';" + gb301 << "" << ""
+        << "document.getElementById('queryResult').getAttribute('data-state')==='ready'";
+}
+
+// notice=TEXT (noticeKind alert, confirm, prompt) shows its box once the page has loaded and
+// keeps the answer; the parameters go on to the next page. noDataAlert=1: a query without rows
+// says "查無資料" by alert() and shows no grid.
+void TestReplicaPages::messageBoxes()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, action);
+    QFETCH(QString, answer);
+    QFETCH(QString, box);
+    QFETCH(QString, after);
+    DialogPage *page = dialogPage();
+    page->confirmAnswer = answer != QLatin1String("no");
+    page->promptAnswer = answer;
+    QVERIFY(load(path));
+    if (!action.isEmpty())
+        eval(action);
+    QVERIFY(waitFor(after));
+    if (box.isEmpty()) {
+        QTest::qWait(300);
+        QCOMPARE(page->boxes, QStringList());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(page->boxes, QStringList{box}, 5000);
+    }
+}
+
+// noticeKind=beforeunload: once the user has used the page, leaving it asks first; "no" keeps
+// the page, "yes" leaves.
+void TestReplicaPages::beforeUnloadAsksBeforeLeaving()
+{
+    DialogPage *page = dialogPage();
+    page->confirmAnswer = false;
+    QVERIFY(load(QStringLiteral("/APGQ/GB301?notice=unsaved&noticeKind=beforeunload")));
+    QTest::qWait(300);
+    QCOMPARE(page->boxes, QStringList());
+    // A user's click (the browser asks only on a page that has been used).
+    QWidget *surface = m_view->focusProxy();
+    QVERIFY(surface);
+    QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, QPoint(400, 150));
+    QTest::qWait(200);
+    eval(QStringLiteral("window.location.href='/APGQ/GB307';"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->boxes.size(), 1, 5000);
+    QVERIFY(page->boxes.first().startsWith(QStringLiteral("confirm: ")));
+    QTest::qWait(500);
+    QCOMPARE(m_view->url().path(), QStringLiteral("/APGQ/GB301"));
+    page->confirmAnswer = true;
+    QVERIFY(navigateBy(QStringLiteral("window.location.href='/APGQ/GB307';")));
+    QCOMPARE(m_view->url().path(), QStringLiteral("/APGQ/GB307"));
+    QCOMPARE(page->boxes.size(), 2);
 }
 
 QTEST_MAIN(TestReplicaPages)

@@ -15,6 +15,10 @@
  *   container grid of it (other endpoint, 10 rows a page, ids on the grid, pager and rows).
  *   The page parameter rowsPerPage=N gives the page's grid N rows a page instead; pagerRange=0
  *   leaves the range out of the pager text.
+ * - blockUI=1 (Replica.setBlockUI(true) on pages that always do it): while a grid's request runs,
+ *   div.blockUI.blockOverlay covers the page and takes every click, as the portal's pages do.
+ * - noDataAlert=1 (status pages): a query without rows reports "查無資料" by alert() and shows no
+ *   grid at all.
  * - Queries that load a new page (page parameter submitQuery=1): Replica.submitsQuery() says
  *   whether a query button submits; Replica.submitQuery(values) loads the page again with the
  *   queried field values; on that new document Replica.submittedQuery() hands them back, the page
@@ -123,6 +127,29 @@
     m.hidden = !text;
   }
 
+  // ---- the page covered while a query runs (blockUI) ----------------------------------------
+
+  var blockUI = params.get('blockUI') === '1';
+
+  function setBlockUI(on) {
+    blockUI = !!on;
+  }
+
+  // Covers the page (on) or uncovers it; the overlay takes every click while it is there.
+  function block(on) {
+    var present = document.querySelectorAll('div.blockUI');
+    if (!on) {
+      Array.prototype.forEach.call(present, function (e) { e.parentNode.removeChild(e); });
+      return;
+    }
+    if (!blockUI || present.length) return;
+    document.body.appendChild(el('div', { 'class': 'blockUI blockOverlay', style: 'z-index:1000;border:none;margin:0;' +
+      'padding:0;width:100%;height:100%;top:0;left:0;background-color:#000;opacity:0.4;cursor:wait;position:fixed' }));
+    document.body.appendChild(el('div', { 'class': 'blockUI blockMsg blockPage', style: 'z-index:1011;position:fixed;' +
+      'top:40%;left:35%;width:30%;padding:15px;text-align:center;background:#fff;border:3px solid #aaa;cursor:wait' },
+      '資料查詢中，請稍候…'));
+  }
+
   // ---- the status grid ------------------------------------------------------------------
 
   // The rows a page of the page's grid: rowsPerPage=N where given (1 to 1000), else designed.
@@ -165,6 +192,7 @@
   // the server first); until then the grid shows what it showed.
   StatusGrid.prototype.search = function (query) {
     var self = this;
+    block(true);
     var later = this.gb ? Number(params.get('queryStart')) || 0 : 0;
     if (later > 0) {
       setTimeout(function () { self.startSearch(query); }, later);
@@ -224,6 +252,7 @@
     if (fail) qs.set('fail', fail);
     this.setState('loading');
     if (this.grid) this.grid.classList.add('k-state-loading');
+    block(true);
     fetch(this.endpoint + '?' + qs.toString(), { cache: 'no-store' })
       .then(function (r) {
         if (!r.ok) throw new Error('HTTP ' + r.status);
@@ -232,10 +261,12 @@
       .then(function (data) {
         if (seq !== self.loadSeq) return;
         self.render(data);
+        block(false);
       })
       .catch(function (err) {
         if (seq !== self.loadSeq) return;
         self.failed(err, first, page);
+        block(false);
       });
   };
 
@@ -317,6 +348,17 @@
   };
 
   StatusGrid.prototype.render = function (data) {
+    // noDataAlert=1: no rows are reported by a message box, as some portal pages do, not by a grid.
+    if (!data.total && this.gb && params.get('noDataAlert') === '1') {
+      this.grid = null;
+      this.total = 0;
+      this.page = 0;
+      this.requestedPage = 0;
+      this.container.textContent = '';
+      this.setState('empty');
+      setTimeout(function () { window.alert('查無資料'); }, 0);
+      return;
+    }
     if (!this.grid) this.build(data.columns);
     this.total = data.total;
     this.page = data.total ? data.page : 0;
@@ -430,6 +472,7 @@
     submittedQuery: submittedQuery,
     queryInPlace: queryInPlace,
     rowsPerPage: rowsPerPage,
+    setBlockUI: setBlockUI,
     params: params,
     carryParams: carryParams,
     instrumentFields: instrumentFields,
@@ -535,4 +578,45 @@
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', apply);
   else apply();
   window.addEventListener('load', renameAll);
+  // A page that brings in a function's form and script later (the status menu) says so.
+  window.addEventListener('replicacontentadded', renameAll);
+})();
+
+/* Notices (any page): notice=TEXT makes the page announce TEXT once it has loaded, as portals
+ * announce maintenance: noticeKind=alert (default) by alert(), confirm by confirm(), prompt by
+ * prompt(TEXT, ''); beforeunload asks before the page is left instead (the browser shows its own
+ * question, and only once the user has used the page). What the box answered is kept in
+ * window.replicaNotices ({kind, text, answer}). Both parameters are passed on like csp.
+ */
+(function () {
+  'use strict';
+
+  var params = new URLSearchParams(window.location.search);
+  var text = params.get('notice');
+  if (text === null) return;
+  var kind = params.get('noticeKind') || 'alert';
+  window.replicaNotices = [];
+  window.Replica.carryParams(['notice', 'noticeKind']);
+
+  if (kind === 'beforeunload') {
+    window.addEventListener('beforeunload', function (ev) {
+      window.replicaNotices.push({ kind: kind, text: text, answer: null });
+      ev.preventDefault();
+      ev.returnValue = text;
+      return text;
+    });
+    return;
+  }
+  window.addEventListener('load', function () {
+    setTimeout(function () {
+      var entry = { kind: kind, text: text, answer: null };
+      window.replicaNotices.push(entry);
+      if (kind === 'confirm') entry.answer = window.confirm(text);
+      else if (kind === 'prompt') entry.answer = window.prompt(text, '');
+      else {
+        window.alert(text);
+        entry.answer = true;
+      }
+    }, 0);
+  });
 })();
