@@ -4,7 +4,7 @@
 // texts its page shows; replica/README.md tabulates them and `--samples-json` prints them with
 // the values a dialog reads back.
 
-#include "JsonText.h"
+#include "Json.h"
 
 #include <string>
 #include <utility>

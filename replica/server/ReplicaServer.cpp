@@ -1,6 +1,6 @@
 #include "ReplicaServer.h"
 
-#include "JsonText.h"
+#include "Json.h"
 #include "LookupSamples.h"
 #include "PictureCode.h"
 #include "StatusSamples.h"
@@ -173,7 +173,7 @@ std::string attributeEscape(const std::string &s)
 void badRequest(httplib::Response &res, const std::string &message)
 {
     res.status = 400;
-    res.set_content(jsonText(Json{{"error", message}}), kJsonType);
+    res.set_content(jsonLine(Json{{"error", message}}), kJsonType);
 }
 
 Json fieldList(const std::vector<Field> &fields, std::string (*label)(const std::string &))
@@ -319,7 +319,7 @@ void ReplicaServer::Impl::handle(const httplib::Request &req, httplib::Response 
         return serveSamples(res);
     if (req.path == "/api/lookupSamples") {
         res.status = 200;
-        res.set_content(jsonText(allSamplesJson()), kJsonType);
+        res.set_content(jsonLine(allSamplesJson()), kJsonType);
         return;
     }
     if (req.path == "/api/manifest")
@@ -339,7 +339,7 @@ void ReplicaServer::Impl::handle(const httplib::Request &req, httplib::Response 
         return serveCodeCheck(req, res);
     if (req.path == "/api/picCode") {
         res.status = 200;
-        res.set_content(jsonText(Json{{"code", pictures.last()}}), kJsonType);
+        res.set_content(jsonLine(Json{{"code", pictures.last()}}), kJsonType);
         return;
     }
     if (req.path == "/fb/web/queryBasicf.do" || req.path == "/fb/web/queryBasicf.do.html")
@@ -466,13 +466,13 @@ void ReplicaServer::Impl::serveStatus(const httplib::Request &req, httplib::Resp
     out["columns"] = statusColumns(kind);
     out["rows"] = std::move(rows);
     res.status = 200;
-    res.set_content(jsonText(out), kJsonType);
+    res.set_content(jsonLine(out), kJsonType);
 }
 
 void ReplicaServer::Impl::serveSamples(httplib::Response &res)
 {
     res.status = 200;
-    res.set_content(jsonText(statusSamplesJson()), kJsonType);
+    res.set_content(jsonLine(statusSamplesJson()), kJsonType);
 }
 
 namespace {
@@ -528,7 +528,7 @@ void ReplicaServer::Impl::serveManifest(const httplib::Request &req, httplib::Re
         out["containers"] = containerPage(sample, 1, pageSize);
     }
     res.status = 200;
-    res.set_content(jsonText(out), kJsonType);
+    res.set_content(jsonLine(out), kJsonType);
 }
 
 void ReplicaServer::Impl::serveContainers(const httplib::Request &req, httplib::Response &res)
@@ -538,7 +538,7 @@ void ReplicaServer::Impl::serveContainers(const httplib::Request &req, httplib::
         return;
     const ManifestSample *sample = findManifest(req.get_param_value("vslRegNo"), req.get_param_value("mftNo"));
     res.status = 200;
-    res.set_content(jsonText(containerPage(sample, page, pageSize)), kJsonType);
+    res.set_content(jsonLine(containerPage(sample, page, pageSize)), kJsonType);
 }
 
 void ReplicaServer::Impl::serveVessel(const httplib::Request &req, httplib::Response &res)
@@ -560,7 +560,7 @@ void ReplicaServer::Impl::serveVessel(const httplib::Request &req, httplib::Resp
             out["stale"] = fieldList(sample->stale, vesselFieldLabel);
     }
     res.status = 200;
-    res.set_content(jsonText(out), kJsonType);
+    res.set_content(jsonLine(out), kJsonType);
 }
 
 void ReplicaServer::Impl::serveCompany(const httplib::Request &req, httplib::Response &res)
@@ -578,7 +578,7 @@ void ReplicaServer::Impl::serveCompany(const httplib::Request &req, httplib::Res
         out["rows"] = std::move(rows);
     }
     res.status = 200;
-    res.set_content(jsonText(out), kJsonType);
+    res.set_content(jsonLine(out), kJsonType);
 }
 
 // The query page; with q_BanNo (the form submitted) also the result, rendered here so that the
@@ -713,7 +713,7 @@ void ReplicaServer::Impl::servePopBasic(const httplib::Request &req, httplib::Re
         out["retrieveDataList"] = std::move(list);
     }
     res.status = 200;
-    res.set_content(jsonText(out), kJsonType);
+    res.set_content(jsonLine(out), kJsonType);
 }
 
 // A new picture code for the visitor's session (a session is opened when there is none).
@@ -739,7 +739,7 @@ void ReplicaServer::Impl::serveCodeCheck(const httplib::Request &req, httplib::R
                         kHtmlType);
         return;
     }
-    res.set_content(jsonText(Json{{"result", pictures.matches(session, req.get_param_value("verifyCode"))}}), kJsonType);
+    res.set_content(jsonLine(Json{{"result", pictures.matches(session, req.get_param_value("verifyCode"))}}), kJsonType);
 }
 
 } // namespace replica

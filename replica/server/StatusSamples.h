@@ -4,7 +4,7 @@
 // states the AppWay and RLDate that the status dialog's interpretation derives from all of its
 // rows when the caller gave neither; replica/README.md tabulates them.
 
-#include "JsonText.h"
+#include "Json.h"
 
 #include <optional>
 #include <string>

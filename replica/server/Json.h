@@ -12,7 +12,7 @@ using Json = nlohmann::ordered_json;
 
 // Compact, UTF-8 passed through, one line. A request's invalid UTF-8 echoed back (a key) is
 // replaced instead of failing the answer.
-inline std::string jsonText(const Json &j)
+inline std::string jsonLine(const Json &j)
 {
     return j.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
