@@ -95,6 +95,14 @@ QString itemText(const ItemReport &report)
     return QStringLiteral("not checked (%1)").arg(report.note.isEmpty() ? QStringLiteral("after the query") : report.note);
 }
 
+QString boxText(const PageBoxReport &box)
+{
+    const QString answer = box.kind == QLatin1String("prompt") ? QStringLiteral("cancelled")
+                           : box.kind == QLatin1String("leave") ? QStringLiteral("left the page")
+                                                                : QStringLiteral("OK");
+    return QStringLiteral("box answered at once (%1): %2").arg(answer, box.text.simplified());
+}
+
 QString sampleText(const SampleReport &sample)
 {
     QString text;
@@ -175,6 +183,10 @@ QJsonObject pageJson(const PageReport &page)
     for (const ItemReport &item : page.items)
         items.append(itemJson(item));
     o.insert(QStringLiteral("items"), items);
+    QJsonArray boxes;
+    for (const PageBoxReport &box : page.boxes)
+        boxes.append(QJsonObject{{QStringLiteral("kind"), box.kind}, {QStringLiteral("text"), box.text}});
+    o.insert(QStringLiteral("boxes"), boxes);
     return o;
 }
 
@@ -225,6 +237,8 @@ QString tableText(const Report &report)
     for (const LookupReport &lookup : report.lookups) {
         for (const PageReport &page : lookup.pages) {
             rows.append({lookup.name, page.title(), QStringLiteral("(page)"), QString(), pageText(page)});
+            for (const PageBoxReport &box : page.boxes)
+                rows.append({lookup.name, page.title(), QStringLiteral("(%1)").arg(box.kind), QString(), boxText(box)});
             loaded += page.result == PageReport::Result::Loaded;
             failed += page.result == PageReport::Result::Failed;
             notSet += page.result == PageReport::Result::NotSet;

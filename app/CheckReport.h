@@ -24,6 +24,12 @@ struct ItemReport {
     qint64 foundAfterMs = -1;    // from the end of the load (or of the query) until it was there
 };
 
+// A box the page raised (alert, confirm, prompt, leave), answered at once by the check.
+struct PageBoxReport {
+    QString kind; // "alert", "confirm", "prompt", "leave"
+    QString text;
+};
+
 struct PageReport {
     enum class Result {
         Loaded,     // the document loaded; its items were looked for
@@ -41,6 +47,7 @@ struct PageReport {
     qint64 loadMs = -1;
     QString error;       // why it failed or was not reached
     QList<ItemReport> items;
+    QList<PageBoxReport> boxes; // in the order the page raised them
 
     // "GB301 進口報單通關流程查詢", or the name alone for a page opened by a link.
     QString title() const;

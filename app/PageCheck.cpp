@@ -9,6 +9,7 @@
 #include "automation/WebEngineBrowser.h"
 #include "dialogs/LookupContext.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -206,6 +207,7 @@ private:
     };
 
     automation::Browser &browser();
+    void boxesGoTo(PageReport *page);
     bool load(PageReport &report, const std::function<void()> &start, qint64 limitMs);
     void checkLookup(const Lookup &lookup, LookupReport &report);
     void checkLoaded(const QList<PageFacts> &pages, int index, LookupReport &report);
@@ -215,13 +217,33 @@ private:
     int m_deadlineMs = 60000;
     std::unique_ptr<automation::WebEngineBrowser> m_browser;
     Navigation m_navigation;
+    PageReport *m_boxesFor = nullptr; // the page whose boxes the check browser reports now
 };
+
+// A page's boxes would stop the check for good: they are answered at once, and each is reported
+// with the page that raised it. Those raised so far go to the page before.
+void Checker::boxesGoTo(PageReport *page)
+{
+    QCoreApplication::processEvents();
+    m_boxesFor = page;
+}
+
+void reportBoxesTo(automation::Browser &browser, QObject *context, const std::function<PageReport *()> &page)
+{
+    browser.setAnswerPageBoxes(true);
+    QObject::connect(&browser, &automation::Browser::pageBox, context,
+                     [page](automation::Browser::PageBox kind, const QString &text) {
+                         if (PageReport *report = page())
+                             report->boxes.append({automation::pageBoxName(kind), text});
+                     });
+}
 
 automation::Browser &Checker::browser()
 {
     if (!m_browser) {
         m_browser = std::make_unique<automation::WebEngineBrowser>();
         m_browser->setNavigationDeadline(m_deadlineMs);
+        reportBoxesTo(*m_browser, m_browser.get(), [this] { return m_boxesFor; });
         QObject::connect(m_browser.get(), &automation::Browser::navigationCompleted, m_browser.get(), [this](bool ok) {
             m_navigation.done = true;
             m_navigation.ok = ok;
@@ -240,6 +262,7 @@ automation::Browser &Checker::browser()
 bool Checker::load(PageReport &report, const std::function<void()> &start, qint64 limitMs)
 {
     browser(); // started and ready before the clock runs: the load time is the page's own
+    boxesGoTo(&report);
     m_navigation = {};
     QElapsedTimer clock;
     clock.start();
@@ -351,6 +374,7 @@ void Checker::checkLookup(const Lookup &lookup, LookupReport &report)
                 page.error = QStringLiteral("its entry page %1 did not load").arg(entry.title());
         }
     }
+    boxesGoTo(nullptr);
     if (!m_options.sample.isEmpty())
         runSample(lookup, report);
 }
@@ -394,6 +418,7 @@ void Checker::runSample(const Lookup &lookup, LookupReport &report)
         [&said](automation::MessageIcon, const QString &text) { said << text; });
 
     auto *dialogBrowser = new automation::WebEngineBrowser;
+    reportBoxesTo(*dialogBrowser, dialogBrowser, [&target] { return &target; });
     QPointer<QDialog> dialog = findDialog(lookup.section)->create(dialogBrowser, context);
     dialog->show();
     auto *steps = dialog->findChild<automation::StepRunner *>();
@@ -426,6 +451,7 @@ void Checker::runSample(const Lookup &lookup, LookupReport &report)
                                   : QStringLiteral("the lookup ended before its query");
     }
     sample.messages = said;
+    QCoreApplication::processEvents(); // the boxes raised so far
     if (dialog) {
         dialog->reject(); // closes it as its close box does: nothing is written
         delete dialog.data();

@@ -26,6 +26,7 @@ public:
     using Browser::loadFinished;
     using Browser::loadStarted;
     using Browser::lostBefore;
+    using Browser::pageBoxRaised;
     using Browser::setEngineReady;
 
 protected:
@@ -151,6 +152,30 @@ private slots:
             QCOMPARE(completed.takeFirst().first().toBool(), false);
         }
         QCOMPARE(engine.loads.size(), 1);
+    }
+
+    // The page's boxes: off, the engine shows them and nothing is reported; on, each is answered
+    // at once and reported later, never within the engine's call, in order with the other events.
+    void pageBoxes()
+    {
+        HandEngine engine;
+        engine.setEngineReady(true);
+        QStringList seen;
+        connect(&engine, &automation::Browser::pageBox, &engine, [&](automation::Browser::PageBox kind, const QString &text) {
+            seen << automation::pageBoxName(kind) + QLatin1Char(' ') + text;
+        });
+        connect(&engine, &automation::Browser::scriptCompleted, &engine, [&](const QString &json) { seen << json; });
+        QVERIFY(!engine.answersPageBoxes());
+        QVERIFY(!engine.pageBoxRaised(automation::Browser::PageBox::Alert, QStringLiteral("shown")));
+
+        engine.setAnswerPageBoxes(true);
+        engine.executeScript(QStringLiteral("a"));
+        QVERIFY(engine.pageBoxRaised(automation::Browser::PageBox::Alert, QStringLiteral("系統維護中")));
+        engine.answeredJson(engine.requests.at(0), QStringLiteral("1"));
+        QVERIFY(engine.pageBoxRaised(automation::Browser::PageBox::Prompt, QStringLiteral("code?")));
+        QVERIFY(engine.pageBoxRaised(automation::Browser::PageBox::Leave, QStringLiteral("leave?")));
+        QVERIFY(seen.isEmpty());
+        QTRY_COMPARE(seen, (QStringList{"alert 系統維護中", "1", "prompt code?", "leave leave?"}));
     }
 
     // A load that does not end within the deadline is stopped and fails once; its late end is

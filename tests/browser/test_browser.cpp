@@ -5,7 +5,11 @@
 #include "automation/WebEngineBrowser.h"
 #include "tests/support/ReplicaProcess.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QInputDialog>
 #include <QJsonArray>
+#include <QMessageBox>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -75,12 +79,16 @@ public:
         connect(&browser, &WebEngineBrowser::webMessageReceived, this, [this](const QString &text) {
             messages << text;
         });
+        connect(&browser, &WebEngineBrowser::pageBox, this, [this](WebEngineBrowser::PageBox kind, const QString &text) {
+            boxes << automation::pageBoxName(kind) + QStringLiteral(": ") + text;
+        });
     }
 
     QStringList completions;
     QList<bool> navigations;
     QStringList events;
     QStringList messages;
+    QStringList boxes;
     int contentLoads = 0;
 };
 
@@ -348,6 +356,97 @@ private slots:
         QVERIFY(waitFor([&] { return !recorder.navigations.isEmpty(); }));
         waitFor([] { return false; }, deadline + 500);
         QCOMPARE(recorder.navigations, QList<bool>{true});
+    }
+
+    // With the switch on, the page's alert, confirm and prompt, on load and on a click, are
+    // answered at once (OK; a prompt cancelled) and reported with their text; the page goes on.
+    // Off, they are shown to the user as the engine shows them, and not reported.
+    void pageBoxes_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("answered") << true;
+        QTest::newRow("shown") << false;
+    }
+
+    void pageBoxes()
+    {
+        QFETCH(bool, answer);
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        browser->setAnswerPageBoxes(answer);
+        Recorder recorder(*browser);
+        // Off: whoever sits at the screen reads each box and presses OK.
+        QStringList shown;
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown << box->text();
+                box->button(QMessageBox::Ok)->click();
+            } else if (auto *input = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+                shown << input->labelText();
+                input->accept();
+            }
+        });
+        user.start(20);
+
+        QVERIFY(load(*browser, recorder, page("boxes.html")));
+        QVERIFY(browser->executeScript(clickById("ask")));
+        QVERIFY(browser->executeScript(QStringLiteral("window.answers")));
+        QVERIFY(waitCompletions(recorder, 2));
+
+        const auto texts = [](const QString &when) {
+            return QStringList{QStringLiteral("系統維護中 ") + when, QStringLiteral("確定查詢？ ") + when,
+                               QStringLiteral("請輸入代碼 ") + when};
+        };
+        if (answer) {
+            QStringList expected;
+            for (const QString &when : {QStringLiteral("load"), QStringLiteral("click")}) {
+                const QStringList t = texts(when);
+                expected << QStringLiteral("alert: ") + t[0] << QStringLiteral("confirm: ") + t[1]
+                         << QStringLiteral("prompt: ") + t[2];
+            }
+            QCOMPARE(recorder.boxes, expected);
+            QVERIFY(shown.isEmpty());
+            QCOMPARE(recorder.completions.last(),
+                     QStringLiteral("[\"undefined\",\"true\",\"null\",\"undefined\",\"true\",\"null\"]"));
+        } else {
+            QVERIFY(recorder.boxes.isEmpty());
+            QCOMPARE(shown, texts(QStringLiteral("load")) + texts(QStringLiteral("click")));
+            QCOMPARE(recorder.completions.last(),
+                     QStringLiteral("[\"undefined\",\"true\",\"default\",\"undefined\",\"true\",\"default\"]"));
+        }
+    }
+
+    // A page that asks before it is left: with the switch on it is left at once, and the engine's
+    // question is reported.
+    void leavePageBox()
+    {
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        browser->setAnswerPageBoxes(true);
+        Recorder recorder(*browser);
+        int shown = 0; // a box on the screen would hold the test: it is closed and counted
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                ++shown;
+                box->close();
+            }
+        });
+        user.start(20);
+        QVERIFY(load(*browser, recorder, page("leave.html")));
+        // The engine asks only on a page the user has acted on: a click of the user's.
+        QWidget *surface = browser->view()->focusProxy();
+        QVERIFY(surface);
+        QVERIFY(waitFor([&] {
+            QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(300, 300));
+            return browser->evaluateBlocking(QStringLiteral("navigator.userActivation.hasBeenActive"), 1000)
+                   == QStringLiteral("true");
+        }));
+        QVERIFY(load(*browser, recorder, page("form.html")));
+        QCOMPARE(shown, 0);
+        QCOMPARE(recorder.boxes.size(), 1);
+        QVERIFY2(recorder.boxes.first().startsWith(QStringLiteral("leave: ")), qPrintable(recorder.boxes.first()));
     }
 
     // evaluateBlocking answers after the scripts issued before it have run, on a page that

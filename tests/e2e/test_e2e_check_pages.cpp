@@ -267,6 +267,54 @@ private slots:
         }
     }
 
+    // A page's boxes (a portal announces maintenance with alert()) would stop the check for good:
+    // they are answered at once and reported with the page that raised them, the check's own page
+    // loads and the sample's dialog alike; a script given as the address ends the check too.
+    void pageBoxesAreAnsweredAndReported()
+    {
+        const QByteArray timing = "[Timing]\nNavigationDeadline=5\n";
+        CheckRun onLoad(settings({{QStringLiteral("GB319"), QStringLiteral("/automation/boxes.html")}}, timing),
+                        {QStringLiteral("--lookup"), QStringLiteral("gb319"), QStringLiteral("--json")});
+        CheckRun onLoadTable(settings({{QStringLiteral("GB319"), QStringLiteral("/automation/boxes.html")}}, timing),
+                             {QStringLiteral("--lookup"), QStringLiteral("gb319")});
+        CheckRun sample(settings({{QStringLiteral("GB319"), QStringLiteral("/automation/boxes.html")}}, timing),
+                        {QStringLiteral("--lookup"), QStringLiteral("gb319"), QStringLiteral("--json"),
+                         QStringLiteral("--sample"), QStringLiteral("297-12345675")});
+        QByteArray script = settings() + timing;
+        script.replace("GB319=" + m_replica->url(QStringLiteral("/APGQ/GB319")).toEncoded(), "GB319=javascript:alert(1)");
+        CheckRun address(script, {QStringLiteral("--lookup"), QStringLiteral("gb319"), QStringLiteral("--json")});
+        finishAll({&onLoad, &onLoadTable, &sample, &address});
+
+        const auto boxesOf = [](const CheckRun &run) {
+            QStringList out;
+            const QJsonObject page = pageIn(lookupIn(run.json(), QStringLiteral("gb319")), QStringLiteral("GB319"));
+            for (const QJsonValue &box : page.value(QStringLiteral("boxes")).toArray())
+                out << box.toObject().value(QStringLiteral("kind")).toString() + QLatin1Char(' ')
+                           + box.toObject().value(QStringLiteral("text")).toString();
+            return out;
+        };
+        const QStringList onLoadBoxes{QStringLiteral("alert 系統維護中 load"), QStringLiteral("confirm 確定查詢？ load"),
+                                      QStringLiteral("prompt 請輸入代碼 load")};
+        QVERIFY2(onLoad.exitCode == 1, qPrintable(onLoad.describe())); // the page is no GB319: its items are missing
+        QCOMPARE(pageIn(lookupIn(onLoad.json(), QStringLiteral("gb319")), QStringLiteral("GB319"))
+                     .value(QStringLiteral("result")).toString(),
+                 QStringLiteral("loaded"));
+        QCOMPARE(boxesOf(onLoad), onLoadBoxes);
+        QCOMPARE(onLoadTable.linesWith(QStringLiteral("(alert)")).size(), 1);
+        QVERIFY2(onLoadTable.linesWith(QStringLiteral("(alert)")).constFirst().endsWith(
+                     QStringLiteral("box answered at once (OK): 系統維護中 load")),
+                 qPrintable(onLoadTable.describe()));
+        QVERIFY(onLoadTable.linesWith(QStringLiteral("(prompt)")).constFirst().contains(QStringLiteral("(cancelled)")));
+
+        // The check's load, then the sample dialog's own.
+        QVERIFY2(sample.exitCode == 1, qPrintable(sample.describe()));
+        QCOMPARE(boxesOf(sample), onLoadBoxes + onLoadBoxes);
+        QVERIFY(!lookupIn(sample.json(), QStringLiteral("gb319")).value(QStringLiteral("sample")).isNull());
+
+        QVERIFY2(address.exitCode == 1, qPrintable(address.describe()));
+        QCOMPARE(boxesOf(address), QStringList{QStringLiteral("alert 1")});
+    }
+
     // Pages that fail, never answer, have moved, or have no address.
     void pagesThatFailOrAreNotSet()
     {
