@@ -107,7 +107,8 @@ QString sampleText(const SampleReport &sample)
 {
     QString text;
     if (sample.ran)
-        text = QStringLiteral("the lookup's own steps ran its query on %1").arg(sample.page);
+        text = QStringLiteral("the lookup's own steps ran its query on %1").arg(sample.page)
+               + (sample.unchecked.isEmpty() ? QString() : QStringLiteral("; ") + sample.unchecked);
     else if (!sample.problem.isEmpty())
         text = QStringLiteral("FAILED: ") + sample.problem;
     else
@@ -211,7 +212,18 @@ QString Report::firstProblem() const
         }
         if (lookup.sample && !lookup.sample->ran && !lookup.sample->problem.isEmpty())
             return QStringLiteral("%1 · --sample %2: %3").arg(lookup.name, lookup.sample->value, lookup.sample->problem);
+        if (lookup.sample && lookup.sample->ran && !lookup.sample->unchecked.isEmpty())
+            return QStringLiteral("%1 · --sample %2: %3; give a value with results")
+                .arg(lookup.name, lookup.sample->value, lookup.sample->unchecked);
     }
+    // Not a single page had an address: an OK here would say the pages fit when none was looked at.
+    const bool checked = std::any_of(lookups.begin(), lookups.end(), [](const LookupReport &lookup) {
+        return std::any_of(lookup.pages.begin(), lookup.pages.end(), [](const PageReport &page) {
+            return page.result == PageReport::Result::Loaded || page.result == PageReport::Result::Failed;
+        });
+    });
+    if (!checked)
+        return QStringLiteral("nothing to check: no page of the chosen lookups has an address ([Pages] in settings.ini)");
     return QString();
 }
 
@@ -314,6 +326,7 @@ QByteArray jsonText(const Report &report)
             s.insert(QStringLiteral("ran"), lookup.sample->ran);
             s.insert(QStringLiteral("problem"), orNull(lookup.sample->problem));
             s.insert(QStringLiteral("note"), orNull(lookup.sample->note));
+            s.insert(QStringLiteral("unchecked"), orNull(lookup.sample->unchecked));
             s.insert(QStringLiteral("messages"), QJsonArray::fromStringList(lookup.sample->messages));
             l.insert(QStringLiteral("sample"), s);
         } else {

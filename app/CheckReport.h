@@ -60,6 +60,9 @@ struct SampleReport {
     QString problem;     // why it did not reach its query: counts as a failure
     QString note;        // why it was not run (its page not set or not loaded): counts as nothing itself
     QStringList messages; // what the lookup's dialog said in its boxes
+    // Why results of its query were not checked ("the query found nothing (the page says 查無資料),
+    // so its results were not checked"): a sample that checks nothing counts as a failure.
+    QString unchecked;
 };
 
 struct LookupReport {
@@ -75,9 +78,10 @@ struct Report {
     int itemWaitMs = 0;
     QList<LookupReport> lookups;
 
-    // The first thing that failed, in the order of the report; empty when there is none.
+    // The first thing that failed, in the order of the report, or that nothing was checked (no
+    // page has an address); empty when there is none.
     QString firstProblem() const;
-    // 0 when every checked item was found and every page loaded; else 1.
+    // 0 when every checked item was found, every page loaded, and something was checked; else 1.
     int exitCode() const { return firstProblem().isEmpty() ? 0 : 1; }
 };
 

@@ -62,6 +62,9 @@ QString probeOf(const PageItem &item)
     if (item.isPager())
         return QStringLiteral("(function(){try{var t=%1.innerText;return typeof t==='string'?t:null;}catch(e){return null;}})()")
             .arg(js::element(item));
+    if (item.tellsNothingFound())
+        return QStringLiteral("(function(){try{var e=%1;return !!e&&e.innerText.indexOf(%2)>=0;}catch(x){return false;}})()")
+            .arg(js::element(item), js::jsString(item.nothingFoundWords));
     if (item.withRows && item.kind == PageItem::Kind::Element)
         return QStringLiteral("(function(){try{var e=%1;return !!e&&(e.rows===undefined||e.rows.length>0);}catch(x){return false;}})()")
             .arg(js::element(item));
@@ -70,11 +73,13 @@ QString probeOf(const PageItem &item)
 
 // Looks for the items in the page until each is there or the wait is over; found items end the
 // wait at once. Items that need rows are judged by the page's pager: with a count of 0 they are
-// not looked for.
-void lookFor(automation::Browser &browser, QList<ItemReport *> items, qint64 waitMs)
+// not looked for. A page that says its query found nothing ends the wait too, and what it lacks
+// then is not checked. Returns why results of the query were not checked (the page found nothing,
+// the pager counts 0); empty when they all were.
+QString lookFor(automation::Browser &browser, QList<ItemReport *> items, qint64 waitMs)
 {
     if (items.isEmpty())
-        return;
+        return QString();
     QStringList probes;
     for (const ItemReport *report : items)
         probes << probeOf(report->item);
@@ -114,10 +119,15 @@ void lookFor(automation::Browser &browser, QList<ItemReport *> items, qint64 wai
             }
         }
         bool all = pagerOk;
+        bool nothing = false; // the page says its query found nothing, and no count says otherwise
         for (int i = 0; i < items.size(); ++i) {
             ItemReport *report = items[i];
             if (report->item.isPager())
                 continue;
+            if (report->item.tellsNothingFound()) {
+                nothing = nothing || (last.at(i).toBool() && !(count && *count > 0));
+                continue;
+            }
             if (report->item.withRows && hasPager && (!count || *count == 0))
                 continue; // judged at the end, by the pager
             if (last.at(i).toBool()) {
@@ -127,7 +137,7 @@ void lookFor(automation::Browser &browser, QList<ItemReport *> items, qint64 wai
                 all = false;
             }
         }
-        return all;
+        return all || nothing;
     };
 
     while (true) {
@@ -143,20 +153,37 @@ void lookFor(automation::Browser &browser, QList<ItemReport *> items, qint64 wai
 
     // The verdict on the last look.
     std::optional<int> count;
+    const PageItem *counted = nullptr;
     bool pagerFound = false;
     for (ItemReport *report : items) {
         if (report->item.isPager() && report->text) {
             pagerFound = true;
             count = report->count;
+            counted = &report->item;
         }
     }
+    const PageItem *saysNothing = nullptr;
+    for (int i = 0; i < items.size() && last.size() == items.size(); ++i) {
+        if (items[i]->item.tellsNothingFound() && last.at(i).toBool() && !(count && *count > 0))
+            saysNothing = &items[i]->item;
+    }
+    const QString nothingFound = QStringLiteral("the query found nothing");
     for (int i = 0; i < items.size(); ++i) {
         ItemReport *report = items[i];
         const QJsonValue value = last.size() == items.size() ? last.at(i) : QJsonValue();
         report->note.clear();
+        if (report->item.tellsNothingFound()) {
+            report->result = value.toBool() ? ItemReport::Result::Found : ItemReport::Result::NotChecked;
+            if (!value.toBool())
+                report->note = QStringLiteral("there only when the query finds nothing");
+            continue;
+        }
         if (report->item.isPager()) {
             if (report->count) {
                 report->result = ItemReport::Result::Found;
+            } else if (saysNothing) {
+                report->result = ItemReport::Result::NotChecked;
+                report->note = nothingFound;
             } else {
                 report->result = ItemReport::Result::Missing;
                 if (report->text)
@@ -173,11 +200,21 @@ void lookFor(automation::Browser &browser, QList<ItemReport *> items, qint64 wai
             continue;
         }
         report->result = value.toBool() ? ItemReport::Result::Found : ItemReport::Result::Missing;
+        if (report->result == ItemReport::Result::Missing && saysNothing) {
+            report->result = ItemReport::Result::NotChecked; // nothing to find: no fault of the page's
+            report->note = nothingFound;
+        }
         if (report->result == ItemReport::Result::Missing && report->item.withRows && count)
             report->note = QStringLiteral("the pager counts %1 rows").arg(*count);
-        if (report->result == ItemReport::Result::Missing)
+        if (report->result != ItemReport::Result::Found)
             report->foundAfterMs = -1;
     }
+    if (saysNothing)
+        return QStringLiteral("the query found nothing (the page says %1), so its results were not checked")
+            .arg(saysNothing->nothingFoundWords);
+    if (counted && count && *count == 0)
+        return QStringLiteral("its %1 counts 0, so the rows were not checked").arg(counted->label);
+    return QString();
 }
 
 QByteArray exchangeFileFor(const Lookup &lookup, const exchange::PairList &parameters)
@@ -445,7 +482,7 @@ void Checker::runSample(const Lookup &lookup, LookupReport &report)
             if (item.item.isAfterQuery())
                 afterQuery << &item;
         }
-        lookFor(*dialogBrowser, afterQuery, kItemWaitMs);
+        sample.unchecked = lookFor(*dialogBrowser, afterQuery, kItemWaitMs);
     } else {
         sample.problem = !reached ? QStringLiteral("the lookup's steps did not reach its query within %1 s").arg(limit / 1000)
                                   : QStringLiteral("the lookup ended before its query");

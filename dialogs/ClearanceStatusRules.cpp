@@ -50,7 +50,7 @@ void readParams(const QStringList &values, Params &p)
 QList<automation::PageFacts> pages()
 {
     using namespace page;
-    const QList<PageItem> results{resultArea, pager, rows, nextPage};
+    const QList<PageItem> results{resultArea, pager, rows, nextPage, nothingFound};
     return {
         {QStringLiteral("進口報單通關流程查詢"), QStringLiteral("GB301"), QList<PageItem>{declNo, gb301Search} + results},
         {QStringLiteral("轉運申請書通關流程查詢"), QStringLiteral("GB307"),
