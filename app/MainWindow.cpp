@@ -2,6 +2,7 @@
 
 #include "app/DelayFactor.h"
 #include "app/Dispatch.h"
+#include "app/ExchangeEncoding.h"
 #include "automation/Messages.h"
 #include "automation/WebEngineBrowser.h"
 #include "dialogs/LookupContext.h"
@@ -54,6 +55,8 @@ void MainWindow::dispatch()
 
     const DispatchEntry *entry = findDialog(section);
     if (!entry)
+        return;
+    if (!checkExchangeEncoding(section, context.exchange, m_files.settingsFile, *m_messages))
         return;
 
     QPointer<QDialog> dialog;

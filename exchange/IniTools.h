@@ -2,6 +2,7 @@
 // Access to the exchange file that the calling application shares with us.
 // Every call opens the file anew and lets go of it before returning.
 
+#include <QFileInfo>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -46,6 +47,15 @@ void writeValues(const QString &path, const QString &section, const PairList &pa
 void writeValue(const QString &path, const QString &section, const QString &key, const QString &value,
                 const QByteArray &ansiEncoding = {});
 
+// Whether the file at path begins with a byte-order mark (UTF-16LE, UTF-16BE, UTF-8), which names its
+// character set whatever the no-BOM setting says. False for a file that is missing or unreadable.
+bool hasByteOrderMark(const QString &path);
+
+// One key written into a file whose character set is not known: key, section and value must be
+// ASCII, whose bytes every ANSI code page shares, and every other byte of the file stays as it is.
+// One replace of the file, like every write. Throws WriteError (also for text that is not ASCII).
+void writeAsciiValue(const QString &path, const QString &section, const QString &key, const QString &value);
+
 // Removes what writes to the exchange file at path left behind when they were killed: our own
 // temporary files beside it (".Tovrin.ini.<pid>-<random>.tovrin-tmp") whose writer is gone. Nothing
 // else is touched, the caller's files least of all. Call once at start-up, before reading the file.
@@ -81,6 +91,15 @@ public:
     void writeValue(const QString &section, const QString &key, const QString &value) const
     {
         exchange::writeValue(m_path, section, key, value, m_ansiEncoding);
+    }
+
+    // The no-BOM character set named for this file when the file has no byte-order mark and the name
+    // is none we know: every write would be refused. Empty when the file can be written (or is missing).
+    QByteArray unknownEncoding() const
+    {
+        if (isEncodingSupported(m_ansiEncoding) || !QFileInfo::exists(m_path) || hasByteOrderMark(m_path))
+            return {};
+        return m_ansiEncoding;
     }
 
 private:
