@@ -3,6 +3,7 @@
 #include "app/Dispatch.h"
 #include "app/Lookups.h"
 #include "automation/ResultText.h"
+#include "automation/ScaledWaits.h"
 #include "automation/Scripts.h"
 #include "automation/StepRunner.h"
 #include "automation/StepTimer.h"
@@ -231,7 +232,7 @@ class Checker {
 public:
     explicit Checker(const Options &options) : m_options(options)
     {
-        m_deadlineMs = std::max(1, options.settings.timing.navigationDeadline) * 1000;
+        m_deadlineMs = automation::waits::secondsMs(std::max(1, options.settings.timing.navigationDeadline));
     }
 
     Report run();
@@ -353,7 +354,7 @@ void Checker::checkLoaded(const QList<PageFacts> &pages, int index, LookupReport
             continue;
         }
         const QString click = js::click(item.item) + QLatin1Char(';');
-        if (load(next, [this, click] { browser().evaluateBlocking(click, kProbeTimeoutMs); }, m_deadlineMs + kItemWaitMs))
+        if (load(next, [this, click] { browser().evaluateBlocking(click, kProbeTimeoutMs); }, qint64(m_deadlineMs) + kItemWaitMs))
             checkLoaded(pages, at, report);
     }
 }
@@ -394,7 +395,7 @@ void Checker::checkLookup(const Lookup &lookup, LookupReport &report)
             continue;
         }
         const QString address = page.address;
-        if (load(page, [this, address] { browser().navigate(address); }, m_deadlineMs + kItemWaitMs))
+        if (load(page, [this, address] { browser().navigate(address); }, qint64(m_deadlineMs) + kItemWaitMs))
             checkLoaded(pages, i, report);
     }
     // A page behind a link of a page that was not checked says why.
@@ -472,7 +473,7 @@ void Checker::runSample(const Lookup &lookup, LookupReport &report)
             timer->setEnabled(false);
     });
     // The dialog's own navigation deadline (at least a minute), then its designed waits.
-    const qint64 limit = std::max(m_deadlineMs, 60000) + 30000;
+    const qint64 limit = qint64(std::max(m_deadlineMs, 60000)) + 30000;
     const bool reached = waitUntil(
         [&] { return !dialog || !dialog->isVisible() || (steps && steps->hasPassed(automation::kQueryStep)); }, limit);
     if (reached && dialog && steps && steps->hasPassed(automation::kQueryStep)) {

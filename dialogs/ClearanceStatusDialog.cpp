@@ -1,6 +1,7 @@
 #include "dialogs/ClearanceStatusDialog.h"
 
 #include "automation/ResultText.h"
+#include "automation/ScaledWaits.h"
 #include "automation/Scripts.h"
 #include "automation/StepTimer.h"
 
@@ -174,7 +175,8 @@ void ClearanceStatusDialog::onExtractTick()
 bool ClearanceStatusDialog::readPagerAgain()
 {
     // A query that answers later than the extract tick would otherwise read as "nothing found".
-    const int retries = scaled(context().settings.timing.pagerRetry * 1000) / m_extractTimer->interval();
+    const int retries = automation::waits::readsAgain(context().settings.timing.pagerRetry, context().delayFactor,
+                                                      m_extractTimer->interval());
     if (m_pagerRetries >= retries)
         return false;
     ++m_pagerRetries;

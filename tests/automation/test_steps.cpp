@@ -1,4 +1,5 @@
 // The completion routing with its step counter, and the timer semantics every dialog's filling relies on.
+#include "automation/ScaledWaits.h"
 #include "automation/ScriptRouter.h"
 #include "automation/StepRunner.h"
 #include "automation/StepTimer.h"
@@ -17,6 +18,82 @@ namespace {
 class StepsTest : public QObject {
     Q_OBJECT
 private slots:
+    // Every wait scaled by the delay factor, at its extremes: a factor of 0 (waits gone, the
+    // minimums held), 1, one that made a page turn's pause and grace overflow (DelayTime 195226)
+    // and the largest there is; and the largest settings. Nothing overflows into a short wait:
+    // each is held at what a timer takes.
+    void scaledWaitsAtTheExtremes_data()
+    {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<int>("setting"); // designed ms, or [Timing] seconds
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<int>("ms");
+        const int max = std::numeric_limits<int>::max();
+        const int huge = 195226;
+        struct Row {
+            const char *wait;
+            int setting;
+            QList<int> byFactor; // for 0, 1, huge, max
+        };
+        const QList<Row> rows{
+            {"interval", 4000, {0, 4000, 780904000, max}},
+            {"interval", 10000, {0, 10000, 1952260000, max}}, // the company's reading again
+            {"page turn pause", 1000, {0, 1000, 195226000, max}},
+            {"page turn grace", 10, {10000, 10000, 1952260000, max}},
+            {"page turn grace", max, {max, max, max, max}},
+            {"navigation deadline", 60, {60000, 60000, max, max}},
+            {"navigation deadline", max, {60000, max, max, max}},
+            {"run deadline", 300, {300000, 300000, 3600000, 3600000}},
+            {"run deadline", max, {300000, 3600000, 3600000, 3600000}},
+            {"pager reads again", 10, {0, 10, 1952260, 2147483}},
+            {"pager reads again", max, {0, 2147483, 2147483, 2147483}},
+        };
+        const QList<int> factors{0, 1, huge, max};
+        for (const Row &row : rows) {
+            for (int i = 0; i < factors.size(); ++i)
+                QTest::addRow("%s %d × %d", row.wait, row.setting, factors[i])
+                    << QString::fromLatin1(row.wait) << row.setting << factors[i] << row.byFactor[i];
+        }
+    }
+    void scaledWaitsAtTheExtremes()
+    {
+        QFETCH(QString, wait);
+        QFETCH(int, setting);
+        QFETCH(int, factor);
+        QFETCH(int, ms);
+        namespace waits = automation::waits;
+        int got = -1;
+        if (wait == QLatin1String("interval")) {
+            got = automation::scaledInterval(setting, factor);
+            QCOMPARE(waits::scaled(setting, factor), got);
+            FakeBrowser browser;
+            automation::StepRunner steps(browser, {factor, false});
+            QCOMPARE(steps.scaled(setting), got);
+        } else if (wait == QLatin1String("page turn pause")) {
+            got = waits::pageTurn(setting, 10, factor, false).pauseMs;
+        } else if (wait == QLatin1String("page turn grace")) {
+            got = waits::pageTurn(1000, setting, factor, true).graceMs;
+        } else if (wait == QLatin1String("navigation deadline")) {
+            got = waits::navigationDeadlineMs(setting, factor);
+        } else if (wait == QLatin1String("run deadline")) {
+            got = waits::runDeadlineMs(setting, factor);
+        } else if (wait == QLatin1String("pager reads again")) {
+            got = waits::readsAgain(setting, factor, 1000);
+        }
+        QCOMPARE(got, ms);
+    }
+
+    // The longest interval is one a timer takes: it runs and does not tick at once.
+    void longestIntervalWaits()
+    {
+        StepTimer timer(automation::scaledInterval(4000, std::numeric_limits<int>::max()));
+        QSignalSpy ticks(&timer, &StepTimer::timeout);
+        timer.setEnabled(true);
+        QVERIFY(timer.isTicking());
+        QTest::qWait(50);
+        QCOMPARE(ticks.size(), 0);
+    }
+
     void repeatedStepDoesNotSkipTheNext()
     {
         FakeBrowser browser;

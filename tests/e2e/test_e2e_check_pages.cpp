@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 #ifndef TOVRIN_LOOKUP_EXE
@@ -332,7 +333,10 @@ private slots:
         CheckRun nothingSet(settings({{QStringLiteral("ManifestEntry"), kNotSet}, {QStringLiteral("VesselRegister"), kNotSet}}),
                             {QStringLiteral("--lookup"), QStringLiteral("manifest"), QStringLiteral("--lookup"),
                              QStringLiteral("TovrinVesReg")});
-        finishAll({&notFound, &notFoundTable, &hangs, &moved, &notSet, &nothingSet});
+        // The largest deadline there is, in seconds: held at what a timer takes, no overflow.
+        CheckRun hugeDeadline(settings({}, "[Timing]\nNavigationDeadline=2147483647\n"),
+                              {QStringLiteral("--lookup"), QStringLiteral("gb319"), QStringLiteral("--json")});
+        finishAll({&notFound, &notFoundTable, &hangs, &moved, &notSet, &nothingSet, &hugeDeadline});
 
         QVERIFY2(notFound.exitCode == 1, qPrintable(notFound.describe()));
         const QJsonObject status = lookupIn(notFound.json(), QStringLiteral("status"));
@@ -357,6 +361,9 @@ private slots:
         const int waited = gb319.value(QStringLiteral("loadMs")).toInt();
         QVERIFY2(waited >= 2000 && waited < 15000, qPrintable(QString::number(waited)));
         QCOMPARE(hangs.json().value(QStringLiteral("navigationDeadlineMs")).toInt(), 2000);
+
+        QVERIFY2(hugeDeadline.exitCode == 0, qPrintable(hugeDeadline.describe()));
+        QCOMPARE(hugeDeadline.json().value(QStringLiteral("navigationDeadlineMs")).toInt(), std::numeric_limits<int>::max());
 
         // A page that has moved: checked where it ended up, both addresses reported.
         QVERIFY2(moved.exitCode == 0, qPrintable(moved.describe()));
