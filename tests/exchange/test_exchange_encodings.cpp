@@ -5,6 +5,8 @@
 #include "exchange/TextCodec.h"
 
 #include <QTemporaryDir>
+
+#include <algorithm>
 #include <QTest>
 
 using namespace exchange;
@@ -184,6 +186,29 @@ private slots:
                              QStringLiteral("ModalResult")),
                      QStringLiteral("2"));
         }
+    }
+
+    // A multibyte sequence cut off at the end of a line (and so of the value) reads as replacement
+    // characters: the value must not look whole when it is not.
+    void cutSequenceAtLineEnd_data()
+    {
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("UTF-8 with its mark") << QByteArray("CP950") << QByteArray("\xEF\xBB\xBF[S]\r\nA=ab\xE4\xB8\r\nB=1\r\n");
+        QTest::newRow("UTF-8, the last line") << QByteArray("UTF-8") << QByteArray("[S]\nA=ab\xE4\xB8");
+        QTest::newRow("UTF-8, one byte of two") << QByteArray("UTF-8") << QByteArray("[S]\r\nA=ab\xC3\r\n");
+    }
+
+    void cutSequenceAtLineEnd()
+    {
+        QFETCH(QByteArray, charset);
+        QFETCH(QByteArray, bytes);
+        m_file = testfiles::withEncoding(m_file, charset);
+        QVERIFY(testfiles::writeBytes(m_file.path(), bytes));
+        const QString value = valueOf(m_file.readValues(QStringLiteral("S"), QStringLiteral("A")), QStringLiteral("A"));
+        QVERIFY2(value.startsWith(QStringLiteral("ab")) && value.size() > 2
+                     && std::all_of(value.begin() + 2, value.end(), [](QChar c) { return c == QChar(0xFFFD); }),
+                 qPrintable(value));
     }
 
     void utf16leReadsChinese()
