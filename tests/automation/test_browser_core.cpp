@@ -5,8 +5,10 @@
 #include "automation/Browser.h"
 #include "automation/ScriptQueue.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -198,6 +200,28 @@ private slots:
         QCOMPARE(completed.takeFirst().first().toBool(), true);
         QTest::qWait(100);
         QCOMPARE(completed.size(), 0);
+        QCOMPARE(engine.stops, 1);
+    }
+
+    // A navigation asked for while a load is under way joins it: the engine reports no start of its
+    // own, and its deadline counts from its request, not from the start of the load it joined.
+    void joinedNavigationGetsItsOwnTime()
+    {
+        HandEngine engine;
+        engine.setEngineReady(true);
+        constexpr int deadline = 300;
+        engine.setNavigationDeadline(deadline);
+        QElapsedTimer sinceJoined;
+        qint64 failedAfter = -1;
+        connect(&engine, &automation::Browser::navigationCompleted, &engine, [&] { failedAfter = sinceJoined.elapsed(); });
+        engine.navigate(QStringLiteral("http://127.0.0.1:1/first"));
+        engine.loadStarted();
+        QThread::msleep(200); // the first load has used most of its time, and no event runs meanwhile
+        sinceJoined.start();
+        engine.navigate(QStringLiteral("http://127.0.0.1:1/second"));
+        QTRY_VERIFY(failedAfter >= 0);
+        QVERIFY2(failedAfter >= deadline - 1, qPrintable(QString::number(failedAfter)));
+        QCOMPARE(engine.lastLoad().url, QUrl(QStringLiteral("http://127.0.0.1:1/second")));
         QCOMPARE(engine.stops, 1);
     }
 
