@@ -94,6 +94,41 @@ private slots:
         QCOMPARE(ticks.size(), 0);
     }
 
+    // The page check stops a lookup's own steps as its query step completes: a step has been
+    // passed once the counter is beyond it, not while it is the step the counter names, and a
+    // name no step has is never passed. Tables that start below 0 as well (the status dialog's).
+    void hasPassed_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("counter");
+        QTest::addColumn<bool>("passed");
+        for (const int first : {0, -2}) {
+            // fill (first), query (first + 1), read (first + 2)
+            QTest::addRow("from %d, before the table", first) << first << first - 1 << false;
+            QTest::addRow("from %d, at the fill", first) << first << first << false;
+            QTest::addRow("from %d, at the query", first) << first << first + 1 << false;
+            QTest::addRow("from %d, past the query", first) << first << first + 2 << true;
+            QTest::addRow("from %d, past the table", first) << first << first + 5 << true;
+        }
+    }
+    void hasPassed()
+    {
+        QFETCH(int, first);
+        QFETCH(int, counter);
+        QFETCH(bool, passed);
+        FakeBrowser browser;
+        automation::StepRunner steps(browser, {});
+        const auto step = [](const QString &name) {
+            automation::Step s;
+            s.name = name;
+            return s;
+        };
+        steps.setSteps({step(QStringLiteral("fill")), step(automation::kQueryStep), step(QStringLiteral("read"))}, first);
+        steps.setCounter(counter);
+        QCOMPARE(steps.hasPassed(automation::kQueryStep), passed);
+        QVERIFY(!steps.hasPassed(QStringLiteral("no such step")));
+    }
+
     void repeatedStepDoesNotSkipTheNext()
     {
         FakeBrowser browser;
