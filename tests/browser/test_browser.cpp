@@ -7,12 +7,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QMessageBox>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
@@ -270,7 +272,9 @@ private slots:
 
     // A navigation to a server that never answers fails once its deadline has passed, whoever
     // started it; the stop the engine reports afterwards completes nothing more (the next
-    // navigation's completion comes next), and the browser goes on as before.
+    // navigation's completion comes next), and the browser goes on as before. Timed from the
+    // engine's own start of the load: never before the deadline, and well before twice it, with
+    // room for a machine busy with other work (the page loaded before has no deadline at all).
     void navigationDeadline_data()
     {
         QTest::addColumn<QString>("how");
@@ -284,35 +288,56 @@ private slots:
     void navigationDeadline()
     {
         QFETCH(QString, how);
+        constexpr int deadline = 2000;
         SilentServer silent;
         const QString hanging = silent.address(QStringLiteral("/never"));
         std::unique_ptr<WebEngineBrowser> browser;
         QList<bool> expected;
         if (how == QLatin1String("before ready")) {
             browser = std::make_unique<WebEngineBrowser>();
-            browser->setNavigationDeadline(1000);
+            browser->setNavigationDeadline(deadline);
             browser->navigate(hanging);
-            browser->view()->resize(800, 600);
-            browser->view()->show();
         } else {
             browser = shownBrowser();
             QVERIFY(browser);
-            browser->setNavigationDeadline(1000);
         }
         Recorder recorder(*browser);
-        if (how == QLatin1String("navigate")) {
+        // When the engine starts the hanging load, and when its failure is delivered.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 startedAt = -1;
+        qint64 failedAt = -1;
+        auto *view = qobject_cast<QWebEngineView *>(browser->view());
+        QVERIFY(view);
+        connect(view->page(), &QWebEnginePage::loadingChanged, this, [&](const QWebEngineLoadingInfo &info) {
+            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && info.url().toString().startsWith(hanging))
+                startedAt = clock.elapsed();
+        });
+        connect(browser.get(), &WebEngineBrowser::navigationCompleted, this, [&](bool ok) {
+            if (!ok && failedAt < 0)
+                failedAt = clock.elapsed();
+        });
+        if (how == QLatin1String("before ready")) {
+            browser->view()->resize(800, 600);
+            browser->view()->show();
+        } else if (how == QLatin1String("navigate")) {
+            browser->setNavigationDeadline(deadline);
             browser->navigate(hanging);
-        } else if (how != QLatin1String("before ready")) {
+        } else {
             QVERIFY(load(*browser, recorder, page("form.html")));
             expected << true;
+            browser->setNavigationDeadline(deadline);
             QVERIFY(browser->executeScript(how.arg(scripts::jsString(hanging))));
         }
         expected << false;
         QVERIFY(waitFor([&] { return recorder.navigations.size() >= expected.size(); }));
         QCOMPARE(recorder.navigations, expected);
         QVERIFY(silent.reached()); // it did wait for the server, and failed for its silence
-        QCOMPARE(browser->lastLoad().error, QStringLiteral("no answer within 1 s"));
+        QCOMPARE(browser->lastLoad().error, QStringLiteral("no answer within 2 s"));
         QCOMPARE(browser->lastLoad().url.toString(), hanging);
+        QVERIFY2(startedAt >= 0, "the engine never started the load");
+        const qint64 took = failedAt - startedAt;
+        QVERIFY2(took >= deadline - 5 && took < 2 * deadline, qPrintable(QStringLiteral("failed %1 ms after the start").arg(took)));
 
         // A deadline a loaded machine's ordinary page load can keep.
         browser->setNavigationDeadline(30000);
