@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/DelayFactor.h"
+#include "app/ExchangeEncoding.h"
 #include "chrome/Messages.h"
 #include "automation/WebEngineBrowser.h"
 #include "dialogs/Lookup.h"
@@ -12,6 +13,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
 
@@ -56,6 +58,13 @@ void MainWindow::dispatch()
 
     const dialogs::Lookup *lookup = dialogs::lookupForSection(section);
     if (!lookup)
+        return;
+    // Decided once for the run: nobody is there when the caller's parameters have the lookup end by
+    // itself, or when there is no display to show it.
+    const QString platform = QGuiApplication::platformName();
+    context.unattended = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")
+                         || (lookup->endsByItself && lookup->endsByItself(context.exchange));
+    if (!checkExchangeEncoding(*lookup, context.exchange, m_files.settingsFile, *m_messages, context.unattended))
         return;
 
     QPointer<QDialog> dialog;

@@ -77,6 +77,8 @@ struct Browser::Core {
     LoadOutcome lastLoad;  // of the completion being delivered
     void complete(bool success, const LoadOutcome &outcome);
 
+    bool answerPageBoxes = false;
+
     // Handlers may delete the browser while it delivers.
     std::shared_ptr<char> life = std::make_shared<char>();
 
@@ -389,5 +391,32 @@ void Browser::messagePosted(const QString &text)
 }
 
 void Browser::deliverNow() { d->deliver(); }
+
+// ---- Page boxes --------------------------------------------------------------------------------
+
+void Browser::setAnswerPageBoxes(bool answer) { d->answerPageBoxes = answer; }
+
+bool Browser::answersPageBoxes() const { return d->answerPageBoxes; }
+
+// The engine asks within its own callback, while the page waits for the answer: the report goes
+// out from the event loop like every other event.
+bool Browser::pageBoxRaised(PageBox kind, const QString &text)
+{
+    if (!d->answerPageBoxes)
+        return false;
+    d->post([this, kind, text] { emit pageBox(kind, text); });
+    return true;
+}
+
+QString pageBoxName(Browser::PageBox kind)
+{
+    switch (kind) {
+    case Browser::PageBox::Alert: return QStringLiteral("alert");
+    case Browser::PageBox::Confirm: return QStringLiteral("confirm");
+    case Browser::PageBox::Prompt: return QStringLiteral("prompt");
+    case Browser::PageBox::Leave: break;
+    }
+    return QStringLiteral("leave");
+}
 
 } // namespace automation

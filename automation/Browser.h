@@ -29,6 +29,11 @@ struct LoadOutcome {
 class Browser : public QObject {
     Q_OBJECT
 public:
+    // A box the page raises: alert(), confirm(), prompt(), or its question before it is left
+    // (beforeunload).
+    enum class PageBox { Alert, Confirm, Prompt, Leave };
+    Q_ENUM(PageBox)
+
     explicit Browser(QObject *parent = nullptr);
     ~Browser() override;
 
@@ -73,6 +78,12 @@ public:
     // How the navigation whose navigationCompleted is being (or was last) delivered ended.
     LoadOutcome lastLoad() const;
 
+    // On: the page's boxes are never shown; each is answered at once as OK answers it (a prompt is
+    // cancelled: it gets no text, the page leaves when it asks) and reported by pageBox. Off (the
+    // default): the engine shows them to the user, and they are not reported.
+    void setAnswerPageBoxes(bool answer);
+    bool answersPageBoxes() const;
+
 signals:
     void ready();
     // Every navigation of the main frame, the page's own ones included.
@@ -81,6 +92,8 @@ signals:
     void contentLoading();
     // Text posted by any page in the view with window.chrome.webview.postMessage.
     void webMessageReceived(const QString &text);
+    // A box the page raised and that was answered at once (setAnswerPageBoxes), with its text.
+    void pageBox(automation::Browser::PageBox kind, const QString &text);
 
 protected:
     // ---- The engine's work, asked for by the core -------------------------------------------
@@ -120,6 +133,9 @@ protected:
     void documentCreated();
     void documentReplaced();
     void messagePosted(const QString &text);
+    // The page raises a box (the engine waits for its answer): true when it is to be answered at
+    // once without showing it (then it is reported), false when the engine shows it.
+    bool pageBoxRaised(PageBox kind, const QString &text);
     // Delivers what is waiting now, unless a delivery or a blocking evaluation is under way (then
     // it goes out when that is over). The core posts its own delivery; an engine without an
     // event loop of its own may call this.
@@ -129,5 +145,8 @@ private:
     struct Core;
     std::unique_ptr<Core> d;
 };
+
+// "alert", "confirm", "prompt", "leave": for reports and the trace.
+QString pageBoxName(Browser::PageBox kind);
 
 } // namespace automation

@@ -75,6 +75,13 @@ PageItem PageItem::onlyWithRows() const
     return item;
 }
 
+PageItem PageItem::showsWhenNothingFound(const QString &words) const
+{
+    PageItem item = afterQuery();
+    item.nothingFoundWords = words;
+    return item;
+}
+
 QString PageItem::pagerFormat() const
 {
     return isPager() ? QStringLiteral("共 N %1").arg(unit) : QString();
@@ -101,9 +108,12 @@ QString PageItem::locator() const
     case Kind::Element:
         break;
     }
+    QString where;
     if (!id.isEmpty())
-        return QLatin1Char('#') + id;
-    return scope.isEmpty() ? selector : QStringLiteral("#%1 %2").arg(scope, selector);
+        where = QLatin1Char('#') + id;
+    else
+        where = scope.isEmpty() ? selector : QStringLiteral("#%1 %2").arg(scope, selector);
+    return tellsNothingFound() ? QStringLiteral("%1 \"%2\"").arg(where, nothingFoundWords) : where;
 }
 
 QString PageItem::labelled() const { return QStringLiteral("%1（%2）").arg(label, elementName()); }

@@ -32,6 +32,9 @@ struct PageItem {
     // After the query, there only when the page's pager counts rows; an element with rows (a
     // table body) must then hold at least one.
     bool withRows = false;
+    // After the query, words the element shows only when the query found nothing ("查無資料"):
+    // the page's own answer that there is no result, as opposed to a result that lost its items.
+    QString nothingFoundWords;
 
     static PageItem byId(const QString &id, const QString &label);
     static PageItem bySelector(const QString &selector, const QString &label);
@@ -43,14 +46,17 @@ struct PageItem {
     PageItem afterQuery() const;
     PageItem pager(const QString &unitWord) const;
     PageItem onlyWithRows() const;
+    PageItem showsWhenNothingFound(const QString &words) const;
 
     bool isAfterQuery() const { return when == When::AfterQuery; }
     bool isPager() const { return !unit.isEmpty(); }
+    bool tellsNothingFound() const { return !nothingFoundWords.isEmpty(); }
     // The pager's text as the lookup reads it: "共 N 條".
     QString pagerFormat() const;
     // The element's id (also out of a selector "#id" or "[id=\"id\"]"), else its selector, name or title.
     QString elementName() const;
-    // How the item is named in a report: "#declNo", "#queryResult span[…]", "doQuery()", "[title=…]".
+    // How the item is named in a report: "#declNo", "#queryResult span[…]", "doQuery()", "[title=…]",
+    // "#queryResult \"查無資料\"".
     QString locator() const;
     // How the item is named to the user: its label and its element, "船名（shipName）".
     QString labelled() const;

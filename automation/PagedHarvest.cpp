@@ -84,13 +84,14 @@ QString PagedHarvest::firstRowNow(const Grid &grid)
 bool PagedHarvest::waitForPage(int page, const Grid &grid, const Waits &waits, const QString &previousFirstRow,
                                const std::function<bool()> &stopped, QString *shownFirstRow)
 {
-    // Time is counted in the pauses taken, so the bound holds however the pauses are carried out.
-    int waited = 0;
+    // Time is counted in the pauses taken, so the bound holds however the pauses are carried out;
+    // in 64 bits, since a huge delay factor makes both waits reach what a timer takes.
+    qint64 waited = 0;
     if (!waits.ready) {
         m_pause(waits.pauseMs);
         waited = waits.pauseMs;
     }
-    const int limit = waits.pauseMs + waits.graceMs;
+    const qint64 limit = qint64(waits.pauseMs) + waits.graceMs;
     for (;;) {
         if (stopped())
             return false;
@@ -101,7 +102,7 @@ bool PagedHarvest::waitForPage(int page, const Grid &grid, const Waits &waits, c
         }
         if (waited >= limit)
             return false;
-        const int step = std::min(std::max(waits.pollMs, 50), limit - waited);
+        const int step = int(std::min<qint64>(std::max(waits.pollMs, 50), limit - waited));
         m_pause(step);
         waited += step;
     }

@@ -2,6 +2,7 @@
 
 #include "automation/Scripts.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -24,7 +25,8 @@ namespace automation {
 
 namespace {
 
-// The page hands its console messages to the browser instead of Qt's "js" log.
+// The page hands its console messages to the browser instead of Qt's "js" log, and its boxes
+// to the browser's rule for them.
 class HostPage : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
@@ -36,13 +38,42 @@ public:
     }
     std::function<void(const QString &message)> onConsoleMessage;
     std::function<void()> onDestroying;
+    // A box the page raises: true when it is answered at once, false to show it as the engine does.
+    std::function<bool(Browser::PageBox kind, const QString &text)> onBox;
 
 protected:
+    void javaScriptAlert(const QUrl &origin, const QString &text) override
+    {
+        if (!answered(Browser::PageBox::Alert, text))
+            QWebEnginePage::javaScriptAlert(origin, text);
+    }
+    // The engine asks its question before a page is left (beforeunload) through this too, with
+    // its own fixed text: the page's text never reaches it.
+    bool javaScriptConfirm(const QUrl &origin, const QString &text) override
+    {
+        const Browser::PageBox kind = text == leavePageText() ? Browser::PageBox::Leave : Browser::PageBox::Confirm;
+        return answered(kind, text) || QWebEnginePage::javaScriptConfirm(origin, text);
+    }
+    bool javaScriptPrompt(const QUrl &origin, const QString &text, const QString &defaultValue, QString *result) override
+    {
+        if (answered(Browser::PageBox::Prompt, text))
+            return false; // cancelled: prompt() gives null
+        return QWebEnginePage::javaScriptPrompt(origin, text, defaultValue, result);
+    }
+
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
                                   const QString &) override
     {
         if (onConsoleMessage)
             onConsoleMessage(message);
+    }
+
+private:
+    bool answered(Browser::PageBox kind, const QString &text) { return onBox && onBox(kind, text); }
+    static QString leavePageText()
+    {
+        return QCoreApplication::translate(
+            "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
     }
 };
 
@@ -177,6 +208,7 @@ WebEngineBrowser::WebEngineBrowser(QObject *parent) : Browser(parent), d(std::ma
     };
     // The view, and the page with it, may go first (with the dialog that holds it): from then on
     // nothing more is delivered and scripts are refused.
+    d->page->onBox = [this](PageBox kind, const QString &text) { return pageBoxRaised(kind, text); };
     d->page->onDestroying = [this] {
         d->life.reset();
         setEngineReady(false);
@@ -218,6 +250,7 @@ WebEngineBrowser::~WebEngineBrowser()
     if (d->page) {
         d->page->onConsoleMessage = nullptr;
         d->page->onDestroying = nullptr;
+        d->page->onBox = nullptr;
         disconnect(d->page, nullptr, this, nullptr);
     }
     if (d->view) {

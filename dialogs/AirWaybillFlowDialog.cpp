@@ -16,6 +16,8 @@ const PageItem hawb = PageItem::byId(QStringLiteral("hawb"), QStringLiteral("分
 const PageItem query = PageItem::function(QStringLiteral("doQuery"), QStringLiteral("查詢"));
 // What the query shows the user: the dialog reads nothing of it, the page check looks for it.
 const PageItem result = PageItem::byId(QStringLiteral("queryResult"), QStringLiteral("通關流程")).afterQuery();
+const PageItem nothingFound =
+    PageItem::byId(QStringLiteral("queryResult"), QStringLiteral("查無資料")).showsWhenNothingFound(QStringLiteral("查無資料"));
 } // namespace page
 
 // A master air waybill number, or master and house joined by a comma.
@@ -45,7 +47,8 @@ Lookup AirWaybillFlowDialog::lookup()
 
 QList<automation::PageFacts> AirWaybillFlowDialog::pages()
 {
-    return {{QStringLiteral("空運貨物通關流程查詢"), QStringLiteral("GB319"), {page::mawb, page::hawb, page::query, page::result},
+    return {{QStringLiteral("空運貨物通關流程查詢"), QStringLiteral("GB319"),
+             {page::mawb, page::hawb, page::query, page::result, page::nothingFound},
              status::kPortal + QStringLiteral("GB319")}};
 }
 

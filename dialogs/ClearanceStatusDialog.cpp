@@ -1,6 +1,7 @@
 #include "dialogs/ClearanceStatusDialog.h"
 
 #include "automation/ResultText.h"
+#include "automation/ScaledWaits.h"
 #include "automation/Scripts.h"
 #include "automation/StepTimer.h"
 
@@ -57,6 +58,15 @@ Lookup ClearanceStatusDialog::lookup()
                 return new ClearanceStatusDialog(browser, context);
             },
             .pages = &status::pages,
+            .carriesModalResult = true,
+            // Run mode Auto with the OK button hidden: the harvest's end confirms by itself.
+            .endsByItself =
+                [](const exchange::ExchangeFile &file) {
+                    QString runMode, showOkButton;
+                    file.read(QStringLiteral("TovrinStatus"), {exchange::bind(QStringLiteral("VCode"), &runMode),
+                                                              exchange::bind(QStringLiteral("ShowOKBtn"), &showOkButton)});
+                    return runMode == QLatin1String("Auto") && showOkButton == QLatin1String("N");
+                },
             .sample = {.form = QStringLiteral("a declaration number, run on GB301"), .parameters = &sampleParameters}};
 }
 
@@ -187,7 +197,8 @@ void ClearanceStatusDialog::onExtractTick()
 bool ClearanceStatusDialog::readPagerAgain()
 {
     // A query that answers later than the extract tick would otherwise read as "nothing found".
-    const int retries = scaled(context().settings.timing.pagerRetry * 1000) / m_extractTimer->interval();
+    const int retries = automation::waits::readsAgain(context().settings.timing.pagerRetry, context().delayFactor,
+                                                      m_extractTimer->interval());
     if (m_pagerRetries >= retries)
         return false;
     ++m_pagerRetries;

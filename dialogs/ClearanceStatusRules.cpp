@@ -48,7 +48,7 @@ exchange::Bindings parameters(Params &p)
 QList<automation::PageFacts> pages()
 {
     using namespace page;
-    const QList<PageItem> results{resultArea, pager, rows, nextPage};
+    const QList<PageItem> results{resultArea, pager, rows, nextPage, nothingFound};
     return {
         {QStringLiteral("進口報單通關流程查詢"), QStringLiteral("GB301"), QList<PageItem>{declNo, gb301Search} + results,
          kPortal + QStringLiteral("GB301")},

@@ -70,6 +70,9 @@ inline const PageItem rows = PageItem::bySelector(QStringLiteral("tbody[role=\"r
                                  .afterQuery()
                                  .onlyWithRows();
 inline const PageItem nextPage = PageItem::link(QStringLiteral("下一頁"), QStringLiteral("下一頁")).afterQuery();
+// The page's word that its query found nothing, shown in the result area.
+inline const PageItem nothingFound =
+    PageItem::byId(QStringLiteral("queryResult"), QStringLiteral("查無資料")).showsWhenNothingFound(QStringLiteral("查無資料"));
 // The grid's mark while it fetches a page. Not checked: the ready wait looks for its absence.
 inline const PageItem gridLoading =
     PageItem::bySelector(QStringLiteral(".k-state-loading"), QStringLiteral("載入中")).within(QStringLiteral("queryResult"));

@@ -67,6 +67,7 @@ Lookup CompanyDialog::lookup()
                 return new CompanyDialog(browser, context);
             },
             .pages = &pages,
+            .carriesModalResult = true,
             .sample = {.refusal = QStringLiteral("--sample is refused for company: its query is started by the user on "
                                                  "the trade bureau's page, never by the tool; check its result page by hand")}};
 }

@@ -5,7 +5,7 @@
 // settings and the page check take everything from here.
 
 #include "automation/PageFacts.h"
-#include "exchange/IniTools.h"
+#include "exchange/ExchangeFile.h"
 
 #include <QList>
 #include <QMap>
@@ -29,6 +29,11 @@ struct Lookup {
     std::function<LookupDialog *(automation::Browser *, const LookupContext &)> create;
     // What it relies on in each page it drives; a page with a role is one settings.ini addresses.
     std::function<QList<automation::PageFacts>()> pages;
+    // Whether its results carry ModalResult (a run that cannot look the page up writes 2 there).
+    bool carriesModalResult = false;
+    // Whether the caller's parameters have the lookup end by itself with nobody to confirm (the
+    // status lookup in run mode Auto with its OK button hidden); none: it always waits for a user.
+    std::function<bool(const exchange::ExchangeFile &)> endsByItself;
 
     // The page check's --sample: running the lookup's own query for a value.
     struct Sample {

@@ -20,6 +20,9 @@ struct LookupContext {
     exchange::Settings settings = exchange::Settings::defaults();
     // Stretches the dialogs' waits; 0 or more.
     qint32 delayFactor = 1;
+    // Nobody watches this run: boxes close by themselves, the run has a deadline, and the page's
+    // own boxes are answered at once.
+    bool unattended = false;
     // The run's message boxes.
     std::shared_ptr<chrome::Messages> messages = std::make_shared<chrome::Messages>();
     // A blocking pause of the user-interface thread.

@@ -1,6 +1,7 @@
 #include "dialogs/LookupDialog.h"
 
 #include "chrome/AltKeys.h"
+#include "automation/ScaledWaits.h"
 #include "automation/Browser.h"
 #include "chrome/Sizing.h"
 #include "automation/StepTimer.h"
@@ -19,9 +20,6 @@ namespace dialogs {
 namespace {
 // A box in an unattended run closes by itself after this.
 constexpr int kAutoCloseMs = 5000;
-// The bounds of an unattended run's deadline.
-constexpr int kRunDeadlineMinMs = 5 * 60 * 1000;
-constexpr int kRunDeadlineMaxMs = 60 * 60 * 1000;
 } // namespace
 
 LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &context, const Design &design,
@@ -38,8 +36,8 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
     m_frame = chrome::buildDialogFrame(this, design.frame, m_browser->view());
 
     // A page that never answers counts as a failed navigation; never sooner than a minute.
-    const int deadlineMs = scaled(m_context.settings.timing.navigationDeadline * 1000);
-    m_browser->setNavigationDeadline(std::max(deadlineMs, 60000));
+    m_browser->setNavigationDeadline(
+        automation::waits::navigationDeadlineMs(m_context.settings.timing.navigationDeadline, m_context.delayFactor));
 
     if (m_context.trace)
         m_page.setListener([this](const QString &event, const QString &label, const QString &text) {
@@ -161,8 +159,7 @@ void LookupDialog::runUnattended(std::function<void()> onDeadline)
     m_context.messages->setAutoClose(kAutoCloseMs);
     // Never sooner than five minutes, however small the delay factor (0 included), and never later
     // than an hour, however large: a caller waits for this run.
-    const int designedMs = std::min(m_context.settings.timing.runDeadline, kRunDeadlineMaxMs / 1000) * 1000;
-    const int deadlineMs = std::clamp(scaled(designedMs), kRunDeadlineMinMs, kRunDeadlineMaxMs);
+    const int deadlineMs = automation::waits::runDeadlineMs(m_context.settings.timing.runDeadline, m_context.delayFactor);
     trace(QStringLiteral("unattended"), QStringLiteral("deadline %1 ms").arg(deadlineMs));
     automation::StepTimer *deadline = addTimer(QStringLiteral("RunDeadline"), deadlineMs);
     connect(deadline, &automation::StepTimer::timeout, this, [this, onDeadline = std::move(onDeadline)] {
@@ -275,8 +272,8 @@ int LookupDialog::scaled(int designedMs) const { return m_steps->scaled(designed
 
 automation::PagedHarvest::Waits LookupDialog::pageTurnWaits(int designedPauseMs) const
 {
-    const int grace = m_context.settings.timing.pageTurnGrace * 1000;
-    return {scaled(designedPauseMs), std::max(scaled(grace), grace), readyWaits()};
+    return automation::waits::pageTurn(designedPauseMs, m_context.settings.timing.pageTurnGrace, m_context.delayFactor,
+                                       readyWaits());
 }
 
 automation::PagedHarvest LookupDialog::pagedHarvest()

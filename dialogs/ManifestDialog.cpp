@@ -47,6 +47,9 @@ const PageItem containerPager = PageItem::byId(QStringLiteral("container_grid_pa
                                     .pager(QStringLiteral("條"))
                                     .afterQuery();
 const PageItem containerGrid = PageItem::byId(QStringLiteral("container_grid"), QStringLiteral("貨櫃清單")).afterQuery();
+// The page's word that its query found nothing, in its result block.
+const PageItem nothingFound =
+    PageItem::byId(QStringLiteral("queryResult1"), QStringLiteral("查無資料")).showsWhenNothingFound(QStringLiteral("查無資料"));
 const PageItem containerNext =
     PageItem::byId(QStringLiteral("next_container_grid_pager"), QStringLiteral("貨櫃清單下一頁")).afterQuery();
 // A row of the page shown, by its id: 1 to 10 on every page.
@@ -136,7 +139,7 @@ QList<automation::PageFacts> ManifestDialog::pages()
          {page::regCode, page::manifestNo, page::query, page::mawb, page::hawb, page::importDate, page::vslSign,
           page::packUnit, page::packDesc, page::shipName, page::voyagNo, page::imoNo, page::storeCode,
           page::shownRegCode, page::shownManifestNo, page::containerPager, page::containerGrid, page::containerNext,
-          page::containerRow(1)}},
+          page::containerRow(1), page::nothingFound}},
     };
 }
 

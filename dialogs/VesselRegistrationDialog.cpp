@@ -31,6 +31,9 @@ const PageItem callSign = PageItem::byId(QStringLiteral("vslSign"), QStringLiter
 const PageItem wharf = PageItem::byId(QStringLiteral("wharfCd"), QStringLiteral("碼頭代碼")).afterQuery();
 const PageItem imoNo = PageItem::byId(QStringLiteral("imoNo"), QStringLiteral("IMO 號碼")).afterQuery();
 const PageItem resultRegCode = PageItem::byId(QStringLiteral("vslRegNo"), QStringLiteral("船舶掛號")).afterQuery();
+// The page's word that its query found nothing, in its result block.
+const PageItem nothingFound =
+    PageItem::byId(QStringLiteral("queryResult"), QStringLiteral("查無資料")).showsWhenNothingFound(QStringLiteral("查無資料"));
 const QChar shipNamePrefix = QLatin1Char('p');
 } // namespace page
 
@@ -78,6 +81,7 @@ Lookup VesselRegistrationDialog::lookup()
                 return new VesselRegistrationDialog(browser, context);
             },
             .pages = &pages,
+            .carriesModalResult = true,
             .sample = {.form = QStringLiteral("a vessel registration code"), .parameters = &sampleParameters}};
 }
 
@@ -87,7 +91,7 @@ QList<automation::PageFacts> VesselRegistrationDialog::pages()
     return {{QStringLiteral("船舶掛號資料查詢"),
              QStringLiteral("VesselRegister"),
              {regCode, byShipName, shipName, voyage, query, transType, shipCo, resultShipName, voyageNo, voyageFlightNo,
-              callSign, wharf, imoNo, resultRegCode}}};
+              callSign, wharf, imoNo, resultRegCode, nothingFound}}};
 }
 
 VesselRegistrationDialog::VesselRegistrationDialog(automation::Browser *browser, const LookupContext &context,

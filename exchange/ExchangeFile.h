@@ -4,6 +4,7 @@
 
 #include "exchange/IniTools.h"
 
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 
@@ -53,6 +54,15 @@ public:
     void writeValue(const QString &section, const QString &key, const QString &value) const
     {
         exchange::writeValue(m_path, section, key, value, m_ansiEncoding);
+    }
+
+    // The no-BOM character set named for this file when the file has no byte-order mark and the name
+    // is none we know: every write would be refused. Empty when the file can be written (or is missing).
+    QByteArray unknownEncoding() const
+    {
+        if (isEncodingSupported(m_ansiEncoding) || !QFileInfo::exists(m_path) || hasByteOrderMark(m_path))
+            return {};
+        return m_ansiEncoding;
     }
 
 private:

@@ -4,6 +4,12 @@
 #include "exchange/IniFile.h"
 #include "exchange/TextCodec.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
 namespace exchange {
 
 WriteError::WriteError(const QString &message, Cause cause)
@@ -48,6 +54,29 @@ void writeValue(const QString &path, const QString &section, const QString &key,
                 const QByteArray &ansiEncoding)
 {
     writeValues(path, section, {{key, value}}, ansiEncoding);
+}
+
+bool hasByteOrderMark(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(3);
+    return head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF") || head.startsWith("\xEF\xBB\xBF");
+}
+
+void writeAsciiValue(const QString &path, const QString &section, const QString &key, const QString &value)
+{
+    const auto ascii = [](const QString &text) {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    if (!ascii(section) || !ascii(key) || !ascii(value))
+        throw WriteError(QStringLiteral("Unable to write to %1: only ASCII text can be written into a file whose "
+                                        "character set is not known")
+                             .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+    // Latin-1 maps every byte to one character and back, so the bytes of the other lines, whatever
+    // they stand for, are carried through unchanged; ASCII names are found as in any ANSI code page.
+    detail::writePairs(path, section, {{key, value}}, QByteArrayLiteral("ISO-8859-1"));
 }
 
 void removeStaleTemporaries(const QString &exchangePath)

@@ -2,6 +2,7 @@
 // Access to the exchange file that the calling application shares with us.
 // Every call opens the file anew and lets go of it before returning.
 
+#include <QFileInfo>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -45,6 +46,15 @@ void writeValues(const QString &path, const QString &section, const PairList &pa
                  const QByteArray &ansiEncoding = {});
 void writeValue(const QString &path, const QString &section, const QString &key, const QString &value,
                 const QByteArray &ansiEncoding = {});
+
+// Whether the file at path begins with a byte-order mark (UTF-16LE, UTF-16BE, UTF-8), which names its
+// character set whatever the no-BOM setting says. False for a file that is missing or unreadable.
+bool hasByteOrderMark(const QString &path);
+
+// One key written into a file whose character set is not known: key, section and value must be
+// ASCII, whose bytes every ANSI code page shares, and every other byte of the file stays as it is.
+// One replace of the file, like every write. Throws WriteError (also for text that is not ASCII).
+void writeAsciiValue(const QString &path, const QString &section, const QString &key, const QString &value);
 
 // Removes what writes to the exchange file at path left behind when they were killed: our own
 // temporary files beside it (".Tovrin.ini.<pid>-<random>.tovrin-tmp") whose writer is gone. Nothing

@@ -95,11 +95,20 @@ QString itemText(const ItemReport &report)
     return QStringLiteral("not checked (%1)").arg(report.note.isEmpty() ? QStringLiteral("after the query") : report.note);
 }
 
+QString boxText(const PageBoxReport &box)
+{
+    const QString answer = box.kind == QLatin1String("prompt") ? QStringLiteral("cancelled")
+                           : box.kind == QLatin1String("leave") ? QStringLiteral("left the page")
+                                                                : QStringLiteral("OK");
+    return QStringLiteral("box answered at once (%1): %2").arg(answer, box.text.simplified());
+}
+
 QString sampleText(const SampleReport &sample)
 {
     QString text;
     if (sample.ran)
-        text = QStringLiteral("the lookup's own steps ran its query on %1").arg(sample.page);
+        text = QStringLiteral("the lookup's own steps ran its query on %1").arg(sample.page)
+               + (sample.unchecked.isEmpty() ? QString() : QStringLiteral("; ") + sample.unchecked);
     else if (!sample.problem.isEmpty())
         text = QStringLiteral("FAILED: ") + sample.problem;
     else
@@ -175,6 +184,10 @@ QJsonObject pageJson(const PageReport &page)
     for (const ItemReport &item : page.items)
         items.append(itemJson(item));
     o.insert(QStringLiteral("items"), items);
+    QJsonArray boxes;
+    for (const PageBoxReport &box : page.boxes)
+        boxes.append(QJsonObject{{QStringLiteral("kind"), box.kind}, {QStringLiteral("text"), box.text}});
+    o.insert(QStringLiteral("boxes"), boxes);
     return o;
 }
 
@@ -199,7 +212,18 @@ QString Report::firstProblem() const
         }
         if (lookup.sample && !lookup.sample->ran && !lookup.sample->problem.isEmpty())
             return QStringLiteral("%1 · --sample %2: %3").arg(lookup.name, lookup.sample->value, lookup.sample->problem);
+        if (lookup.sample && lookup.sample->ran && !lookup.sample->unchecked.isEmpty())
+            return QStringLiteral("%1 · --sample %2: %3; give a value with results")
+                .arg(lookup.name, lookup.sample->value, lookup.sample->unchecked);
     }
+    // Not a single page had an address: an OK here would say the pages fit when none was looked at.
+    const bool checked = std::any_of(lookups.begin(), lookups.end(), [](const LookupReport &lookup) {
+        return std::any_of(lookup.pages.begin(), lookup.pages.end(), [](const PageReport &page) {
+            return page.result == PageReport::Result::Loaded || page.result == PageReport::Result::Failed;
+        });
+    });
+    if (!checked)
+        return QStringLiteral("nothing to check: no page of the chosen lookups has an address ([Pages] in settings.ini)");
     return QString();
 }
 
@@ -225,6 +249,8 @@ QString tableText(const Report &report)
     for (const LookupReport &lookup : report.lookups) {
         for (const PageReport &page : lookup.pages) {
             rows.append({lookup.name, page.title(), QStringLiteral("(page)"), QString(), pageText(page)});
+            for (const PageBoxReport &box : page.boxes)
+                rows.append({lookup.name, page.title(), QStringLiteral("(%1)").arg(box.kind), QString(), boxText(box)});
             loaded += page.result == PageReport::Result::Loaded;
             failed += page.result == PageReport::Result::Failed;
             notSet += page.result == PageReport::Result::NotSet;
@@ -300,6 +326,7 @@ QByteArray reportJson(const Report &report)
             s.insert(QStringLiteral("ran"), lookup.sample->ran);
             s.insert(QStringLiteral("problem"), orNull(lookup.sample->problem));
             s.insert(QStringLiteral("note"), orNull(lookup.sample->note));
+            s.insert(QStringLiteral("unchecked"), orNull(lookup.sample->unchecked));
             s.insert(QStringLiteral("messages"), QJsonArray::fromStringList(lookup.sample->messages));
             l.insert(QStringLiteral("sample"), s);
         } else {

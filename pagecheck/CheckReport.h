@@ -24,6 +24,12 @@ struct ItemReport {
     qint64 foundAfterMs = -1;    // from the end of the load (or of the query) until it was there
 };
 
+// A box the page raised (alert, confirm, prompt, leave), answered at once by the check.
+struct PageBoxReport {
+    QString kind; // "alert", "confirm", "prompt", "leave"
+    QString text;
+};
+
 struct PageReport {
     enum class Result {
         Loaded,     // the document loaded; its items were looked for
@@ -41,6 +47,7 @@ struct PageReport {
     qint64 loadMs = -1;
     QString error;       // why it failed or was not reached
     QList<ItemReport> items;
+    QList<PageBoxReport> boxes; // in the order the page raised them
 
     // "GB301 進口報單通關流程查詢", or the name alone for a page opened by a link.
     QString title() const;
@@ -53,6 +60,9 @@ struct SampleReport {
     QString problem;     // why it did not reach its query: counts as a failure
     QString note;        // why it was not run (its page not set or not loaded): counts as nothing itself
     QStringList messages; // what the lookup's dialog said in its boxes
+    // Why results of its query were not checked ("the query found nothing (the page says 查無資料),
+    // so its results were not checked"): a sample that checks nothing counts as a failure.
+    QString unchecked;
 };
 
 struct LookupReport {
@@ -68,9 +78,10 @@ struct Report {
     int itemWaitMs = 0;
     QList<LookupReport> lookups;
 
-    // The first thing that failed, in the order of the report; empty when there is none.
+    // The first thing that failed, in the order of the report, or that nothing was checked (no
+    // page has an address); empty when there is none.
     QString firstProblem() const;
-    // 0 when every checked item was found and every page loaded; else 1.
+    // 0 when every checked item was found, every page loaded, and something was checked; else 1.
     int exitCode() const { return firstProblem().isEmpty() ? 0 : 1; }
 };
 

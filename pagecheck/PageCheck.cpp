@@ -1,12 +1,14 @@
 #include "pagecheck/PageCheck.h"
 
 #include "automation/ResultText.h"
+#include "automation/ScaledWaits.h"
 #include "automation/Scripts.h"
 #include "automation/WebEngineBrowser.h"
 #include "dialogs/Lookup.h"
 #include "dialogs/LookupContext.h"
 #include "dialogs/LookupDialog.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -59,6 +61,8 @@ QString probeOf(const PageItem &item)
 {
     if (item.isPager())
         return js::invoke(QStringLiteral("pagerText"), {js::finder(item)});
+    if (item.tellsNothingFound())
+        return js::invoke(QStringLiteral("showsWords"), {js::finder(item), js::jsString(item.nothingFoundWords)});
     if (item.withRows && item.kind == PageItem::Kind::Element)
         return js::invoke(QStringLiteral("hasRows"), {js::finder(item)});
     return js::invoke(QStringLiteral("isThere"), {js::checker(item)});
@@ -66,11 +70,13 @@ QString probeOf(const PageItem &item)
 
 // Looks for the items in the page until each is there or the wait is over; found items end the
 // wait at once. Items that need rows are judged by the page's pager: with a count of 0 they are
-// not looked for.
-void lookFor(automation::Browser &browser, QList<ItemReport *> items, qint64 waitMs)
+// not looked for. A page that says its query found nothing ends the wait too, and what it lacks
+// then is not checked. Returns why results of the query were not checked (the page found nothing,
+// the pager counts 0); empty when they all were.
+QString lookFor(automation::Browser &browser, QList<ItemReport *> items, qint64 waitMs)
 {
     if (items.isEmpty())
-        return;
+        return QString();
     QStringList probes;
     for (const ItemReport *report : items)
         probes << probeOf(report->item);
@@ -110,10 +116,15 @@ void lookFor(automation::Browser &browser, QList<ItemReport *> items, qint64 wai
             }
         }
         bool all = pagerOk;
+        bool nothing = false; // the page says its query found nothing, and no count says otherwise
         for (int i = 0; i < items.size(); ++i) {
             ItemReport *report = items[i];
             if (report->item.isPager())
                 continue;
+            if (report->item.tellsNothingFound()) {
+                nothing = nothing || (last.at(i).toBool() && !(count && *count > 0));
+                continue;
+            }
             if (report->item.withRows && hasPager && (!count || *count == 0))
                 continue; // judged at the end, by the pager
             if (last.at(i).toBool()) {
@@ -123,7 +134,7 @@ void lookFor(automation::Browser &browser, QList<ItemReport *> items, qint64 wai
                 all = false;
             }
         }
-        return all;
+        return all || nothing;
     };
 
     while (true) {
@@ -139,20 +150,37 @@ void lookFor(automation::Browser &browser, QList<ItemReport *> items, qint64 wai
 
     // The verdict on the last look.
     std::optional<int> count;
+    const PageItem *counted = nullptr;
     bool pagerFound = false;
     for (ItemReport *report : items) {
         if (report->item.isPager() && report->text) {
             pagerFound = true;
             count = report->count;
+            counted = &report->item;
         }
     }
+    const PageItem *saysNothing = nullptr;
+    for (int i = 0; i < items.size() && last.size() == items.size(); ++i) {
+        if (items[i]->item.tellsNothingFound() && last.at(i).toBool() && !(count && *count > 0))
+            saysNothing = &items[i]->item;
+    }
+    const QString nothingFound = QStringLiteral("the query found nothing");
     for (int i = 0; i < items.size(); ++i) {
         ItemReport *report = items[i];
         const QJsonValue value = last.size() == items.size() ? last.at(i) : QJsonValue();
         report->note.clear();
+        if (report->item.tellsNothingFound()) {
+            report->result = value.toBool() ? ItemReport::Result::Found : ItemReport::Result::NotChecked;
+            if (!value.toBool())
+                report->note = QStringLiteral("there only when the query finds nothing");
+            continue;
+        }
         if (report->item.isPager()) {
             if (report->count) {
                 report->result = ItemReport::Result::Found;
+            } else if (saysNothing) {
+                report->result = ItemReport::Result::NotChecked;
+                report->note = nothingFound;
             } else {
                 report->result = ItemReport::Result::Missing;
                 if (report->text)
@@ -169,11 +197,21 @@ void lookFor(automation::Browser &browser, QList<ItemReport *> items, qint64 wai
             continue;
         }
         report->result = value.toBool() ? ItemReport::Result::Found : ItemReport::Result::Missing;
+        if (report->result == ItemReport::Result::Missing && saysNothing) {
+            report->result = ItemReport::Result::NotChecked; // nothing to find: no fault of the page's
+            report->note = nothingFound;
+        }
         if (report->result == ItemReport::Result::Missing && report->item.withRows && count)
             report->note = QStringLiteral("the pager counts %1 rows").arg(*count);
-        if (report->result == ItemReport::Result::Missing)
+        if (report->result != ItemReport::Result::Found)
             report->foundAfterMs = -1;
     }
+    if (saysNothing)
+        return QStringLiteral("the query found nothing (the page says %1), so its results were not checked")
+            .arg(saysNothing->nothingFoundWords);
+    if (counted && count && *count == 0)
+        return QStringLiteral("its %1 counts 0, so the rows were not checked").arg(counted->label);
+    return QString();
 }
 
 QByteArray exchangeFileFor(const Lookup &lookup, const exchange::PairList &parameters)
@@ -190,7 +228,7 @@ class Checker {
 public:
     explicit Checker(const Options &options) : m_options(options)
     {
-        m_deadlineMs = std::max(1, options.settings.timing.navigationDeadline) * 1000;
+        m_deadlineMs = automation::waits::secondsMs(std::max(1, options.settings.timing.navigationDeadline));
     }
 
     Report run();
@@ -203,6 +241,7 @@ private:
     };
 
     automation::Browser &browser();
+    void boxesGoTo(PageReport *page);
     bool load(PageReport &report, const std::function<void()> &start, qint64 limitMs);
     void checkLookup(const Lookup &lookup, LookupReport &report);
     void checkLoaded(const QList<PageFacts> &pages, int index, LookupReport &report);
@@ -212,13 +251,33 @@ private:
     int m_deadlineMs = 60000;
     std::unique_ptr<automation::WebEngineBrowser> m_browser;
     Navigation m_navigation;
+    PageReport *m_boxesFor = nullptr; // the page whose boxes the check browser reports now
 };
+
+// A page's boxes would stop the check for good: they are answered at once, and each is reported
+// with the page that raised it. Those raised so far go to the page before.
+void Checker::boxesGoTo(PageReport *page)
+{
+    QCoreApplication::processEvents();
+    m_boxesFor = page;
+}
+
+void reportBoxesTo(automation::Browser &browser, QObject *context, const std::function<PageReport *()> &page)
+{
+    browser.setAnswerPageBoxes(true);
+    QObject::connect(&browser, &automation::Browser::pageBox, context,
+                     [page](automation::Browser::PageBox kind, const QString &text) {
+                         if (PageReport *report = page())
+                             report->boxes.append({automation::pageBoxName(kind), text});
+                     });
+}
 
 automation::Browser &Checker::browser()
 {
     if (!m_browser) {
         m_browser = std::make_unique<automation::WebEngineBrowser>();
         m_browser->setNavigationDeadline(m_deadlineMs);
+        reportBoxesTo(*m_browser, m_browser.get(), [this] { return m_boxesFor; });
         QObject::connect(m_browser.get(), &automation::Browser::navigationCompleted, m_browser.get(), [this](bool ok) {
             m_navigation.done = true;
             m_navigation.ok = ok;
@@ -237,6 +296,7 @@ automation::Browser &Checker::browser()
 bool Checker::load(PageReport &report, const std::function<void()> &start, qint64 limitMs)
 {
     browser(); // started and ready before the clock runs: the load time is the page's own
+    boxesGoTo(&report);
     m_navigation = {};
     QElapsedTimer clock;
     clock.start();
@@ -290,7 +350,7 @@ void Checker::checkLoaded(const QList<PageFacts> &pages, int index, LookupReport
             continue;
         }
         const QString click = js::click(item.item) + QLatin1Char(';');
-        if (load(next, [this, click] { browser().evaluateBlocking(click, kProbeTimeoutMs); }, m_deadlineMs + kItemWaitMs))
+        if (load(next, [this, click] { browser().evaluateBlocking(click, kProbeTimeoutMs); }, qint64(m_deadlineMs) + kItemWaitMs))
             checkLoaded(pages, at, report);
     }
 }
@@ -331,7 +391,7 @@ void Checker::checkLookup(const Lookup &lookup, LookupReport &report)
             continue;
         }
         const QString address = page.address;
-        if (load(page, [this, address] { browser().navigate(address); }, m_deadlineMs + kItemWaitMs))
+        if (load(page, [this, address] { browser().navigate(address); }, qint64(m_deadlineMs) + kItemWaitMs))
             checkLoaded(pages, i, report);
     }
     // A page behind a link of a page that was not checked says why.
@@ -348,6 +408,7 @@ void Checker::checkLookup(const Lookup &lookup, LookupReport &report)
                 page.error = QStringLiteral("its entry page %1 did not load").arg(entry.title());
         }
     }
+    boxesGoTo(nullptr);
     if (!m_options.sample.isEmpty())
         runSample(lookup, report);
 }
@@ -391,6 +452,7 @@ void Checker::runSample(const Lookup &lookup, LookupReport &report)
         [&said](chrome::MessageIcon, const QString &text) { said << text; });
 
     auto *dialogBrowser = new automation::WebEngineBrowser;
+    reportBoxesTo(*dialogBrowser, dialogBrowser, [&target] { return &target; });
     QPointer<dialogs::LookupDialog> dialog = lookup.create(dialogBrowser, context);
     // The dialog stops the moment its query has been answered, before the event loop runs again:
     // its next steps (the harvest's page turns) would change the page the results are looked for in.
@@ -398,7 +460,7 @@ void Checker::runSample(const Lookup &lookup, LookupReport &report)
     dialog->stopAfterQuery([&queried] { queried = true; });
     dialog->show();
     // The dialog's own navigation deadline (at least a minute), then its designed waits.
-    const qint64 limit = std::max(m_deadlineMs, 60000) + 30000;
+    const qint64 limit = qint64(std::max(m_deadlineMs, 60000)) + 30000;
     const bool reached = waitUntil([&] { return !dialog || !dialog->isVisible() || queried; }, limit);
     if (reached && dialog && queried) {
         sample.ran = true;
@@ -407,12 +469,13 @@ void Checker::runSample(const Lookup &lookup, LookupReport &report)
             if (item.item.isAfterQuery())
                 afterQuery << &item;
         }
-        lookFor(*dialogBrowser, afterQuery, kItemWaitMs);
+        sample.unchecked = lookFor(*dialogBrowser, afterQuery, kItemWaitMs);
     } else {
         sample.problem = !reached ? QStringLiteral("the lookup's steps did not reach its query within %1 s").arg(limit / 1000)
                                   : QStringLiteral("the lookup ended before its query");
     }
     sample.messages = said;
+    QCoreApplication::processEvents(); // the boxes raised so far
     if (dialog) {
         dialog->reject(); // closes it as its close box does: nothing is written
         delete dialog.data();

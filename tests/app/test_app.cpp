@@ -1,5 +1,8 @@
-// The delay factor and the dispatch of a Section value.
+// The delay factor, the dispatch of a Section value, and the start-up check of the exchange file's
+// character set.
 #include "app/DelayFactor.h"
+#include "app/ExchangeEncoding.h"
+#include "chrome/Messages.h"
 #include "dialogs/Lookup.h"
 #include "exchange/ExchangeFile.h"
 
@@ -64,6 +67,66 @@ private slots:
         QCOMPARE(lookup != nullptr, found);
         if (lookup)
             QCOMPARE(lookup->section, section);
+    }
+
+    // An exchange file without byte-order mark whose [Exchange] Encoding is unknown: the lookup does
+    // not run, the setting is named (in a box unless the run is unattended), and ModalResult=2 goes
+    // into the sections whose results carry it, every other byte kept.
+    void unknownEncodingStopsTheLookup_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QByteArray>("runMode");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<bool>("runs");
+        QTest::addColumn<bool>("box");
+        QTest::addColumn<bool>("modalResult2");
+        const QByteArray unknown("x-no-such-charset");
+        QTest::newRow("status") << "TovrinStatus" << QByteArray() << unknown << false << true << true;
+        QTest::newRow("unattended: no box") << "TovrinStatus" << QByteArray("Auto") << unknown << false << false << true;
+        QTest::newRow("air waybill: writes nothing") << "TovrinGB319" << QByteArray() << unknown << false << true << false;
+        QTest::newRow("manifest: no ModalResult") << "TovrinMFT" << QByteArray() << unknown << false << true << false;
+        QTest::newRow("vessel") << "TovrinVesReg" << QByteArray() << unknown << false << true << true;
+        QTest::newRow("company") << "TovrinTWCO" << QByteArray() << unknown << false << true << true;
+        QTest::newRow("a name we know") << "TovrinStatus" << QByteArray() << QByteArray("CP950") << true << false << false;
+    }
+    void unknownEncodingStopsTheLookup()
+    {
+        QFETCH(QString, section);
+        QFETCH(QByteArray, runMode);
+        QFETCH(QByteArray, encoding);
+        QFETCH(bool, runs);
+        QFETCH(bool, box);
+        QFETCH(bool, modalResult2);
+        QTemporaryDir dir;
+        const exchange::ExchangeFile exchangeFile(dir.filePath(QStringLiteral("Tovrin.ini")), encoding);
+        // An earlier run's result, and Big5 bytes whose trail bytes are '[' and ']'.
+        const QByteArray before = "[System]\r\nSection=" + section.toLatin1() + "\r\n\r\n[" + section.toLatin1()
+                                  + "]\r\nVCode=" + runMode + "\r\nName=\xa4\x5b\xa4\x5d\r\nModalResult=6\r\n";
+        QFile file(exchangeFile.path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+        file.close();
+        QStringList boxes;
+        const chrome::Messages messages([&](chrome::MessageIcon, const QString &text) { boxes << text; });
+        const dialogs::Lookup *lookup = dialogs::lookupForSection(section);
+        QVERIFY(lookup);
+
+        QCOMPARE(app::checkExchangeEncoding(*lookup, exchangeFile, QStringLiteral("/etc/tovrin/settings.ini"), messages,
+                                            runMode == "Auto"),
+                 runs);
+        QCOMPARE(boxes.size(), box ? 1 : 0);
+        if (box) {
+            QVERIFY2(boxes.first().startsWith(QStringLiteral("[Exchange] Encoding=x-no-such-charset in "
+                                                             "/etc/tovrin/settings.ini names no character set")),
+                     qPrintable(boxes.first()));
+            QVERIFY(boxes.first().contains(modalResult2 ? QStringLiteral("ModalResult=2 was written")
+                                                        : QStringLiteral("Nothing was written")));
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray expected = before;
+        if (modalResult2)
+            expected.replace("ModalResult=6", "ModalResult=2");
+        QCOMPARE(file.readAll(), expected);
     }
 
     void blanksAroundTheSectionNeverReachTheComparison()

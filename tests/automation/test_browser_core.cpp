@@ -6,8 +6,10 @@
 #include "automation/Browser.h"
 #include "automation/ScriptQueue.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -28,6 +30,7 @@ public:
     using Browser::loadFinished;
     using Browser::loadStarted;
     using Browser::lostBefore;
+    using Browser::pageBoxRaised;
     using Browser::setEngineReady;
 
 protected:
@@ -192,6 +195,29 @@ private slots:
         QCOMPARE(engine.loads.size(), 1);
     }
 
+    // The page's boxes: off, the engine shows them and nothing is reported; on, each is answered
+    // at once and reported later, never within the engine's call, in order with the other events.
+    void pageBoxes()
+    {
+        HandEngine engine;
+        engine.setEngineReady(true);
+        QStringList seen;
+        connect(&engine, &automation::Browser::pageBox, &engine, [&](automation::Browser::PageBox kind, const QString &text) {
+            seen << automation::pageBoxName(kind) + QLatin1Char(' ') + text;
+        });
+        QVERIFY(!engine.answersPageBoxes());
+        QVERIFY(!engine.pageBoxRaised(automation::Browser::PageBox::Alert, QStringLiteral("shown")));
+
+        engine.setAnswerPageBoxes(true);
+        engine.evaluate(QStringLiteral("a"), [&](const QString &json) { seen << json; });
+        QVERIFY(engine.pageBoxRaised(automation::Browser::PageBox::Alert, QStringLiteral("系統維護中")));
+        engine.answeredJson(engine.requests.at(0), QStringLiteral("1"));
+        QVERIFY(engine.pageBoxRaised(automation::Browser::PageBox::Prompt, QStringLiteral("code?")));
+        QVERIFY(engine.pageBoxRaised(automation::Browser::PageBox::Leave, QStringLiteral("leave?")));
+        QVERIFY(seen.isEmpty());
+        QTRY_COMPARE(seen, (QStringList{"alert 系統維護中", "1", "prompt code?", "leave leave?"}));
+    }
+
     // A load that does not end within the deadline is stopped and fails once; its late end is
     // not reported again, and the next load is timed afresh.
     void navigationDeadline()
@@ -212,6 +238,28 @@ private slots:
         QCOMPARE(completed.takeFirst().first().toBool(), true);
         QTest::qWait(100);
         QCOMPARE(completed.size(), 0);
+        QCOMPARE(engine.stops, 1);
+    }
+
+    // A navigation asked for while a load is under way joins it: the engine reports no start of its
+    // own, and its deadline counts from its request, not from the start of the load it joined.
+    void joinedNavigationGetsItsOwnTime()
+    {
+        HandEngine engine;
+        engine.setEngineReady(true);
+        constexpr int deadline = 300;
+        engine.setNavigationDeadline(deadline);
+        QElapsedTimer sinceJoined;
+        qint64 failedAfter = -1;
+        connect(&engine, &automation::Browser::navigationCompleted, &engine, [&] { failedAfter = sinceJoined.elapsed(); });
+        engine.navigate(QStringLiteral("http://127.0.0.1:1/first"));
+        engine.loadStarted();
+        QThread::msleep(200); // the first load has used most of its time, and no event runs meanwhile
+        sinceJoined.start();
+        engine.navigate(QStringLiteral("http://127.0.0.1:1/second"));
+        QTRY_VERIFY(failedAfter >= 0);
+        QVERIFY2(failedAfter >= deadline - 1, qPrintable(QString::number(failedAfter)));
+        QCOMPARE(engine.lastLoad().url, QUrl(QStringLiteral("http://127.0.0.1:1/second")));
         QCOMPARE(engine.stops, 1);
     }
 

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using automation::PagedHarvest;
 
 namespace {
@@ -178,28 +180,38 @@ private slots:
     {
         QTest::addColumn<int>("lateBy");
         QTest::addColumn<bool>("ready");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("graceMs");
         QTest::addColumn<bool>("issued");
-        QTest::addColumn<int>("waited");
-        QTest::newRow("in time") << 0 << false << true << 450;
-        QTest::newRow("two looks late") << 2 << false << true << 550;
-        QTest::newRow("never") << 1000 << false << false << 450 + 1000;
-        QTest::newRow("ready mode, at once") << 0 << true << true << 0;
-        QTest::newRow("ready mode, three looks") << 3 << true << true << 150;
-        QTest::newRow("ready mode, never") << 1000 << true << false << 450 + 1000;
+        QTest::addColumn<qint64>("waited");
+        QTest::newRow("in time") << 0 << false << 450 << 1000 << true << qint64(450);
+        QTest::newRow("two looks late") << 2 << false << 450 << 1000 << true << qint64(550);
+        QTest::newRow("never") << 1000 << false << 450 << 1000 << false << qint64(450 + 1000);
+        QTest::newRow("ready mode, at once") << 0 << true << 450 << 1000 << true << qint64(0);
+        QTest::newRow("ready mode, three looks") << 3 << true << 450 << 1000 << true << qint64(150);
+        QTest::newRow("ready mode, never") << 1000 << true << 450 << 1000 << false << qint64(450 + 1000);
+        // DelayTime 195226 and beyond: pause and grace together pass what an int holds.
+        const int max = std::numeric_limits<int>::max();
+        QTest::newRow("huge factor, three looks") << 3 << false << 195226000 << max << true << qint64(195226000) + 150;
+        QTest::newRow("huge factor, ready mode, three looks") << 3 << true << 195226000 << max << true << qint64(150);
+        QTest::newRow("largest waits, ready mode, three looks") << 3 << true << max << max << true << qint64(150);
     }
     void latePages()
     {
         QFETCH(int, lateBy);
         QFETCH(bool, ready);
+        QFETCH(int, pauseMs);
+        QFETCH(int, graceMs);
         QFETCH(bool, issued);
-        QFETCH(int, waited);
+        QFETCH(qint64, waited);
         FakeBrowser browser;
         automation::Page page(browser);
-        int paused = 0;
+        qint64 paused = 0;
         PagedHarvest harvest(page, [&](int ms) { paused += ms; });
         FakeGrid fake{browser, 15, 10, lateBy};
         fake.install();
-        const auto outcome = harvest.read(15, grid(10), {450, 1000, ready}, [] { return false; }, [](const PagedHarvest::Rows &) {});
+        const auto outcome =
+            harvest.read(15, grid(10), {pauseMs, graceMs, ready}, [] { return false; }, [](const PagedHarvest::Rows &) {});
         QCOMPARE(outcome, issued ? PagedHarvest::Outcome::Issued : PagedHarvest::Outcome::PageNeverShown);
         QCOMPARE(paused, waited);
         QCOMPARE(int(browser.scripts.count(QStringLiteral("row 0"))), issued ? 2 : 1);

@@ -1,6 +1,7 @@
 // Every answer to the code that asked, in rounds; the step counter; and the timer semantics every
 // dialog's filling relies on.
 #include "automation/Page.h"
+#include "automation/ScaledWaits.h"
 #include "automation/StepRunner.h"
 #include "automation/StepTimer.h"
 #include "tests/support/FakeBrowser.h"
@@ -29,6 +30,119 @@ QList<Step> table(const QStringList &names)
 class StepsTest : public QObject {
     Q_OBJECT
 private slots:
+    // Every wait scaled by the delay factor, at its extremes: a factor of 0 (waits gone, the
+    // minimums held), 1, one that made a page turn's pause and grace overflow (DelayTime 195226)
+    // and the largest there is; and the largest settings. Nothing overflows into a short wait:
+    // each is held at what a timer takes.
+    void scaledWaitsAtTheExtremes_data()
+    {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<int>("setting"); // designed ms, or [Timing] seconds
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<int>("ms");
+        const int max = std::numeric_limits<int>::max();
+        const int huge = 195226;
+        struct Row {
+            const char *wait;
+            int setting;
+            QList<int> byFactor; // for 0, 1, huge, max
+        };
+        const QList<Row> rows{
+            {"interval", 4000, {0, 4000, 780904000, max}},
+            {"interval", 10000, {0, 10000, 1952260000, max}}, // the company's reading again
+            {"page turn pause", 1000, {0, 1000, 195226000, max}},
+            {"page turn grace", 10, {10000, 10000, 1952260000, max}},
+            {"page turn grace", max, {max, max, max, max}},
+            {"navigation deadline", 60, {60000, 60000, max, max}},
+            {"navigation deadline", max, {60000, max, max, max}},
+            {"run deadline", 300, {300000, 300000, 3600000, 3600000}},
+            {"run deadline", max, {300000, 3600000, 3600000, 3600000}},
+            {"pager reads again", 10, {0, 10, 1952260, 2147483}},
+            {"pager reads again", max, {0, 2147483, 2147483, 2147483}},
+        };
+        const QList<int> factors{0, 1, huge, max};
+        for (const Row &row : rows) {
+            for (int i = 0; i < factors.size(); ++i)
+                QTest::addRow("%s %d × %d", row.wait, row.setting, factors[i])
+                    << QString::fromLatin1(row.wait) << row.setting << factors[i] << row.byFactor[i];
+        }
+    }
+    void scaledWaitsAtTheExtremes()
+    {
+        QFETCH(QString, wait);
+        QFETCH(int, setting);
+        QFETCH(int, factor);
+        QFETCH(int, ms);
+        namespace waits = automation::waits;
+        int got = -1;
+        if (wait == QLatin1String("interval")) {
+            got = automation::scaledInterval(setting, factor);
+            QCOMPARE(waits::scaled(setting, factor), got);
+            FakeBrowser browser;
+            Page page(browser);
+            StepRunner steps(page, {factor, false}, QStringLiteral("Timer"), 1);
+            QCOMPARE(steps.scaled(setting), got);
+        } else if (wait == QLatin1String("page turn pause")) {
+            got = waits::pageTurn(setting, 10, factor, false).pauseMs;
+        } else if (wait == QLatin1String("page turn grace")) {
+            got = waits::pageTurn(1000, setting, factor, true).graceMs;
+        } else if (wait == QLatin1String("navigation deadline")) {
+            got = waits::navigationDeadlineMs(setting, factor);
+        } else if (wait == QLatin1String("run deadline")) {
+            got = waits::runDeadlineMs(setting, factor);
+        } else if (wait == QLatin1String("pager reads again")) {
+            got = waits::readsAgain(setting, factor, 1000);
+        }
+        QCOMPARE(got, ms);
+    }
+
+    // The longest interval is one a timer takes: it runs and does not tick at once.
+    void longestIntervalWaits()
+    {
+        StepTimer timer(automation::scaledInterval(4000, std::numeric_limits<int>::max()));
+        QSignalSpy ticks(&timer, &StepTimer::timeout);
+        timer.setEnabled(true);
+        QVERIFY(timer.isTicking());
+        QTest::qWait(50);
+        QCOMPARE(ticks.size(), 0);
+    }
+
+    // The page check stops a lookup's own steps as its query step completes: a step has been
+    // passed once the counter is beyond it, not while it is the step the counter names, and a
+    // name no step has is never passed. Tables that start below 0 as well (the status dialog's).
+    void hasPassed_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("counter");
+        QTest::addColumn<bool>("passed");
+        for (const int first : {0, -2}) {
+            // fill (first), query (first + 1), read (first + 2)
+            QTest::addRow("from %d, before the table", first) << first << first - 1 << false;
+            QTest::addRow("from %d, at the fill", first) << first << first << false;
+            QTest::addRow("from %d, at the query", first) << first << first + 1 << false;
+            QTest::addRow("from %d, past the query", first) << first << first + 2 << true;
+            QTest::addRow("from %d, past the table", first) << first << first + 5 << true;
+        }
+    }
+    void hasPassed()
+    {
+        QFETCH(int, first);
+        QFETCH(int, counter);
+        QFETCH(bool, passed);
+        FakeBrowser browser;
+        Page page(browser);
+        StepRunner steps(page, {}, QStringLiteral("Timer"), 1);
+        const auto step = [](const QString &name) {
+            automation::Step s;
+            s.name = name;
+            return s;
+        };
+        steps.setSteps({step(QStringLiteral("fill")), step(automation::kQueryStep), step(QStringLiteral("read"))}, first);
+        steps.setCounter(counter);
+        QCOMPARE(steps.hasPassed(automation::kQueryStep), passed);
+        QVERIFY(!steps.hasPassed(QStringLiteral("no such step")));
+    }
+
     // A tick before the first step's answer issues it again; the two answers carry the counter
     // one past that step only, never past the next one while its own script is out.
     void repeatedStepDoesNotSkipTheNext()

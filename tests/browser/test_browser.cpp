@@ -5,10 +5,16 @@
 #include "automation/WebEngineBrowser.h"
 #include "tests/support/ReplicaProcess.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QInputDialog>
 #include <QJsonArray>
+#include <QMessageBox>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
@@ -72,6 +78,9 @@ public:
         connect(&browser, &WebEngineBrowser::webMessageReceived, this, [this](const QString &text) {
             messages << text;
         });
+        connect(&browser, &WebEngineBrowser::pageBox, this, [this](WebEngineBrowser::PageBox kind, const QString &text) {
+            boxes << automation::pageBoxName(kind) + QStringLiteral(": ") + text;
+        });
     }
 
     // Runs the script; its answer is noted, and handed to then when given.
@@ -88,6 +97,7 @@ public:
     QList<bool> navigations;
     QStringList events;
     QStringList messages;
+    QStringList boxes;
     int contentLoads = 0;
 
 private:
@@ -272,7 +282,9 @@ private slots:
 
     // A navigation to a server that never answers fails once its deadline has passed, whoever
     // started it; the stop the engine reports afterwards completes nothing more (the next
-    // navigation's completion comes next), and the browser goes on as before.
+    // navigation's completion comes next), and the browser goes on as before. Timed from the
+    // engine's own start of the load: never before the deadline, and well before twice it, with
+    // room for a machine busy with other work (the page loaded before has no deadline at all).
     void navigationDeadline_data()
     {
         QTest::addColumn<QString>("how");
@@ -286,35 +298,56 @@ private slots:
     void navigationDeadline()
     {
         QFETCH(QString, how);
+        constexpr int deadline = 2000;
         SilentServer silent;
         const QString hanging = silent.address(QStringLiteral("/never"));
         std::unique_ptr<WebEngineBrowser> browser;
         QList<bool> expected;
         if (how == QLatin1String("before ready")) {
             browser = std::make_unique<WebEngineBrowser>();
-            browser->setNavigationDeadline(1000);
+            browser->setNavigationDeadline(deadline);
             browser->navigate(hanging);
-            browser->view()->resize(800, 600);
-            browser->view()->show();
         } else {
             browser = shownBrowser();
             QVERIFY(browser);
-            browser->setNavigationDeadline(1000);
         }
         Recorder recorder(*browser);
-        if (how == QLatin1String("navigate")) {
+        // When the engine starts the hanging load, and when its failure is delivered.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 startedAt = -1;
+        qint64 failedAt = -1;
+        auto *view = qobject_cast<QWebEngineView *>(browser->view());
+        QVERIFY(view);
+        connect(view->page(), &QWebEnginePage::loadingChanged, this, [&](const QWebEngineLoadingInfo &info) {
+            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && info.url().toString().startsWith(hanging))
+                startedAt = clock.elapsed();
+        });
+        connect(browser.get(), &WebEngineBrowser::navigationCompleted, this, [&](bool ok) {
+            if (!ok && failedAt < 0)
+                failedAt = clock.elapsed();
+        });
+        if (how == QLatin1String("before ready")) {
+            browser->view()->resize(800, 600);
+            browser->view()->show();
+        } else if (how == QLatin1String("navigate")) {
+            browser->setNavigationDeadline(deadline);
             browser->navigate(hanging);
-        } else if (how != QLatin1String("before ready")) {
+        } else {
             QVERIFY(load(*browser, recorder, page("form.html")));
             expected << true;
+            browser->setNavigationDeadline(deadline);
             QVERIFY(recorder.run(how.arg(scripts::jsString(hanging))));
         }
         expected << false;
         QVERIFY(waitFor([&] { return recorder.navigations.size() >= expected.size(); }));
         QCOMPARE(recorder.navigations, expected);
         QVERIFY(silent.reached()); // it did wait for the server, and failed for its silence
-        QCOMPARE(browser->lastLoad().error, QStringLiteral("no answer within 1 s"));
+        QCOMPARE(browser->lastLoad().error, QStringLiteral("no answer within 2 s"));
         QCOMPARE(browser->lastLoad().url.toString(), hanging);
+        QVERIFY2(startedAt >= 0, "the engine never started the load");
+        const qint64 took = failedAt - startedAt;
+        QVERIFY2(took >= deadline - 5 && took < 2 * deadline, qPrintable(QStringLiteral("failed %1 ms after the start").arg(took)));
 
         // A deadline a loaded machine's ordinary page load can keep.
         browser->setNavigationDeadline(30000);
@@ -358,6 +391,97 @@ private slots:
         QVERIFY(waitFor([&] { return !recorder.navigations.isEmpty(); }));
         waitFor([] { return false; }, deadline + 500);
         QCOMPARE(recorder.navigations, QList<bool>{true});
+    }
+
+    // With the switch on, the page's alert, confirm and prompt, on load and on a click, are
+    // answered at once (OK; a prompt cancelled) and reported with their text; the page goes on.
+    // Off, they are shown to the user as the engine shows them, and not reported.
+    void pageBoxes_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("answered") << true;
+        QTest::newRow("shown") << false;
+    }
+
+    void pageBoxes()
+    {
+        QFETCH(bool, answer);
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        browser->setAnswerPageBoxes(answer);
+        Recorder recorder(*browser);
+        // Off: whoever sits at the screen reads each box and presses OK.
+        QStringList shown;
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown << box->text();
+                box->button(QMessageBox::Ok)->click();
+            } else if (auto *input = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+                shown << input->labelText();
+                input->accept();
+            }
+        });
+        user.start(20);
+
+        QVERIFY(load(*browser, recorder, page("boxes.html")));
+        QVERIFY(recorder.run(clickById("ask")));
+        QVERIFY(recorder.run(QStringLiteral("window.answers")));
+        QVERIFY(waitCompletions(recorder, 2));
+
+        const auto texts = [](const QString &when) {
+            return QStringList{QStringLiteral("系統維護中 ") + when, QStringLiteral("確定查詢？ ") + when,
+                               QStringLiteral("請輸入代碼 ") + when};
+        };
+        if (answer) {
+            QStringList expected;
+            for (const QString &when : {QStringLiteral("load"), QStringLiteral("click")}) {
+                const QStringList t = texts(when);
+                expected << QStringLiteral("alert: ") + t[0] << QStringLiteral("confirm: ") + t[1]
+                         << QStringLiteral("prompt: ") + t[2];
+            }
+            QCOMPARE(recorder.boxes, expected);
+            QVERIFY(shown.isEmpty());
+            QCOMPARE(recorder.completions.last(),
+                     QStringLiteral("[\"undefined\",\"true\",\"null\",\"undefined\",\"true\",\"null\"]"));
+        } else {
+            QVERIFY(recorder.boxes.isEmpty());
+            QCOMPARE(shown, texts(QStringLiteral("load")) + texts(QStringLiteral("click")));
+            QCOMPARE(recorder.completions.last(),
+                     QStringLiteral("[\"undefined\",\"true\",\"default\",\"undefined\",\"true\",\"default\"]"));
+        }
+    }
+
+    // A page that asks before it is left: with the switch on it is left at once, and the engine's
+    // question is reported.
+    void leavePageBox()
+    {
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        browser->setAnswerPageBoxes(true);
+        Recorder recorder(*browser);
+        int shown = 0; // a box on the screen would hold the test: it is closed and counted
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                ++shown;
+                box->close();
+            }
+        });
+        user.start(20);
+        QVERIFY(load(*browser, recorder, page("leave.html")));
+        // The engine asks only on a page the user has acted on: a click of the user's.
+        QWidget *surface = browser->view()->focusProxy();
+        QVERIFY(surface);
+        QVERIFY(waitFor([&] {
+            QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(300, 300));
+            return browser->evaluateBlocking(QStringLiteral("navigator.userActivation.hasBeenActive"), 1000)
+                   == QStringLiteral("true");
+        }));
+        QVERIFY(load(*browser, recorder, page("form.html")));
+        QCOMPARE(shown, 0);
+        QCOMPARE(recorder.boxes.size(), 1);
+        QVERIFY2(recorder.boxes.first().startsWith(QStringLiteral("leave: ")), qPrintable(recorder.boxes.first()));
     }
 
     // evaluateBlocking answers after the scripts issued before it have run, on a page that

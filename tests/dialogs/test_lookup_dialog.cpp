@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -56,6 +57,10 @@ private slots:
             QTest::addRow("%s, 60 s × 3", section) << i << 60 << 3 << 180000;
             QTest::addRow("%s, 90 s × 2", section) << i << 90 << 2 << 180000;
             QTest::addRow("%s, 60 s × 0", section) << i << 60 << 0 << 60000;
+            // Products beyond an int are held at what a timer takes.
+            QTest::addRow("%s, 60 s × 195226", section) << i << 60 << 195226 << std::numeric_limits<int>::max();
+            QTest::addRow("%s, largest setting × 1", section)
+                << i << std::numeric_limits<int>::max() << 1 << std::numeric_limits<int>::max();
         }
     }
     void navigationDeadline()

@@ -14,7 +14,26 @@
 
 #include <memory>
 
+#include <dlfcn.h>
+
 using dialogs::ManifestDialog;
+
+namespace {
+
+// Replaces of the exchange file: every write-back renames its temporary file over it, so each
+// rename onto Tovrin.ini is one write. This program stands in for the C library's rename.
+int g_exchangeReplaces = 0;
+
+} // namespace
+
+extern "C" int rename(const char *from, const char *to) noexcept
+{
+    using Rename = int (*)(const char *, const char *);
+    static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    if (QByteArray(to).endsWith("/Tovrin.ini"))
+        ++g_exchangeReplaces;
+    return real(from, to);
+}
 
 namespace {
 
@@ -509,6 +528,7 @@ private slots:
                                 "Container=old"};
         auto dlg = open(lines);
         gridTurnsInTime(rows);
+        g_exchangeReplaces = 0;
         saveAndAnswer(*dlg, pagerJson(rows));
 
         QStringList expected;
@@ -535,11 +555,19 @@ private slots:
             while (m_browser->pending().size() > 1)
                 m_browser->complete(m_browser->pending().first() == kNextPage ? QStringLiteral("null") : rowJson(n++));
             QCOMPARE(exchangeBytes(), exchangeWith(lines));
+            QCOMPARE(g_exchangeReplaces, 0);
             QVERIFY(dlg->isVisible());
             m_browser->complete(rowJson(n));
         }
         QVERIFY2(m_fx->messages().isEmpty(), qPrintable(m_fx->messages().join(QLatin1Char('|'))));
         QCOMPARE(dlg->result(), 2);
+        // One write, the values and Container together; nothing after it writes again.
+        QCOMPARE(g_exchangeReplaces, 1);
+        saveBtn(dlg.get())->click();
+        m_browser->completeAll();
+        m_browser->finishNavigation();
+        QCoreApplication::processEvents();
+        QCOMPARE(g_exchangeReplaces, 1);
         for (const Value &v : kValues)
             QCOMPARE(written(v.key), automation::text::unquote(v.json));
         QCOMPARE(written("AdvanceSave"), QStringLiteral("N"));
@@ -833,10 +861,12 @@ private slots:
         saveBtn(dlg.get())->click();
         QVERIFY(DialogFixture::altKey(dlg.get(), QLatin1Char('S')));
         QCOMPARE(m_browser->scripts, kValueReads);
+        g_exchangeReplaces = 0;
         for (int i = 5; i < 12; ++i)
             m_fx->complete(kValues[i].json);
         m_fx->complete(pagerJson(0));
         QCOMPARE(dlg->result(), 2);
+        QCOMPARE(g_exchangeReplaces, 1);
         for (const Value &v : kValues)
             QCOMPARE(written(v.key), automation::text::unquote(v.json));
     }

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 #ifndef TOVRIN_LOOKUP_EXE
@@ -267,6 +268,54 @@ private slots:
         }
     }
 
+    // A page's boxes (a portal announces maintenance with alert()) would stop the check for good:
+    // they are answered at once and reported with the page that raised them, the check's own page
+    // loads and the sample's dialog alike; a script given as the address ends the check too.
+    void pageBoxesAreAnsweredAndReported()
+    {
+        const QByteArray timing = "[Timing]\nNavigationDeadline=5\n";
+        CheckRun onLoad(settings({{QStringLiteral("GB319"), QStringLiteral("/automation/boxes.html")}}, timing),
+                        {QStringLiteral("--lookup"), QStringLiteral("gb319"), QStringLiteral("--json")});
+        CheckRun onLoadTable(settings({{QStringLiteral("GB319"), QStringLiteral("/automation/boxes.html")}}, timing),
+                             {QStringLiteral("--lookup"), QStringLiteral("gb319")});
+        CheckRun sample(settings({{QStringLiteral("GB319"), QStringLiteral("/automation/boxes.html")}}, timing),
+                        {QStringLiteral("--lookup"), QStringLiteral("gb319"), QStringLiteral("--json"),
+                         QStringLiteral("--sample"), QStringLiteral("297-12345675")});
+        QByteArray script = settings() + timing;
+        script.replace("GB319=" + m_replica->url(QStringLiteral("/APGQ/GB319")).toEncoded(), "GB319=javascript:alert(1)");
+        CheckRun address(script, {QStringLiteral("--lookup"), QStringLiteral("gb319"), QStringLiteral("--json")});
+        finishAll({&onLoad, &onLoadTable, &sample, &address});
+
+        const auto boxesOf = [](const CheckRun &run) {
+            QStringList out;
+            const QJsonObject page = pageIn(lookupIn(run.json(), QStringLiteral("gb319")), QStringLiteral("GB319"));
+            for (const QJsonValue &box : page.value(QStringLiteral("boxes")).toArray())
+                out << box.toObject().value(QStringLiteral("kind")).toString() + QLatin1Char(' ')
+                           + box.toObject().value(QStringLiteral("text")).toString();
+            return out;
+        };
+        const QStringList onLoadBoxes{QStringLiteral("alert 系統維護中 load"), QStringLiteral("confirm 確定查詢？ load"),
+                                      QStringLiteral("prompt 請輸入代碼 load")};
+        QVERIFY2(onLoad.exitCode == 1, qPrintable(onLoad.describe())); // the page is no GB319: its items are missing
+        QCOMPARE(pageIn(lookupIn(onLoad.json(), QStringLiteral("gb319")), QStringLiteral("GB319"))
+                     .value(QStringLiteral("result")).toString(),
+                 QStringLiteral("loaded"));
+        QCOMPARE(boxesOf(onLoad), onLoadBoxes);
+        QCOMPARE(onLoadTable.linesWith(QStringLiteral("(alert)")).size(), 1);
+        QVERIFY2(onLoadTable.linesWith(QStringLiteral("(alert)")).constFirst().endsWith(
+                     QStringLiteral("box answered at once (OK): 系統維護中 load")),
+                 qPrintable(onLoadTable.describe()));
+        QVERIFY(onLoadTable.linesWith(QStringLiteral("(prompt)")).constFirst().contains(QStringLiteral("(cancelled)")));
+
+        // The check's load, then the sample dialog's own.
+        QVERIFY2(sample.exitCode == 1, qPrintable(sample.describe()));
+        QCOMPARE(boxesOf(sample), onLoadBoxes + onLoadBoxes);
+        QVERIFY(!lookupIn(sample.json(), QStringLiteral("gb319")).value(QStringLiteral("sample")).isNull());
+
+        QVERIFY2(address.exitCode == 1, qPrintable(address.describe()));
+        QCOMPARE(boxesOf(address), QStringList{QStringLiteral("alert 1")});
+    }
+
     // Pages that fail, never answer, have moved, or have no address.
     void pagesThatFailOrAreNotSet()
     {
@@ -278,10 +327,16 @@ private slots:
                        {QStringLiteral("--lookup"), QStringLiteral("gb319"), QStringLiteral("--json")});
         CheckRun moved(settings({{QStringLiteral("GB307"), QStringLiteral("/old/GB307?redirect=/APGQ/GB307")}}),
                        {QStringLiteral("--lookup"), QStringLiteral("status"), QStringLiteral("--json")});
-        CheckRun notSet(settings({{QStringLiteral("ManifestEntry"), kNotSet}, {QStringLiteral("VesselRegister"), kNotSet}}),
+        CheckRun notSet(settings({{QStringLiteral("ManifestEntry"), kNotSet}}),
                         {QStringLiteral("--lookup"), QStringLiteral("manifest"), QStringLiteral("--lookup"),
                          QStringLiteral("TovrinVesReg")});
-        finishAll({&notFound, &notFoundTable, &hangs, &moved, &notSet});
+        CheckRun nothingSet(settings({{QStringLiteral("ManifestEntry"), kNotSet}, {QStringLiteral("VesselRegister"), kNotSet}}),
+                            {QStringLiteral("--lookup"), QStringLiteral("manifest"), QStringLiteral("--lookup"),
+                             QStringLiteral("TovrinVesReg")});
+        // The largest deadline there is, in seconds: held at what a timer takes, no overflow.
+        CheckRun hugeDeadline(settings({}, "[Timing]\nNavigationDeadline=2147483647\n"),
+                              {QStringLiteral("--lookup"), QStringLiteral("gb319"), QStringLiteral("--json")});
+        finishAll({&notFound, &notFoundTable, &hangs, &moved, &notSet, &nothingSet, &hugeDeadline});
 
         QVERIFY2(notFound.exitCode == 1, qPrintable(notFound.describe()));
         const QJsonObject status = lookupIn(notFound.json(), QStringLiteral("status"));
@@ -307,6 +362,9 @@ private slots:
         QVERIFY2(waited >= 2000 && waited < 15000, qPrintable(QString::number(waited)));
         QCOMPARE(hangs.json().value(QStringLiteral("navigationDeadlineMs")).toInt(), 2000);
 
+        QVERIFY2(hugeDeadline.exitCode == 0, qPrintable(hugeDeadline.describe()));
+        QCOMPARE(hugeDeadline.json().value(QStringLiteral("navigationDeadlineMs")).toInt(), std::numeric_limits<int>::max());
+
         // A page that has moved: checked where it ended up, both addresses reported.
         QVERIFY2(moved.exitCode == 0, qPrintable(moved.describe()));
         const QJsonObject gb307 = pageIn(lookupIn(moved.json(), QStringLiteral("status")), QStringLiteral("GB307"));
@@ -314,11 +372,15 @@ private slots:
         QCOMPARE(QUrl(gb307.value(QStringLiteral("address")).toString()).path(), QStringLiteral("/old/GB307"));
         QCOMPARE(gb307.value(QStringLiteral("finalAddress")).toString(), m_replica->url(QStringLiteral("/APGQ/GB307")).toString());
 
+        // A page without an address changes no exit code, as long as some page was checked.
         QVERIFY2(notSet.exitCode == 0, qPrintable(notSet.describe()));
         QCOMPARE(notSet.linesWith(QStringLiteral("not set ([Pages] ManifestEntry in settings.ini)")).size(), 1);
-        QCOMPARE(notSet.linesWith(QStringLiteral("not set ([Pages] VesselRegister in settings.ini)")).size(), 1);
         QCOMPARE(notSet.linesWith(QStringLiteral("not reached: its entry page ManifestEntry 艙單資料查詢 is not set")).size(), 1);
         QCOMPARE(notSet.lastLine(), QStringLiteral("OK: every checked item was found."));
+        QVERIFY2(nothingSet.exitCode == 1, qPrintable(nothingSet.describe()));
+        QCOMPARE(nothingSet.linesWith(QStringLiteral("not set ([Pages] VesselRegister in settings.ini)")).size(), 1);
+        QCOMPARE(nothingSet.lastLine(), QStringLiteral("FIRST PROBLEM: nothing to check: no page of the chosen lookups has "
+                                                       "an address ([Pages] in settings.ini)"));
     }
 
     // --sample runs the lookup's own steps up to its query, then looks for what the query shows.
@@ -337,7 +399,13 @@ private slots:
                                        QStringLiteral("KHH2401")});
         CheckRun gb319Ok(settings(), {QStringLiteral("--lookup"), QStringLiteral("gb319"), QStringLiteral("--sample"),
                                       QStringLiteral("297-12345675,TPE12345678")});
-        finishAll({&statusOk, &statusNoPager, &statusNoRows, &manifestOk, &manifestNoDate, &vesselOk, &gb319Ok});
+        // Queries that find nothing: the page says so, no result is blamed on it.
+        CheckRun statusNothing(settings(), {QStringLiteral("--lookup"), QStringLiteral("status"), QStringLiteral("--json"),
+                                            QStringLiteral("--sample"), QStringLiteral("AA/14/001/00000")});
+        CheckRun manifestNothing(settings(), {QStringLiteral("--lookup"), QStringLiteral("manifest"), QStringLiteral("--json"),
+                                              QStringLiteral("--sample"), QStringLiteral("KHH0000,M0000")});
+        finishAll({&statusOk, &statusNoPager, &statusNoRows, &manifestOk, &manifestNoDate, &vesselOk, &gb319Ok,
+                   &statusNothing, &manifestNothing});
 
         // Status: the grid of 51 rows on GB301; the other status pages' results are not looked at.
         QVERIFY2(statusOk.exitCode == 0, qPrintable(statusOk.describe()));
@@ -375,8 +443,13 @@ private slots:
         QCOMPARE(containers.value(QStringLiteral("count")).toInt(), 25);
         QCOMPARE(itemIn(query, QStringLiteral("#container_grid tr[id=\"1\"]")).value(QStringLiteral("result")).toString(),
                  QStringLiteral("found"));
-        for (const QJsonValue &item : query.value(QStringLiteral("items")).toArray())
-            QCOMPARE(item.toObject().value(QStringLiteral("result")).toString(), QStringLiteral("found"));
+        // Everything but the page's word for an answer without results.
+        const QString nothingFound = QStringLiteral("#queryResult1 \"查無資料\"");
+        for (const QJsonValue &item : query.value(QStringLiteral("items")).toArray()) {
+            const bool marker = item.toObject().value(QStringLiteral("item")).toString() == nothingFound;
+            QCOMPARE(item.toObject().value(QStringLiteral("result")).toString(),
+                     marker ? QStringLiteral("not checked") : QStringLiteral("found"));
+        }
 
         QVERIFY2(manifestNoDate.exitCode == 1, qPrintable(manifestNoDate.describe()));
         query = pageIn(lookupIn(manifestNoDate.json(), QStringLiteral("manifest")), QStringLiteral("海運進口艙單資料查詢二"));
@@ -388,6 +461,29 @@ private slots:
         QCOMPARE(missing, QStringList{QStringLiteral("#importDate")});
         QCOMPARE(manifestNoDate.json().value(QStringLiteral("problem")).toString(),
                  QStringLiteral("manifest · 海運進口艙單資料查詢二: 進口日期 #importDate missing"));
+
+        // The pager counts 0: its rows are not looked for, and the sample checked no result.
+        QVERIFY2(statusNothing.exitCode == 1, qPrintable(statusNothing.describe()));
+        gb301 = pageIn(lookupIn(statusNothing.json(), QStringLiteral("status")), QStringLiteral("GB301"));
+        QCOMPARE(itemIn(gb301, kPager).value(QStringLiteral("count")).toInt(), 0);
+        QCOMPARE(itemIn(gb301, kRows).value(QStringLiteral("result")).toString(), QStringLiteral("not checked"));
+        QCOMPARE(itemIn(gb301, kRows).value(QStringLiteral("note")).toString(), QStringLiteral("the pager counts no rows"));
+        QCOMPARE(itemIn(gb301, QStringLiteral("#queryResult \"查無資料\"")).value(QStringLiteral("result")).toString(),
+                 QStringLiteral("found"));
+        QCOMPARE(statusNothing.json().value(QStringLiteral("problem")).toString(),
+                 QStringLiteral("status · --sample AA/14/001/00000: the query found nothing (the page says 查無資料), so its "
+                                "results were not checked; give a value with results"));
+        // No result cells: none of them is called missing.
+        QVERIFY2(manifestNothing.exitCode == 1, qPrintable(manifestNothing.describe()));
+        query = pageIn(lookupIn(manifestNothing.json(), QStringLiteral("manifest")), QStringLiteral("海運進口艙單資料查詢二"));
+        for (const QString &cell : {QStringLiteral("#importDate"), QStringLiteral("td[id=\"mawb\"]"),
+                                    QStringLiteral("#container_grid_pager_right")}) {
+            QCOMPARE(itemIn(query, cell).value(QStringLiteral("result")).toString(), QStringLiteral("not checked"));
+            QCOMPARE(itemIn(query, cell).value(QStringLiteral("note")).toString(), QStringLiteral("the query found nothing"));
+        }
+        for (const QJsonValue &item : query.value(QStringLiteral("items")).toArray())
+            QVERIFY(item.toObject().value(QStringLiteral("result")).toString() != QLatin1String("missing"));
+        QVERIFY(manifestNothing.json().value(QStringLiteral("problem")).toString().contains(QStringLiteral("the query found nothing")));
 
         QVERIFY2(vesselOk.exitCode == 0, qPrintable(vesselOk.describe()));
         QVERIFY(vesselOk.linesWith(QStringLiteral("#transTypeCd")).constFirst().contains(QStringLiteral("found")));

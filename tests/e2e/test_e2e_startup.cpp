@@ -1,5 +1,6 @@
 // The real executable ends at once, with exit code 0 and without touching the exchange file,
-// whenever there is nothing to open; at start-up it clears away what a killed write-back left.
+// whenever there is nothing to open; at start-up it clears away what a killed write-back left, and
+// refuses a lookup whose exchange file it could not write.
 #include "tests/support/ToolRun.h"
 
 #include <QElapsedTimer>
@@ -37,6 +38,34 @@ private slots:
         QCOMPARE(tool.run(30000), 0);
         QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), content);
         QCOMPARE(QDir(tool.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no stray files
+    }
+
+    // [Exchange] Encoding names no character set we know, and the file has no byte-order mark: the
+    // lookup does not run; an unattended status run ends at once, names the setting on stderr, and
+    // leaves ModalResult=2 in place of the earlier run's 6, every other byte as it was.
+    void unknownEncodingWritesModalResult2()
+    {
+        ToolRun tool;
+        tool.captureStderr = true;
+        tool.writeFile(QStringLiteral("settings.ini"),
+                       "[Pages]\nGB301=http://127.0.0.1:9/APGQ/GB301\n[Exchange]\nEncoding=x-no-such-charset\n");
+        const QByteArray before = "; \xb3\xf8\xb3\xe6 \xa4\x5b\xa4\x5d\r\n[System]\r\nSection=TovrinStatus\r\nDelayTime=1\r\n\r\n"
+                                  "[TovrinStatus]\r\nSeaOrAir=1\r\nVCode=Auto\r\nIEType=I\r\nAppNo=AA/14/001/00051\r\n"
+                                  "AppWay=C3\r\nRLDate=2024/03/06\r\nModalResult=6\r\nNote=\xa4\x5c\\\r\n";
+        tool.writeFile(QStringLiteral("Tovrin.ini"), before);
+        QElapsedTimer clock;
+        clock.start();
+        tool.start();
+        QVERIFY(tool.waitForExit(60000));
+        QVERIFY2(clock.elapsed() < 15000, "the lookup should not run");
+        QByteArray expected = before;
+        expected.replace("ModalResult=6", "ModalResult=2");
+        QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), expected);
+        const QString err = QString::fromLocal8Bit(tool.process.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("[Exchange] Encoding=x-no-such-charset in ")) && err.contains(QStringLiteral("settings.ini"))
+                     && err.contains(QStringLiteral("ModalResult=2 was written")),
+                 qPrintable(err));
+        QCOMPARE(QDir(tool.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3); // no stray files
     }
 
     // A write-back killed before its rename leaves its temporary file beside the exchange file; the

@@ -220,14 +220,17 @@ private slots:
         QVERIFY2(!r.stderrText.contains("did not load"), r.stderrText.constData());
     }
 
-    // A write the file refuses (its character set is unusable) is reported in a box that closes by
-    // itself, with its text on stderr, and the run still ends; the file is left as it was.
+    // A file whose character set is unusable (no byte-order mark, an Encoding no set has) would
+    // refuse every write: the lookup does not run, nobody is asked, the setting is named on stderr,
+    // and ModalResult=2 goes into the section (ASCII), so that no earlier code stands for this run.
     void refusedWriteDoesNotWaitForAPerson()
     {
         const Run r = run("AA/14/001/00051", QString(), "[Exchange]\nEncoding=bogus\n", 60000);
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.after, fixture("AA/14/001/00051"));
-        QVERIFY2(r.stderrText.contains("Unable to write to "), r.stderrText.constData());
+        QByteArray expected = fixture("AA/14/001/00051");
+        expected.replace("AppNo=AA/14/001/00051\r\n", "AppNo=AA/14/001/00051\r\nModalResult=2\r\n");
+        QCOMPARE(r.after, expected);
+        QVERIFY2(r.stderrText.contains("[Exchange] Encoding=bogus in "), r.stderrText.constData());
     }
 
     // A read-only exchange file: the refusal, with the system's reason, is shown in a box that

@@ -5,6 +5,8 @@
 #include "exchange/TextCodec.h"
 
 #include <QTemporaryDir>
+
+#include <algorithm>
 #include <QTest>
 
 using namespace exchange;
@@ -114,6 +116,99 @@ private slots:
             QSKIP("the locale's character set is not UTF-8 here");
         m_file.writeValue(QStringLiteral("S"), QStringLiteral("Name"), QString::fromUtf8("中文"));
         QCOMPARE(testfiles::readBytes(m_file.path()), QByteArray("[S]\r\nName=\xe4\xb8\xad\xe6\x96\x87\r\n"));
+    }
+
+    // A file whose no-BOM character set is none we know: ModalResult=2 goes in as ASCII, and every
+    // other byte stays, whatever the bytes stand for (Big5 here, with trail bytes '[', ']' and '\').
+    void asciiValueIntoUnknownCharset_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray head("\xa4\xa4\xa4\xe5=\xa4\x5d\x5d\r\n[\xb8\xea\xae\xc6\xa4\x5b]\r\nK=\xa5\x5c\\\r\n");
+        QTest::newRow("replaces an earlier run's value")
+            << head + "[TovrinStatus]\r\nAppWay=C3\r\nmodalresult = 6\r\nRLDate=\xa4\x5d\r\n"
+            << head + "[TovrinStatus]\r\nAppWay=C3\r\nmodalresult = 2\r\nRLDate=\xa4\x5d\r\n";
+        QTest::newRow("adds it at the end of its section")
+            << head + "[TovrinStatus]\r\nAppNo=\xff\x80\r\n\r\n[Other]\r\nA=\xa4\x5b\r\n"
+            << head + "[TovrinStatus]\r\nAppNo=\xff\x80\r\nModalResult=2\r\n\r\n[Other]\r\nA=\xa4\x5b\r\n";
+        QTest::newRow("adds its section at the end, line feeds kept")
+            << QByteArray("[System]\nSection=TovrinStatus\nX=\xa4\x5d")
+            << QByteArray("[System]\nSection=TovrinStatus\nX=\xa4\x5d\n\n[TovrinStatus]\nModalResult=2\n");
+    }
+
+    void asciiValueIntoUnknownCharset()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        m_file = testfiles::withEncoding(m_file, "x-no-such-charset");
+        QVERIFY(testfiles::writeBytes(m_file.path(), before));
+        QCOMPARE(m_file.unknownEncoding(), QByteArray("x-no-such-charset"));
+        QVERIFY_THROWS_EXCEPTION(WriteError, m_file.writeValue(QStringLiteral("TovrinStatus"), QStringLiteral("ModalResult"),
+                                                               QStringLiteral("2")));
+        writeAsciiValue(m_file.path(), QStringLiteral("TovrinStatus"), QStringLiteral("ModalResult"), QStringLiteral("2"));
+        QCOMPARE(testfiles::readBytes(m_file.path()), after);
+        QCOMPARE(testfiles::entriesOf(m_dir.path()), QStringList{"Tovrin.ini"});
+        // Only ASCII: anything else would need the character set.
+        QVERIFY_THROWS_EXCEPTION(WriteError, writeAsciiValue(m_file.path(), QStringLiteral("TovrinStatus"),
+                                                             QStringLiteral("AppWay"), QString::fromUtf8("通關")));
+        QCOMPARE(testfiles::readBytes(m_file.path()), after);
+    }
+
+    // Only a file without byte-order mark depends on the no-BOM setting.
+    void unknownEncodingOnlyWithoutByteOrderMark_data()
+    {
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<QByteArray>("bytes"); // null: no file
+        QTest::addColumn<bool>("unknown");
+        const QByteArray ini("[S]\r\nA=1\r\n");
+        QTest::newRow("no mark, unknown name") << QByteArray("x-no-such-charset") << ini << true;
+        QTest::newRow("no mark, CP950") << QByteArray("CP950") << ini << false;
+        QTest::newRow("no mark, the locale's") << QByteArray() << ini << false;
+        QTest::newRow("UTF-8 mark") << QByteArray("x-no-such-charset") << "\xEF\xBB\xBF" + ini << false;
+        QTest::newRow("UTF-16LE mark") << QByteArray("x-no-such-charset")
+                                        << testfiles::utf16le(QString::fromLatin1(ini)) << false;
+        QTest::newRow("no file") << QByteArray("x-no-such-charset") << QByteArray() << false;
+    }
+
+    void unknownEncodingOnlyWithoutByteOrderMark()
+    {
+        QFETCH(QByteArray, charset);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, unknown);
+        m_file = testfiles::withEncoding(m_file, charset);
+        if (!bytes.isEmpty())
+            QVERIFY(testfiles::writeBytes(m_file.path(), bytes));
+        QCOMPARE(!m_file.unknownEncoding().isEmpty(), unknown);
+        if (!unknown && !bytes.isEmpty()) {
+            // Written as before.
+            m_file.writeValue(QStringLiteral("S"), QStringLiteral("ModalResult"), QStringLiteral("2"));
+            QCOMPARE(valueOf(m_file.readValues(QStringLiteral("S"), QStringLiteral("ModalResult|A")),
+                             QStringLiteral("ModalResult")),
+                     QStringLiteral("2"));
+        }
+    }
+
+    // A multibyte sequence cut off at the end of a line (and so of the value) reads as replacement
+    // characters: the value must not look whole when it is not.
+    void cutSequenceAtLineEnd_data()
+    {
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("UTF-8 with its mark") << QByteArray("CP950") << QByteArray("\xEF\xBB\xBF[S]\r\nA=ab\xE4\xB8\r\nB=1\r\n");
+        QTest::newRow("UTF-8, the last line") << QByteArray("UTF-8") << QByteArray("[S]\nA=ab\xE4\xB8");
+        QTest::newRow("UTF-8, one byte of two") << QByteArray("UTF-8") << QByteArray("[S]\r\nA=ab\xC3\r\n");
+    }
+
+    void cutSequenceAtLineEnd()
+    {
+        QFETCH(QByteArray, charset);
+        QFETCH(QByteArray, bytes);
+        m_file = testfiles::withEncoding(m_file, charset);
+        QVERIFY(testfiles::writeBytes(m_file.path(), bytes));
+        const QString value = valueOf(m_file.readValues(QStringLiteral("S"), QStringLiteral("A")), QStringLiteral("A"));
+        QVERIFY2(value.startsWith(QStringLiteral("ab")) && value.size() > 2
+                     && std::all_of(value.begin() + 2, value.end(), [](QChar c) { return c == QChar(0xFFFD); }),
+                 qPrintable(value));
     }
 
     void utf16leReadsChinese()

@@ -163,6 +163,21 @@ private slots:
         sampleNotRun.lookups[1].sample =
             SampleReport{QStringLiteral("KHH2401,M0025"), QString(), false, QString(), QStringLiteral("its page is not set"), {}};
         QTest::newRow("a sample whose page is not set") << sampleNotRun << 0 << "OK: every checked item was found.";
+
+        Report sampleFoundNothing = sampleReport();
+        sampleFoundNothing.lookups[0].sample =
+            SampleReport{QStringLiteral("AA/14/001/00000"), QStringLiteral("GB301"), true, {}, {}, {},
+                         QStringLiteral("the query found nothing (the page says 查無資料), so its results were not checked")};
+        QTest::newRow("a sample whose query found nothing")
+            << sampleFoundNothing << 1
+            << "FIRST PROBLEM: status · --sample AA/14/001/00000: the query found nothing (the page says 查無資料), so "
+               "its results were not checked; give a value with results";
+
+        Report nothingSet = sampleReport();
+        nothingSet.lookups.removeFirst(); // only the manifest, whose entry page is not set
+        QTest::newRow("no page with an address")
+            << nothingSet << 1
+            << "FIRST PROBLEM: nothing to check: no page of the chosen lookups has an address ([Pages] in settings.ini)";
     }
     void firstProblemOnTheLastLine()
     {
@@ -186,7 +201,10 @@ private slots:
         report.lookups[0].pages[0].items[1] = pager;
         report.lookups[0].pages[0].items.append(item(kQuery, ItemReport::Result::Missing));
         report.lookups[0].pages[0].finalAddress = QStringLiteral("http://127.0.0.1:8080/APGQ/LoginFree");
+        report.lookups[0].sample = SampleReport{QStringLiteral("AA/14/001/00051"), QStringLiteral("GB301"), true, {}, {}, {}, {}};
         const QString table = tableText(report);
+        QVERIFY(table.contains(QRegularExpression(QStringLiteral("--sample +AA/14/001/00051 +the lookup's own steps ran "
+                                                                 "its query on GB301\n"))));
         QVERIFY(table.contains(QStringLiteral("found: 1 - 50 共 51 筆")));
         QVERIFY(table.contains(QRegularExpression(QStringLiteral("doQuery\\(\\) +查詢 +MISSING\n"))));
         QVERIFY(table.contains(QStringLiteral("loaded in 85 ms, HTTP ok: http://127.0.0.1:8080/APGQ/GB301 -> "

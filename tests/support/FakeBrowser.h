@@ -68,6 +68,14 @@ public:
         messagePosted(text);
         deliverNow();
     }
+    // The page raises a box; true when it was answered at once (and is reported), false when the
+    // engine would show it.
+    bool raisePageBox(PageBox kind, const QString &text)
+    {
+        const bool answered = pageBoxRaised(kind, text);
+        deliverNow();
+        return answered;
+    }
     // Whatever the core has waiting goes out now (a failed navigation of a bad address, say).
     void deliver() { deliverNow(); }
 
