@@ -139,7 +139,7 @@ void ClearanceStatusDialog::firstActivated()
     if (m_gbNo.isEmpty())
         return; // no page: a blank browser, the user leaves or confirms
     if (m_gbNo == QLatin1String(status::kGB322)) {
-        showMessage(chrome::MessageIcon::Error, QStringLiteral("未開發GB322，請聯絡Zelvoni"));
+        showFailure(QStringLiteral("未開發GB322，請聯絡Zelvoni"));
         done(2);
         return;
     }
@@ -239,7 +239,7 @@ void ClearanceStatusDialog::missingAfterQuery(const automation::PageItem &item)
                                         "changed, run tovrin-lookup --check-pages")
                              .arg(item.label, item.locator(), m_gbNo);
     trace(QStringLiteral("missing"), text);
-    messages().note(text);
+    noteFailure(text);
     endHarvest({});
 }
 
@@ -272,7 +272,7 @@ void ClearanceStatusDialog::harvestFailed(const QString &reason)
 {
     // No result rather than one from part of the rows. Unattended, the box closes by itself (its
     // text goes to stderr and the trace) and the run ends as "離 開(X)" ends it.
-    showMessage(chrome::MessageIcon::Error, reason);
+    showFailure(reason);
     if (unattended())
         cancel();
 }

@@ -233,7 +233,7 @@ void CompanyDialog::takeCells(const QList<Answer> &cells)
 
 void CompanyDialog::readFailed()
 {
-    showMessage(chrome::MessageIcon::Error, kReadFailed);
+    showFailure(kReadFailed);
     done(2);
 }
 

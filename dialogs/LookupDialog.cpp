@@ -230,7 +230,9 @@ void LookupDialog::cancel()
         closeWith(2, {{QStringLiteral("ModalResult"), QStringLiteral("2")}});
 }
 
-void LookupDialog::showMessage(chrome::MessageIcon icon, const QString &text) { messages().show(this, icon, text); }
+void LookupDialog::showFailure(const QString &text, chrome::MessageIcon icon) { messages().show(this, icon, text); }
+
+void LookupDialog::noteFailure(const QString &text) { messages().note(text); }
 
 // ---- Controls --------------------------------------------------------------------------------
 

@@ -120,7 +120,11 @@ protected:
     // Leaving without a result: ModalResult 2 written, then closed with 2.
     void cancel();
     bool isClosed() const { return m_closed; }
-    void showMessage(chrome::MessageIcon icon, const QString &text);
+    // A failure of the lookup (its page did not give what it needs), told in a box; unattended, the
+    // box closes by itself and its text goes to stderr as well.
+    void showFailure(const QString &text, chrome::MessageIcon icon = chrome::MessageIcon::Error);
+    // A failure nobody can be shown (an unattended run): one line on stderr.
+    void noteFailure(const QString &text);
 
     // ---- Controls -----------------------------------------------------------------------------
     QPushButton *addButton(Side side, const QString &name, const QString &caption, const QSize &size,

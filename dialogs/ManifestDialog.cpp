@@ -259,7 +259,7 @@ void ManifestDialog::contentLoading()
 void ManifestDialog::navigationCompleted(bool success)
 {
     if (!success) {
-        showMessage(chrome::MessageIcon::Warning, navigationFailure(QStringLiteral("網頁載入失敗，請重試")));
+        showFailure(navigationFailure(QStringLiteral("網頁載入失敗，請重試")), chrome::MessageIcon::Warning);
         done(2);
         return;
     }
@@ -389,7 +389,7 @@ void ManifestDialog::harvestFailed(const QString &message)
     // pressed again.
     m_harvest = Harvest::Failed;
     page().endRound();
-    showMessage(chrome::MessageIcon::Error, message);
+    showFailure(message);
 }
 
 void ManifestDialog::writeResults(const QStringList &rows)
@@ -402,7 +402,7 @@ void ManifestDialog::writeResults(const QStringList &rows)
         const QString row = text::unquote(rows.at(k));
         const QString prefix = QString::number(k + 1) + text::kCellSeparator;
         if (text::trimSpacesAndControls(row.left(prefix.size())) != prefix)
-            showMessage(chrome::MessageIcon::Error, QStringLiteral("貨櫃號碼字串格式錯誤，請聯絡程式管理員"));
+            showFailure(QStringLiteral("貨櫃號碼字串格式錯誤，請聯絡程式管理員"));
         kept << row.mid(prefix.size());
     }
     if (isClosed())
