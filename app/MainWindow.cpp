@@ -61,9 +61,7 @@ void MainWindow::dispatch()
         return;
     // Decided once for the run: nobody is there when the caller's parameters have the lookup end by
     // itself, or when there is no display to show it.
-    const QString platform = QGuiApplication::platformName();
-    context.unattended = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")
-                         || (lookup->endsByItself && lookup->endsByItself(context.exchange));
+    context.unattended = dialogs::runsUnattended(*lookup, context.exchange, QGuiApplication::platformName());
     if (!checkExchangeEncoding(*lookup, context.exchange, m_files.settingsFile, *m_messages, context.unattended))
         return;
 

@@ -59,6 +59,7 @@ AirWaybillFlowDialog::AirWaybillFlowDialog(automation::Browser *browser, const L
                     .browserName = QStringLiteral("EdgeBrowser"),
                     .stepTimer = QStringLiteral("TimerInput"),
                     .stepInterval = kDesignedInterval,
+                    .leaveButton = QStringLiteral("離 開(X)"),
                     .frame = {.caption = QStringLiteral("報單通關流程查詢(單一窗口)"),
                               .title = QStringLiteral("報單通關流程查詢"),
                               .clientSize = QSize(764, 529),
@@ -67,8 +68,8 @@ AirWaybillFlowDialog::AirWaybillFlowDialog(automation::Browser *browser, const L
                    parent)
 {
     QPushButton *exitBtn = addButton(Side::Right, QStringLiteral("ExitBtn"), QStringLiteral("離 開(X)"), QSize(99, 26));
-    connectGuarded(exitBtn, &QPushButton::clicked, &AirWaybillFlowDialog::exit);
-    onAltKey(QLatin1Char('X'), &AirWaybillFlowDialog::exit);
+    connectGuarded(exitBtn, &QPushButton::clicked, &AirWaybillFlowDialog::leave);
+    onAltKey(QLatin1Char('X'), &AirWaybillFlowDialog::leave);
 
     // A tick before the previous step's completion repeats that step; setting a field twice is
     // harmless. The timer is never stopped: from step 3 on its ticks do nothing.
@@ -102,6 +103,6 @@ void AirWaybillFlowDialog::navigationCompleted(bool /*success*/)
     steps().navigated();
 }
 
-void AirWaybillFlowDialog::exit() { done(2); }
+void AirWaybillFlowDialog::leave() { done(2); }
 
 } // namespace dialogs

@@ -23,7 +23,8 @@ private:
     void setUp() override;
     void firstShown() override;
     void navigationCompleted(bool success) override;
-    void exit();
+    // Writes nothing: the flow was only shown.
+    void leave() override;
 
     QString m_mawb;
     QString m_hawb;

@@ -77,6 +77,7 @@ ClearanceStatusDialog::ClearanceStatusDialog(automation::Browser *browser, const
                     .browserName = QStringLiteral("EdgeBrowserStatus"),
                     .stepTimer = QStringLiteral("TimerLoad"),
                     .stepInterval = 4000,
+                    .leaveButton = QStringLiteral("離 開(X)"),
                     .frame = {.caption = QStringLiteral("報單通關流程查詢(單一窗口)"),
                               .title = QStringLiteral("報單通關流程查詢"),
                               .clientSize = QSize(784, 533),
@@ -115,9 +116,6 @@ ClearanceStatusDialog::ClearanceStatusDialog(automation::Browser *browser, const
 void ClearanceStatusDialog::setUp()
 {
     sizeWindow();
-    // Known before the numbers are converted, so that even a damaged number's box closes by itself.
-    if (context().exchange.value(QStringLiteral("TovrinStatus"), QStringLiteral("VCode")) == QLatin1String("Auto"))
-        runUnattended([this] { cancel(); });
     // A bad number stops here with its message; that field and the later ones keep their start values.
     readParams(status::parameters(m_params));
 }
@@ -170,7 +168,7 @@ void ClearanceStatusDialog::navigationCompleted(bool success)
 {
     // The steps run all the same; a caller's log must still tell a page that never loaded from
     // an answer without rows.
-    if (!success && unattended())
+    if (!success && isUnattended())
         logFailedNavigation();
     // Scales whatever interval the timer has now: 4000 at first, 1 once the filling has begun.
     steps().timer().setInterval(scaled(steps().timer().interval()));
@@ -216,7 +214,7 @@ void ClearanceStatusDialog::takePager(const Answer &pager)
     // Nobody sees the page of an unattended run: a pager that never came is named, for whoever
     // looks at its output, before the run ends as designed (nothing found). Which one is missing,
     // the result area or only its pager, is asked of the page first.
-    if (count.status == text::PagerCount::Status::NoCount && pager.isNull() && unattended()) {
+    if (count.status == text::PagerCount::Status::NoCount && pager.isNull() && isUnattended()) {
         const bool asked = page().read(js::exists(page::resultArea), [this](const Answer &areaShown) {
             missingAfterQuery(areaShown.json == QLatin1String("true") ? page::pager : page::resultArea);
         });
@@ -273,7 +271,7 @@ void ClearanceStatusDialog::harvestFailed(const QString &reason)
     // No result rather than one from part of the rows. Unattended, the box closes by itself (its
     // text goes to stderr and the trace) and the run ends as "離 開(X)" ends it.
     showFailure(reason);
-    if (unattended())
+    if (isUnattended())
         cancel();
 }
 
@@ -289,8 +287,21 @@ void ClearanceStatusDialog::endHarvest(const QStringList &rows)
                            m_params.showOkButton, m_params.appWay, m_params.fromWhat);
     m_okBtn->setVisible(buttons.okVisible);
     m_readBackBtn->setVisible(buttons.readBackVisible);
+    m_harvested = true;
     if (buttons.confirmNow)
         ok();
+}
+
+QString ClearanceStatusDialog::stillOpenBecause() const
+{
+    if (!m_harvested)
+        return LookupDialog::stillOpenBecause();
+    if (m_params.runMode == QLatin1String("Auto") && !m_params.showOkButton && !m_params.appWay.isEmpty())
+        return QStringLiteral("run mode Auto with ShowOKBtn=N and AppWay given by the caller (%1): the lookup leaves "
+                              "the confirmation to the user")
+            .arg(m_params.appWay);
+    return QStringLiteral("the harvest had ended, but run mode %1 leaves the confirmation to the user")
+        .arg(m_params.runMode.isEmpty() ? QStringLiteral("(none)") : m_params.runMode);
 }
 
 // ---- Ways out ------------------------------------------------------------------------------
@@ -305,9 +316,10 @@ void ClearanceStatusDialog::confirm(bool readBack)
                                    {QStringLiteral("RLDate"), m_params.rlDate},
                                    {QStringLiteral("ModalResult"), QString::number(code)}};
     if (code == 0) {
-        // No code of its own: the dialog closes (as cancelled) only once its write has gone through.
-        writeBack(pairs);
-        done(2);
+        // No code of its own: the dialog closes (as cancelled) only once its write has gone through;
+        // an unattended run ends at once all the same, as nobody is there to try again.
+        if (write(pairs) == Written::Yes || isUnattended())
+            done(2);
         return;
     }
     closeWith(code, pairs);

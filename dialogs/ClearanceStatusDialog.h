@@ -24,6 +24,7 @@ private:
     void firstShown() override;
     void firstActivated() override;
     void navigationCompleted(bool success) override;
+    QString stillOpenBecause() const override;
 
     void startExtract();
     void onExtractTick();
@@ -40,7 +41,6 @@ private:
     void confirm(bool readBack);
     void ok() { confirm(false); }
     void readBack() { confirm(true); }
-    bool unattended() const { return m_params.runMode == QLatin1String("Auto"); }
 
     automation::StepTimer *m_extractTimer;
     QPushButton *m_seaBoxBtn = nullptr;
@@ -53,6 +53,7 @@ private:
 
     // Harvest
     int m_pagerRetries = 0;
+    bool m_harvested = false; // the button rule has run
     QStringList m_accessTime;
     QStringList m_accessStrs;
 };

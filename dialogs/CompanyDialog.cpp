@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QPushButton>
 
 namespace dialogs {
@@ -94,6 +95,7 @@ CompanyDialog::CompanyDialog(automation::Browser *browser, const LookupContext &
                     .browserName = QStringLiteral("EdgeBrowser"),
                     .stepTimer = QStringLiteral("CheckResultTimer"),
                     .stepInterval = 1,
+                    .leaveButton = QStringLiteral("取 消"),
                     .frame = {.caption = QStringLiteral("國內廠商資料查詢(從國貿局經貿資訊網)"),
                               .clientSize = QSize(328, 165),
                               .bottomName = QStringLiteral("CommandPanel"),
@@ -105,6 +107,11 @@ CompanyDialog::CompanyDialog(automation::Browser *browser, const LookupContext &
     m_okBtn = addButton(Side::Right, QStringLiteral("OkBtn"), QStringLiteral("確 定"), QSize(80, 25));
     QPushButton *cancelBtn = addButton(Side::Right, QStringLiteral("CancelBtn"), QStringLiteral("取 消"), QSize(80, 25));
     m_okBtn->setEnabled(false);
+    // Says so when the page the user's query brought shows neither a result nor the form.
+    m_pageNote = new QLabel(QStringLiteral("此頁沒有查詢結果，請在網頁上重新查詢。"));
+    m_pageNote->setObjectName(QStringLiteral("PageNote"));
+    m_pageNote->hide();
+    addBottomWidget(Side::Left, m_pageNote);
     connectGuarded(m_okBtn, &QPushButton::clicked, &CompanyDialog::confirm);
     connectGuarded(cancelBtn, &QPushButton::clicked, &CompanyDialog::cancel);
     connectGuarded(m_readAgainTimer, &automation::StepTimer::timeout, &CompanyDialog::readCells);
@@ -164,6 +171,7 @@ void CompanyDialog::takeRowCount(const Answer &count)
         return;
     }
     m_rowCount = *rows;
+    m_pageNote->hide();
     steps().timer().setEnabled(true);
 }
 
@@ -184,6 +192,7 @@ void CompanyDialog::takePageShown(const Answer &shown)
     // user's next query is waited for; any other page waits for the next one.
     const bool formBack = found.at(1).toBool();
     trace(QStringLiteral("page"), formBack ? QStringLiteral("the query form again, no result") : QStringLiteral("no result"));
+    m_pageNote->setVisible(!formBack);
     if (formBack)
         steps().startOver(0);
     else

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class QLabel;
 class QPushButton;
 
 namespace dialogs {
@@ -47,6 +48,7 @@ private:
 
     automation::StepTimer *m_readAgainTimer;
     QPushButton *m_okBtn;
+    QLabel *m_pageNote;
 
     QString m_number; // the unified business number looked up
     int m_rowCount = 0; // rows of the result table

@@ -54,6 +54,9 @@ const Lookup *lookupForSection(const QString &section);
 const Lookup *findLookup(const QString &name);
 // "status, gb319, manifest, vessel, company"
 QString lookupNames();
+// Whether nobody watches a run of the lookup on the Qt platform of that name: none when there is
+// no display to show it (offscreen, minimal), or when the caller's parameters have it end by itself.
+bool runsUnattended(const Lookup &lookup, const exchange::ExchangeFile &file, const QString &platform);
 // Every page role of every lookup with its default address: the [Pages] keys of settings.ini.
 QMap<QString, QString> pageDefaults();
 

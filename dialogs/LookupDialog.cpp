@@ -67,8 +67,11 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
     });
     // The trace shows how long the browser took to become ready.
     connect(m_browser, &automation::Browser::ready, this, [this] { trace(QStringLiteral("ready")); });
+    connect(m_browser, &automation::Browser::pageBox, this, &LookupDialog::takePageBox);
 
     m_altKeys = new chrome::AltKeys(this);
+    if (m_context.unattended)
+        watchNobody();
 }
 
 LookupDialog::~LookupDialog()
@@ -153,29 +156,69 @@ void LookupDialog::handle(QObject *source, const std::function<void()> &handler)
         trace(QStringLiteral("tick"), QStringLiteral("%1 at step %2").arg(source->objectName()).arg(counter));
 }
 
-void LookupDialog::runUnattended(std::function<void()> onDeadline)
+void LookupDialog::watchNobody()
 {
-    m_unattended = true;
     m_context.messages->setAutoClose(kAutoCloseMs);
+    // A box of the page's own would wait for somebody for good.
+    m_browser->setAnswerPageBoxes(true);
     // Never sooner than five minutes, however small the delay factor (0 included), and never later
     // than an hour, however large: a caller waits for this run.
     const int deadlineMs = automation::waits::runDeadlineMs(m_context.settings.timing.runDeadline, m_context.delayFactor);
     trace(QStringLiteral("unattended"), QStringLiteral("deadline %1 ms").arg(deadlineMs));
     automation::StepTimer *deadline = addTimer(QStringLiteral("RunDeadline"), deadlineMs);
-    connect(deadline, &automation::StepTimer::timeout, this, [this, onDeadline = std::move(onDeadline)] {
-        if (m_closed)
-            return;
-        trace(QStringLiteral("deadline"));
-        messages().guarded(onDeadline);
+    connect(deadline, &automation::StepTimer::timeout, this, [this, deadline, deadlineMs] {
+        handle(deadline, [this, deadlineMs] {
+            const QString text = QStringLiteral("the run deadline of %1 s has passed with nobody there to end the lookup: "
+                                                "%2. It ends as \u300c%3\u300d does.")
+                                     .arg(deadlineMs / 1000)
+                                     .arg(stillOpenBecause(), m_design.leaveButton);
+            trace(QStringLiteral("deadline"), text);
+            noteFailure(text);
+            leave();
+        });
     });
     deadline->setEnabled(true);
+}
+
+void LookupDialog::takePageBox(automation::Browser::PageBox kind, const QString &text)
+{
+    // Answered at once (only an unattended run asks for that): whoever reads the run's output
+    // learns what the page said.
+    const QString line = QStringLiteral("the page's %1 box said \"%2\"; it was answered at once")
+                             .arg(automation::pageBoxName(kind), text);
+    trace(QStringLiteral("page box"), line);
+    if (isUnattended())
+        messages().note(line);
 }
 
 // ---- Exchange file ---------------------------------------------------------------------------
 
 void LookupDialog::readParams(const exchange::Bindings &bindings) const
 {
+    // Each value is noted as read: before writing, the file must still hold this run's query.
+    exchange::Bindings noted;
+    for (const exchange::Binding &binding : bindings) {
+        noted.append({binding.key, [this, key = binding.key, store = binding.store](const QString &value) {
+                          m_query.append({key, value});
+                          store(value);
+                      }});
+    }
+    m_context.exchange.read(m_design.section, noted);
+}
+
+QStringList LookupDialog::replacedQuery() const
+{
+    QList<QString> now(m_query.size());
+    exchange::Bindings bindings;
+    for (qsizetype i = 0; i < m_query.size(); ++i)
+        bindings.append(exchange::bind(m_query.at(i).first, &now[i]));
     m_context.exchange.read(m_design.section, bindings);
+    QStringList replaced;
+    for (qsizetype i = 0; i < m_query.size(); ++i) {
+        if (now.at(i) != m_query.at(i).second)
+            replaced << QStringLiteral("%1: %2 \u2192 %3").arg(m_query.at(i).first, m_query.at(i).second, now.at(i));
+    }
+    return replaced;
 }
 
 namespace {
@@ -210,17 +253,46 @@ void LookupDialog::writeBack(const exchange::PairList &pairs) const
     }
 }
 
-void LookupDialog::closeWith(int code, const exchange::PairList &pairs)
+LookupDialog::Written LookupDialog::write(const exchange::PairList &pairs)
 {
+    const QStringList replaced = replacedQuery();
+    if (!replaced.isEmpty()) {
+        const QString text = QStringLiteral("[%1] 的查詢在查詢期間被呼叫程式換掉了（%2）：這次的結果未寫回。")
+                                 .arg(m_design.section, replaced.join(QStringLiteral("；")));
+        trace(QStringLiteral("unwritten"), text);
+        messages().note(text);
+        if (!isUnattended())
+            messages().show(this, chrome::MessageIcon::Error, text);
+        return Written::No;
+    }
     try {
         writeBack(pairs);
+        return Written::Yes;
     } catch (const exchange::WriteError &error) {
-        messages().reportError(error);
-        if (error.cause() == exchange::WriteError::Cause::Value && carriesModalResult(pairs))
-            code = 2; // what writeBack wrote in place of the list
+        reportUnwritten(error.message());
+        return error.cause() == exchange::WriteError::Cause::Value && carriesModalResult(pairs)
+                   ? Written::ModalResult2Instead
+                   : Written::No;
     } catch (const std::exception &error) {
-        messages().reportError(error);
+        reportUnwritten(QString::fromUtf8(error.what()));
     }
+    return Written::No;
+}
+
+void LookupDialog::reportUnwritten(const QString &reason) const
+{
+    trace(QStringLiteral("unwritten"), reason);
+    // Unattended, the run ends at once: its reason goes to stderr, and no box waits.
+    if (isUnattended())
+        messages().note(chrome::withFullStop(reason));
+    else
+        messages().reportError(reason);
+}
+
+void LookupDialog::closeWith(int code, const exchange::PairList &pairs)
+{
+    if (write(pairs) == Written::ModalResult2Instead)
+        code = 2; // what writeBack wrote in place of the list
     done(code);
 }
 

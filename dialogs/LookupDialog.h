@@ -65,6 +65,7 @@ protected:
         QString browserName; // the browser control's name
         QString stepTimer;   // the name of the timer that drives the steps
         int stepInterval = 0; // its designed interval
+        QString leaveButton; // the caption of its own way out without a result ("離 開(X)")
         chrome::FrameDesign frame;
     };
     enum class Side { Left, Right };
@@ -85,6 +86,11 @@ protected:
     virtual void navigationCompleted(bool /*success*/) {}
     virtual void contentLoading() {}
     virtual void webMessage(const QString &) {}
+    // The dialog's own way out without a result, as its leave or cancel button takes it; an
+    // unattended run ends so at its deadline. By default: ModalResult 2 written, then closed.
+    virtual void leave() { cancel(); }
+    // Why the lookup had not ended by the run deadline, for whoever reads its stderr.
+    virtual QString stillOpenBecause() const { return QStringLiteral("the page gave no complete result by then"); }
     // The window's outer size on a screen of that size; the common rule unless a dialog has its own.
     virtual QSize windowSize(const QSize &screen) const;
 
@@ -111,9 +117,16 @@ protected:
     const chrome::Messages &messages() const { return *m_context.messages; }
     // The dialog's own keys, in the order given; each goes where its binding says (a key spelled once).
     void readParams(const exchange::Bindings &bindings) const;
-    // The whole list or nothing of it. Throws exchange::WriteError; when a value cannot be stored
-    // and the list carries ModalResult, ModalResult 2 has been written alone before it throws.
-    void writeBack(const exchange::PairList &pairs) const;
+    // Writes the pair list into the dialog's section, the whole list or nothing of it, and reports
+    // what went wrong: a refused write in a box (unattended: on stderr, and no box, so that the run
+    // can end at once), and a query that the caller replaced in the file meanwhile (nothing is
+    // written: this run's results answer the earlier query) on stderr and, attended, in a box.
+    enum class Written {
+        Yes,
+        ModalResult2Instead, // a value the file cannot hold refused the list; ModalResult 2 went in alone
+        No,
+    };
+    Written write(const exchange::PairList &pairs);
     // Settles the result before writing: a refused write is reported and the dialog still closes
     // (with 2 when a value refused the list and 2 was written in its place).
     void closeWith(int code, const exchange::PairList &pairs);
@@ -157,10 +170,10 @@ protected:
         });
     }
 
-    // Nobody watches this run: message boxes close by themselves (their text also goes to stderr),
-    // and once the run deadline has passed onDeadline ends the dialog.
-    void runUnattended(std::function<void()> onDeadline);
-    bool isUnattended() const { return m_unattended; }
+    // Nobody watches this run (decided at start-up, LookupContext::unattended): message boxes close
+    // by themselves (their text also goes to stderr), the page's own boxes are answered at once, and
+    // at the run deadline the dialog ends as leave() does.
+    bool isUnattended() const { return m_context.unattended; }
     void trace(const QString &kind, const QString &text = QString()) const;
 
     // ---- Waits --------------------------------------------------------------------------------
@@ -183,6 +196,14 @@ private:
     // Runs a handler of an event that source raised: not once the dialog has closed; an error it
     // raises is reported; a tick that acted is traced.
     void handle(QObject *source, const std::function<void()> &handler);
+    void watchNobody();
+    void takePageBox(automation::Browser::PageBox kind, const QString &text);
+    // The whole list or nothing of it. Throws exchange::WriteError; when a value cannot be stored
+    // and the list carries ModalResult, ModalResult 2 has been written alone before it throws.
+    void writeBack(const exchange::PairList &pairs) const;
+    // The keys this run read as its query that the file no longer holds as read ("AppNo: A → B").
+    QStringList replacedQuery() const;
+    void reportUnwritten(const QString &reason) const;
     void activateOnce();
     // Nothing acts on the page any more: the steps, their page calls and every timer stop.
     void halt();
@@ -201,7 +222,8 @@ private:
     bool m_shown = false;
     bool m_activated = false;
     bool m_closed = false;
-    bool m_unattended = false;
+    // The dialog's own keys as this run read them: its query.
+    mutable QList<QPair<QString, QString>> m_query;
 };
 
 } // namespace dialogs

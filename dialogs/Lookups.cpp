@@ -45,6 +45,13 @@ QString lookupNames()
     return names.join(QStringLiteral(", "));
 }
 
+bool runsUnattended(const Lookup &lookup, const exchange::ExchangeFile &file, const QString &platform)
+{
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return true;
+    return lookup.endsByItself && lookup.endsByItself(file);
+}
+
 QMap<QString, QString> pageDefaults()
 {
     QMap<QString, QString> pages;

@@ -150,6 +150,7 @@ ManifestDialog::ManifestDialog(automation::Browser *browser, const LookupContext
                     .browserName = QStringLiteral("EdgeBrowser"),
                     .stepTimer = QStringLiteral("ConfirmTimer"),
                     .stepInterval = kDesignedInterval,
+                    .leaveButton = QStringLiteral("關 閉(&X)"),
                     .frame = {.caption = QStringLiteral("艙單資料查詢(關稅總局-海運通關資料庫查詢)"),
                               .clientSize = QSize(770, 597),
                               .bottomName = QStringLiteral("CommandPanel"),
@@ -417,12 +418,13 @@ void ManifestDialog::writeResults(const QStringList &rows)
     pairs.append({QStringLiteral("GetContainer"), m_getContainer});
     // In the same write as the values: a crash leaves the old list or the new one, never a mixture.
     pairs.append({QStringLiteral("Container"), kept.join(QStringLiteral("||"))});
-    try {
-        writeBack(pairs);
-    } catch (const std::exception &error) {
-        messages().reportError(error);
+    // The dialog closes only after its write: one that was refused leaves it open, and Save may
+    // be pressed again. Unattended, nobody could: the run ends.
+    if (write(pairs) == Written::Yes || isUnattended()) {
+        done(2);
+        return;
     }
-    done(2);
+    m_harvest = Harvest::Failed;
 }
 
 } // namespace dialogs

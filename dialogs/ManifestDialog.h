@@ -51,7 +51,8 @@ private:
     void webMessage(const QString &text) override;
 
     void save();
-    void leave();
+    // "關 閉": 1, nothing written.
+    void leave() override;
 
     void takeValues(const QList<Answer> &answers);
     void takePager(const Answer &pager);

@@ -129,6 +129,45 @@ private slots:
         QCOMPARE(file.readAll(), expected);
     }
 
+    // Nobody watches a run with no display to show it, or one whose parameters have it end by
+    // itself: the status lookup in run mode Auto with its OK button hidden ("N" exactly), with or
+    // without AppWay from the caller. Any other run waits for its user: no deadline ends it.
+    void whoIsThere_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QByteArray>("keys");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("unattended");
+        QTest::newRow("Auto, N") << "TovrinStatus" << QByteArray("VCode=Auto\r\nShowOKBtn=N\r\n") << "xcb" << true;
+        QTest::newRow("Auto, N, AppWay given") << "TovrinStatus" << QByteArray("VCode=Auto\r\nShowOKBtn=N\r\nAppWay=C1\r\n")
+                                               << "xcb" << true;
+        QTest::newRow("Auto, OK shown") << "TovrinStatus" << QByteArray("VCode=Auto\r\nShowOKBtn=Y\r\n") << "xcb" << false;
+        QTest::newRow("Auto, ShowOKBtn missing") << "TovrinStatus" << QByteArray("VCode=Auto\r\n") << "xcb" << false;
+        QTest::newRow("Auto, n") << "TovrinStatus" << QByteArray("VCode=Auto\r\nShowOKBtn=n\r\n") << "xcb" << false;
+        QTest::newRow("auto, N") << "TovrinStatus" << QByteArray("VCode=auto\r\nShowOKBtn=N\r\n") << "xcb" << false;
+        QTest::newRow("NotDo, N") << "TovrinStatus" << QByteArray("VCode=NotDo\r\nShowOKBtn=N\r\n") << "wayland" << false;
+        QTest::newRow("status, offscreen") << "TovrinStatus" << QByteArray() << "offscreen" << true;
+        QTest::newRow("company, minimal") << "TovrinTWCO" << QByteArray() << "minimal" << true;
+        QTest::newRow("company on a display") << "TovrinTWCO" << QByteArray("VCode=Auto\r\nShowOKBtn=N\r\n") << "xcb" << false;
+        QTest::newRow("manifest offscreen") << "TovrinMFT" << QByteArray() << "offscreen" << true;
+    }
+    void whoIsThere()
+    {
+        QFETCH(QString, section);
+        QFETCH(QByteArray, keys);
+        QFETCH(QString, platform);
+        QFETCH(bool, unattended);
+        QTemporaryDir dir;
+        const exchange::ExchangeFile exchangeFile(dir.filePath(QStringLiteral("Tovrin.ini")));
+        QFile file(exchangeFile.path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[" + section.toLatin1() + "]\r\n" + keys);
+        file.close();
+        const dialogs::Lookup *lookup = dialogs::lookupForSection(section);
+        QVERIFY(lookup);
+        QCOMPARE(dialogs::runsUnattended(*lookup, exchangeFile, platform), unattended);
+    }
+
     void blanksAroundTheSectionNeverReachTheComparison()
     {
         QTemporaryDir dir;

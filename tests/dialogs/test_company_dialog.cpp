@@ -8,6 +8,7 @@
 #include "tests/support/ExchangeBytes.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -378,6 +379,10 @@ private slots:
         QCOMPARE(m_browser->pending(), issued);
         QVERIFY(dlg->isVisible());
         QVERIFY(!timer(dlg.get())->isEnabled());
+        // A page that shows neither a result nor the form is said so on the dialog, not waited on
+        // without a word; the next page's result takes the word away.
+        auto *note = DialogFixture::control<QLabel>(dlg.get(), QStringLiteral("PageNote"));
+        QCOMPARE(note->isVisibleTo(dlg.get()), shown == QLatin1String("[false,false]"));
         if (issued.isEmpty()) {
             m_browser->finishNavigation(); // the user's next page is counted
             QCOMPARE(m_browser->pending(), QStringList{kRowCount});
@@ -388,6 +393,7 @@ private slots:
             QCOMPARE(m_browser->pending(), QStringList{kRowCount});
         }
         m_browser->complete(QStringLiteral("15"));
+        QVERIFY(!note->isVisibleTo(dlg.get()));
         callAndRead(dlg.get());
         answer(kCompany15);
         okBtn(dlg.get())->click();

@@ -3,10 +3,12 @@
 #include "dialogs/AirWaybillFlowDialog.h"
 #include "dialogs/ClearanceStatusDialog.h"
 #include "dialogs/CompanyDialog.h"
+#include "dialogs/Lookup.h"
 #include "dialogs/ManifestDialog.h"
 #include "dialogs/VesselRegistrationDialog.h"
 #include "tests/support/DialogTest.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <functional>
@@ -17,31 +19,49 @@ namespace {
 
 struct Lookup {
     const char *section;
-    std::function<std::unique_ptr<QWidget>(DialogFixture &)> make;
+    std::function<std::unique_ptr<QDialog>(DialogFixture &)> make;
+    const char *leaveButton; // its own way out without a result
+    const char *leaveCode;   // the ModalResult that way writes; empty: none
+    int leaveResult;         // the dialog's result then
 };
 
 template <typename Dialog>
-Lookup lookup(const char *section)
+Lookup lookup(const char *section, const char *leaveButton, const char *leaveCode, int leaveResult)
 {
-    return {section, [](DialogFixture &fx) -> std::unique_ptr<QWidget> { return fx.make<Dialog>(); }};
+    return {section, [](DialogFixture &fx) -> std::unique_ptr<QDialog> { return fx.make<Dialog>(); }, leaveButton,
+            leaveCode, leaveResult};
 }
 
 const QList<Lookup> &lookups()
 {
     static const QList<Lookup> all{
-        lookup<dialogs::ClearanceStatusDialog>("TovrinStatus"),
-        lookup<dialogs::AirWaybillFlowDialog>("TovrinGB319"),
-        lookup<dialogs::ManifestDialog>("TovrinMFT"),
-        lookup<dialogs::VesselRegistrationDialog>("TovrinVesReg"),
-        lookup<dialogs::CompanyDialog>("TovrinTWCO"),
+        lookup<dialogs::ClearanceStatusDialog>("TovrinStatus", "離 開(X)", "2", 2),
+        lookup<dialogs::AirWaybillFlowDialog>("TovrinGB319", "離 開(X)", "", 2),
+        lookup<dialogs::ManifestDialog>("TovrinMFT", "關 閉(&X)", "", 1),
+        lookup<dialogs::VesselRegistrationDialog>("TovrinVesReg", "關 閉(X)", "2", 2),
+        lookup<dialogs::CompanyDialog>("TovrinTWCO", "取 消", "2", 2),
     };
     return all;
+}
+
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 } // namespace
 
 class TestLookupDialog : public DialogTest {
     Q_OBJECT
+
+    // Every page at an address the fake browser loads.
+    void setUpFixture(DialogFixture &fx) override
+    {
+        for (const QString &role : dialogs::pageDefaults().keys())
+            fx.context.settings.pages.insert(role, QStringLiteral("http://replica.test/") + role);
+    }
+
 private slots:
     // A page that never answers counts as a failed navigation after the deadline of settings.ini,
     // stretched by the delay factor like every other wait, and never sooner than a minute.
@@ -76,6 +96,95 @@ private slots:
         const auto dialog = l.make(*m_fx);
         QCOMPARE(m_fx->browser->navigationDeadline(), deadlineMs);
         m_fx->messages(); // the status dialog reports its empty number keys
+    }
+
+    // Who is there is decided at start-up and handed over. Nobody: the page's own boxes are
+    // answered at once and named in the trace, and at the run deadline the dialog ends as its own
+    // leave or cancel button does, the trace saying so and why. Somebody: the page's boxes are
+    // shown to them, and no deadline ends the run.
+    void whoIsThere_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("unattended");
+        for (int i = 0; i < lookups().size(); ++i) {
+            QTest::addRow("%s, nobody", lookups().at(i).section) << i << true;
+            QTest::addRow("%s, somebody", lookups().at(i).section) << i << false;
+        }
+    }
+    void whoIsThere()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, unattended);
+        const Lookup &l = lookups().at(index);
+        const QByteArray before = QByteArray("[System]\r\nSection=") + l.section + "\r\n[" + l.section
+                                  + "]\r\nSeaOrAir=1\r\nOPMode=0\r\nFromWhat=0\r\nSaveMode=1\r\n";
+        m_fx->writeExchange(before);
+        const QString tracePath = m_fx->dir.filePath(QStringLiteral("trace.log"));
+        m_fx->context.trace = std::make_shared<automation::Trace>(tracePath);
+        m_fx->context.unattended = unattended;
+        const auto dialog = l.make(*m_fx);
+        DialogFixture::open(dialog.get());
+        QCOMPARE(m_fx->browser->raisePageBox(automation::Browser::PageBox::Alert, QStringLiteral("系統維護中")), unattended);
+        auto *deadline = dialog->findChild<automation::StepTimer *>(QStringLiteral("RunDeadline"));
+        if (!unattended) {
+            QVERIFY(!deadline);
+            QCOMPARE(m_fx->context.messages->autoClose(), 0);
+            dialog->reject();
+            return;
+        }
+        QVERIFY(deadline && deadline->isTicking());
+        QVERIFY(m_fx->context.messages->autoClose() > 0);
+        deadline->fire();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), l.leaveResult);
+        QCOMPARE(m_fx->written(QLatin1String(l.section), QStringLiteral("ModalResult")), QLatin1String(l.leaveCode));
+        if (QByteArray(l.leaveCode).isEmpty())
+            QCOMPARE(m_fx->exchangeBytes(), before);
+        const QString trace = readAll(tracePath);
+        QVERIFY2(trace.contains(QStringLiteral("the page's alert box said \"系統維護中\"; it was answered at once")),
+                 qPrintable(trace));
+        QVERIFY2(trace.contains(QStringLiteral("the run deadline of 300 s has passed with nobody there to end the lookup: "))
+                     && trace.contains(QStringLiteral("It ends as \u300c%1\u300d does.").arg(QString::fromUtf8(l.leaveButton))),
+                 qPrintable(trace));
+        m_fx->messages(); // the status dialog reports its empty number keys
+    }
+
+    // The caller replaced its query in the file while the lookup ran: nothing is written, for
+    // this run's results answer the earlier query; stderr says so, and a box when somebody is there.
+    void aReplacedQueryGetsNoAnswer_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<bool>("unattended");
+        QTest::newRow("status, attended") << 0 << QByteArray("AppNo") << false;
+        QTest::newRow("status, unattended") << 0 << QByteArray("AppNo") << true;
+        QTest::newRow("vessel") << 3 << QByteArray("RegCode") << false;
+        QTest::newRow("company") << 4 << QByteArray("TWCOCode") << false;
+    }
+    void aReplacedQueryGetsNoAnswer()
+    {
+        QFETCH(int, index);
+        QFETCH(QByteArray, key);
+        QFETCH(bool, unattended);
+        const Lookup &l = lookups().at(index);
+        const QByteArray first = QByteArray("[System]\r\nSection=") + l.section + "\r\n[" + l.section
+                                 + "]\r\nSeaOrAir=1\r\nOPMode=0\r\nFromWhat=0\r\nIEType=I\r\n" + key + "=FIRST\r\n";
+        m_fx->writeExchange(first);
+        m_fx->context.unattended = unattended;
+        const auto dialog = l.make(*m_fx);
+        DialogFixture::open(dialog.get());
+        QByteArray replaced = first;
+        replaced.replace("=FIRST", "=SECOND");
+        m_fx->writeExchange(replaced);
+        // Its way out without a result writes ModalResult 2, which this run may not write either.
+        QVERIFY(DialogFixture::altKey(dialog.get(), QLatin1Char('X')) || (DialogFixture::click(dialog.get(), QStringLiteral("CancelBtn")), true));
+        QCOMPARE(m_fx->exchangeBytes(), replaced);
+        QVERIFY(!dialog->isVisible());
+        const QStringList boxes = m_fx->messages();
+        QCOMPARE(boxes.size(), unattended ? 0 : 1);
+        if (!unattended)
+            QVERIFY2(boxes.first().contains(QStringLiteral("%1: FIRST \u2192 SECOND").arg(QString::fromLatin1(key))),
+                     qPrintable(boxes.first()));
     }
 };
 

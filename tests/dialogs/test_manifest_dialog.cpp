@@ -968,7 +968,8 @@ private slots:
         QCOMPARE(exchangeBytes(), before);
     }
 
-    // A refused write is reported and the dialog still closes.
+    // A refused write is reported and the dialog, which closes only after its write, stays open:
+    // Save works again once the file takes writes.
     void refusedWrite()
     {
         auto dlg = open({"SaveMode=1", "SaveBtn=Y"});
@@ -978,8 +979,11 @@ private slots:
         QFile::setPermissions(m_fx->exchangePath(), QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(m_fx->messages().size(), 1);
         QVERIFY2(m_fx->messages()[0].startsWith(QStringLiteral("E:Unable to write to ")), qPrintable(m_fx->messages()[0]));
-        QCOMPARE(dlg->result(), 2);
+        QVERIFY(dlg->isVisible());
         QCOMPARE(exchangeBytes(), before);
+        saveAndAnswer(*dlg, pagerJson(0));
+        QCOMPARE(dlg->result(), 2);
+        QCOMPARE(written("16008"), QStringLiteral("HB-25|A=1"));
     }
 
     // Real key events: Alt+S saves only when Save is enabled; a plain S and Escape do nothing.

@@ -185,7 +185,14 @@ private slots:
         QFETCH(QString, value);
         QFETCH(bool, writesCode);
         const std::unique_ptr<QDialog> dlg = run(lookup, key, value);
-        QVERIFY(!dlg->isVisible());
+        // A dialog that closes only after its write (the manifest's) stays open; the others have
+        // settled their code and close.
+        if (lookup == Lookup::Manifest) {
+            QVERIFY(dlg->isVisible());
+            dlg->reject();
+        } else {
+            QVERIFY(!dlg->isVisible());
+        }
         QCOMPARE(dlg->result(), 2);
 
         QByteArray expected = m_before;

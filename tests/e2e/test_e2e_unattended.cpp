@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -105,6 +106,34 @@ private slots:
                                                 << QByteArray("[Timing]\nWaits=ready\n") << "1" << "C2" << "2024/03/10";
         QTest::newRow("ready waits, 1000 rows") << QByteArray("AA/14/001/01000") << "?turnDelay=200"
                                                 << QByteArray("[Timing]\nWaits=ready\n") << "1" << "C1" << "2024/03/17";
+        // A query that answers only after several seconds: read again until its count shows.
+        QTest::newRow("query answers after 8 s") << QByteArray("AA/14/001/00051") << "?queryDelay=8000" << QByteArray()
+                                                 << "1" << "C3" << "2024/03/06";
+    }
+
+    // The page's own boxes (a notice on load, as portals announce maintenance, or a question) are
+    // answered at once in a run nobody watches: the lookup ends with its result, and stderr and
+    // the trace say what the page said.
+    void pageBoxesDoNotBlock_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("alert") << "alert";
+        QTest::newRow("confirm") << "confirm";
+        QTest::newRow("prompt") << "prompt";
+    }
+    void pageBoxesDoNotBlock()
+    {
+        QFETCH(QString, kind);
+        const QString notice = QStringLiteral("系統維護公告");
+        const Run r = run("AA/14/001/00051",
+                          QStringLiteral("?noticeKind=%1&notice=%2").arg(kind, QString::fromUtf8(QUrl::toPercentEncoding(notice))),
+                          ToolRun::traceSetting(), 60000);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.value("ModalResult"), QStringLiteral("1"));
+        QCOMPARE(r.value("AppWay"), QStringLiteral("C3"));
+        const QString said = QStringLiteral("the page's %1 box said \"%2\"").arg(kind, notice);
+        QVERIFY2(QString::fromLocal8Bit(r.stderrText).contains(said), r.stderrText.constData());
+        QVERIFY2(QString::fromUtf8(r.trace).contains(said), r.trace.constData());
     }
     void endsWithTheTruth()
     {
@@ -231,6 +260,21 @@ private slots:
         expected.replace("AppNo=AA/14/001/00051\r\n", "AppNo=AA/14/001/00051\r\nModalResult=2\r\n");
         QCOMPARE(r.after, expected);
         QVERIFY2(r.stderrText.contains("[Exchange] Encoding=bogus in "), r.stderrText.constData());
+    }
+
+    // Nothing found (no code of its own, 0) and a file that refuses the write: nobody is there to
+    // try again, so the run ends at once (not at the run deadline, minutes later) with the reason
+    // on stderr, and no box waits.
+    void refusedWriteEndsTheRun()
+    {
+        const Run r = run("AA/14/001/00000", QString(), ToolRun::traceSetting(), 60000, [&](ToolRun &tool) {
+            QFile::setPermissions(tool.exchangePath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        });
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.after, fixture("AA/14/001/00000"));
+        QVERIFY2(r.stderrText.contains("Unable to write to "), r.stderrText.constData());
+        QVERIFY2(!r.trace.contains(" box "), r.trace.constData());
+        QVERIFY2(!r.trace.contains(" deadline"), r.trace.constData());
     }
 
     // A read-only exchange file: the refusal, with the system's reason, is shown in a box that

@@ -6,6 +6,7 @@
 #include "chrome/Messages.h"
 #include "automation/StepRunner.h"
 #include "automation/StepTimer.h"
+#include "dialogs/Lookup.h"
 #include "dialogs/LookupContext.h"
 #include "tests/support/FakeBrowser.h"
 
@@ -81,9 +82,14 @@ public:
         return exchange::valueOf(context.exchange.readValues(section, key), key);
     }
 
+    // The dialog as the tool makes it: unattended when the exchange file's parameters have the lookup
+    // end by itself (or when the test says so; the offscreen platform of the tests does not).
     template <typename Dialog>
     std::unique_ptr<Dialog> make()
     {
+        const dialogs::Lookup lookup = Dialog::lookup();
+        if (lookup.endsByItself && lookup.endsByItself(context.exchange))
+            context.unattended = true;
         browser = new FakeBrowser;
         auto dialog = std::make_unique<Dialog>(browser, context);
         m_steps = dialog->template findChild<automation::StepRunner *>();
