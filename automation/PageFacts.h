@@ -62,6 +62,12 @@ struct PageItem {
     QString labelled() const;
 };
 
+// A value of a result page and the exchange key it is written under.
+struct PageValue {
+    PageItem item;
+    QString key;
+};
+
 // One page a lookup drives.
 struct PageFacts {
     QString name;  // the page as the report names it

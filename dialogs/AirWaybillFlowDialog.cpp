@@ -38,9 +38,7 @@ Lookup AirWaybillFlowDialog::lookup()
 {
     return {.name = QStringLiteral("gb319"),
             .section = QStringLiteral("TovrinGB319"),
-            .create = [](automation::Browser *browser, const LookupContext &context) -> LookupDialog * {
-                return new AirWaybillFlowDialog(browser, context);
-            },
+            .create = &makeDialog<AirWaybillFlowDialog>,
             .pages = &pages,
             .sample = {.form = QStringLiteral("MASTER or MASTER,HOUSE air waybill numbers"), .parameters = &sampleParameters}};
 }

@@ -54,9 +54,7 @@ Lookup ClearanceStatusDialog::lookup()
     // The four pages share one grid: the sample runs on GB301.
     return {.name = QStringLiteral("status"),
             .section = QStringLiteral("TovrinStatus"),
-            .create = [](automation::Browser *browser, const LookupContext &context) -> LookupDialog * {
-                return new ClearanceStatusDialog(browser, context);
-            },
+            .create = &makeDialog<ClearanceStatusDialog>,
             .pages = &status::pages,
             .carriesModalResult = true,
             // Run mode Auto with the OK button hidden: the harvest's end confirms by itself.

@@ -64,9 +64,7 @@ Lookup CompanyDialog::lookup()
 {
     return {.name = QStringLiteral("company"),
             .section = QStringLiteral("TovrinTWCO"),
-            .create = [](automation::Browser *browser, const LookupContext &context) -> LookupDialog * {
-                return new CompanyDialog(browser, context);
-            },
+            .create = &makeDialog<CompanyDialog>,
             .pages = &pages,
             .carriesModalResult = true,
             .sample = {.refusal = QStringLiteral("--sample is refused for company: its query is started by the user on "

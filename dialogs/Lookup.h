@@ -46,6 +46,13 @@ struct Lookup {
     } sample;
 };
 
+// Lookup::create for a dialog class.
+template <typename Dialog>
+LookupDialog *makeDialog(automation::Browser *browser, const LookupContext &context)
+{
+    return new Dialog(browser, context);
+}
+
 // Every lookup, in the order the README lists them: status, gb319, manifest, vessel, company.
 const QList<Lookup> &lookups();
 // The lookup whose section the Section value names, compared exactly; null for none.

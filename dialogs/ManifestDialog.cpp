@@ -62,16 +62,10 @@ PageItem containerRow(int id)
 }
 } // namespace page
 
-// A value of the result page and the key it is written under.
-struct ValueRead {
-    PageItem item;
-    QString key;
-};
-
 // The manifest's values, read in this order and written in it.
-const QList<ValueRead> &manifestValues()
+const QList<automation::PageValue> &manifestValues()
 {
-    static const QList<ValueRead> values{
+    static const QList<automation::PageValue> values{
         {page::mawb, QStringLiteral("EY88_16006")},     {page::hawb, QStringLiteral("16008")},
         {page::importDate, QStringLiteral("EY37_16028")}, {page::vslSign, QStringLiteral("EY95_16060")},
         {page::packUnit, QStringLiteral("EZ04_16066")},  {page::packDesc, QStringLiteral("16082")},
@@ -82,9 +76,9 @@ const QList<ValueRead> &manifestValues()
 }
 
 // The numbers the result page shows: read after the values, written before them.
-const QList<ValueRead> &shownNumbers()
+const QList<automation::PageValue> &shownNumbers()
 {
-    static const QList<ValueRead> numbers{{page::shownRegCode, QStringLiteral("RegCode")},
+    static const QList<automation::PageValue> numbers{{page::shownRegCode, QStringLiteral("RegCode")},
                                           {page::shownManifestNo, QStringLiteral("Manifest")}};
     return numbers;
 }
@@ -123,9 +117,7 @@ Lookup ManifestDialog::lookup()
     // The sample's results show on the query page, behind the entry page's link.
     return {.name = QStringLiteral("manifest"),
             .section = QStringLiteral("TovrinMFT"),
-            .create = [](automation::Browser *browser, const LookupContext &context) -> LookupDialog * {
-                return new ManifestDialog(browser, context);
-            },
+            .create = &makeDialog<ManifestDialog>,
             .pages = &pages,
             .sample = {.form = QStringLiteral("REGCODE,MANIFEST"), .page = 1, .parameters = &sampleParameters}};
 }
@@ -311,7 +303,7 @@ void ManifestDialog::save()
     m_harvest = Harvest::Values;
     // The values, the numbers the page shows, and last the container pager.
     QStringList reads;
-    for (const ValueRead &read : manifestValues() + shownNumbers())
+    for (const automation::PageValue &read : manifestValues() + shownNumbers())
         reads << js::innerText(read.item);
     reads << js::innerText(page::containerPager);
     if (!page().readAll(reads, [this](const QList<Answer> &answers) { takeValues(answers); }))
@@ -326,7 +318,7 @@ void ManifestDialog::leave() { done(1); }
 void ManifestDialog::takeValues(const QList<Answer> &answers)
 {
     // Every value must be there, the pager too: one missing would be written as nothing.
-    const QList<ValueRead> reads = manifestValues() + shownNumbers();
+    const QList<automation::PageValue> reads = manifestValues() + shownNumbers();
     QList<PageItem> missing;
     m_values.clear();
     for (int i = 0; i < reads.size(); ++i) {
@@ -410,7 +402,7 @@ void ManifestDialog::writeResults(const QStringList &rows)
         return; // closed while a message was up: the user left without saving
 
     exchange::PairList pairs;
-    for (const ValueRead &read : shownNumbers() + manifestValues())
+    for (const automation::PageValue &read : shownNumbers() + manifestValues())
         pairs.append({read.key, m_values.value(read.key)});
     pairs.append({QStringLiteral("AdvanceSave"), m_advanceSave});
     pairs.append({QStringLiteral("SaveBtn"), m_saveBtnValue});

@@ -37,16 +37,10 @@ const PageItem nothingFound =
 const QChar shipNamePrefix = QLatin1Char('p');
 } // namespace page
 
-// A result cell and the key it is written under.
-struct ResultCell {
-    PageItem item;
-    QString key;
-};
-
 // The result cells, in the order read.
-const QList<ResultCell> &resultCells()
+const QList<automation::PageValue> &resultCells()
 {
-    static const QList<ResultCell> cells{
+    static const QList<automation::PageValue> cells{
         {page::shipCo, QStringLiteral("VesselNo")},        {page::resultShipName, QStringLiteral("VesselName")},
         {page::voyageNo, QStringLiteral("ExVoyageNo")},    {page::voyageFlightNo, QStringLiteral("VoyageNo")},
         {page::callSign, QStringLiteral("VCode")},         {page::wharf, QStringLiteral("StockCode")},
@@ -77,9 +71,7 @@ Lookup VesselRegistrationDialog::lookup()
 {
     return {.name = QStringLiteral("vessel"),
             .section = QStringLiteral("TovrinVesReg"),
-            .create = [](automation::Browser *browser, const LookupContext &context) -> LookupDialog * {
-                return new VesselRegistrationDialog(browser, context);
-            },
+            .create = &makeDialog<VesselRegistrationDialog>,
             .pages = &pages,
             .carriesModalResult = true,
             .sample = {.form = QStringLiteral("a vessel registration code"), .parameters = &sampleParameters}};
@@ -221,7 +213,7 @@ void VesselRegistrationDialog::checkTransport(const QString &transType)
         return;
     }
     QStringList reads;
-    for (const ResultCell &cell : resultCells())
+    for (const automation::PageValue &cell : resultCells())
         reads << js::innerText(shownCell(cell.item));
     m_reading = page().readAll(reads, [this](const QList<Answer> &values) { takeResults(values); });
 }

@@ -7,6 +7,7 @@
 #include "tests/support/ToolRun.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -273,8 +274,10 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.after, fixture("AA/14/001/00000"));
         QVERIFY2(r.stderrText.contains("Unable to write to "), r.stderrText.constData());
-        QVERIFY2(!r.trace.contains(" box "), r.trace.constData());
-        QVERIFY2(!r.trace.contains(" deadline"), r.trace.constData());
+        // No box waited, and the run deadline never came.
+        const QString trace = QString::fromUtf8(r.trace);
+        QVERIFY2(!trace.contains(QRegularExpression(QStringLiteral("\\n *\\d+ (box|deadline) "))), r.trace.constData());
+        QVERIFY2(trace.contains(QRegularExpression(QStringLiteral("\\n *\\d+ close +2\\n"))), r.trace.constData());
     }
 
     // A read-only exchange file: the refusal, with the system's reason, is shown in a box that
