@@ -149,14 +149,20 @@ CompanyDialog::Reading CompanyDialog::readByLabel(const QList<Row> &rows)
     Reading reading;
     QStringList missing;
     for (const page::ValueRow &field : page::valueRows) {
-        const auto own = std::find_if(labels.cbegin(), labels.cend(), [&](const QString &l) { return field.labels.contains(l); });
+        const auto isOwn = [&](const QString &label) { return field.labels.contains(label); };
+        const auto own = std::find_if(labels.cbegin(), labels.cend(), isOwn);
+        const auto ownRows = std::count_if(labels.cbegin(), labels.cend(), isOwn);
+        const QString named = QStringLiteral("%1 的欄位（%2）").arg(QLatin1String(field.key), field.labels.join(QStringLiteral("／")));
         QString value;
-        if (own != labels.cend()) {
+        if (ownRows > 1) {
+            // Which of them holds its value the page does not say.
+            missing << QStringLiteral("有 %1 列是 %2，無法判斷").arg(ownRows).arg(named);
+        } else if (own != labels.cend()) {
             value = cellValue(rows.at(own - labels.cbegin()).value);
         } else if (field.row < rows.size()) {
-            // No row of its own: its designed position, unless another row stands there.
+            // No row of its own: its designed position, unless a row the lookup knows stands there.
             if (isKnownLabel(labels.at(field.row)))
-                missing << QStringLiteral("找不到 %1 的欄位（%2）").arg(QLatin1String(field.key), field.labels.join(QStringLiteral("／")));
+                missing << QStringLiteral("找不到 %1").arg(named);
             else
                 value = cellValue(rows.at(field.row).value);
         } // beyond the table's end: empty, as designed
@@ -302,7 +308,7 @@ void CompanyDialog::takePageShown(const Answer &shown)
     }
     if (found.at(2).isDouble()) {
         // The result as a list: the values come into the pop-up's table, counted here.
-        trace(QStringLiteral("page"), QStringLiteral("a result list; the values are read from the pop-up"));
+        trace(QStringLiteral("page"), QStringLiteral("a result list: the basic-data pop-up's table is counted and read"));
         takeCount(found.at(2).toInt());
         return;
     }

@@ -42,7 +42,8 @@ public:
     static std::optional<QList<Row>> rowsOf(const QString &json);
     // The written keys, in the order written, each from the row whose label is its own; a key
     // whose label is in no row from its designed position when no other row's label stands there,
-    // empty beyond the table's end. problem names the keys that could not be placed, with the
+    // empty beyond the table's end. problem names the keys that could not be placed (no row of
+    // their own and a known row at their position, or more than one row of their own), with the
     // labels found, and is empty when every key was.
     struct Reading {
         exchange::PairList values;

@@ -542,6 +542,9 @@ private slots:
         QStringList swapped = kT1Labels;
         swapped.removeAt(8); // 電話號碼1 gone: 電話號碼2 stands at its place
         QTest::newRow("a telephone row gone, the next one moved up") << swapped << QList<int>() << QStringList{"TelNo1"};
+        QStringList twice = kT1Labels;
+        twice.insert(3, QStringLiteral("電子郵件"));
+        QTest::newRow("a key's label on two rows") << twice << QList<int>() << QStringList{"EMail"};
     }
     void labelCases()
     {
@@ -572,7 +575,7 @@ private slots:
         const QString box = m_fx->messages().first();
         QVERIFY2(box.startsWith(QStringLiteral("E:查詢結果的欄位與預期不符，未存檔：\n")), qPrintable(box));
         for (const QString &key : keys)
-            QCOMPARE(box.contains(QStringLiteral("找不到 %1 的欄位（").arg(key)), missing.contains(key));
+            QCOMPARE(box.contains(QStringLiteral(" %1 的欄位（").arg(key)), missing.contains(key));
         QStringList shown;
         for (const QString &label : labels)
             shown << label.simplified();
@@ -597,8 +600,7 @@ private slots:
         QVERIFY(isPageLook(m_browser->pending().first()));
         m_browser->complete(QStringLiteral("[false,true,18,null]"));
         QVERIFY(timer(dlg.get())->isTicking());
-        tick(dlg.get());
-        QCOMPARE(m_browser->pending(), QStringList{"kdbase_showPopBasic('90000015');"});
+        QTRY_COMPARE(m_browser->pending(), QStringList{"kdbase_showPopBasic('90000015');"});
         m_browser->complete();
         tick(dlg.get());
         const QStringList labels{"統一編號",   "核發日期",   "原始登記日期", "廠商中文名稱", "廠商英文名稱", "中文營業地址",
