@@ -21,15 +21,16 @@ struct GridState {
     bool known = false;
     QString pager;
     QString firstRow;
+    bool busy = false;
 };
 
 GridState parseState(const QString &json)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
-    if (!doc.isArray() || doc.array().size() != 2)
+    if (!doc.isArray() || doc.array().size() < 2 || doc.array().size() > 3)
         return {};
     const QJsonArray a = doc.array();
-    return {true, a.at(0).toString(), a.at(1).toString()};
+    return {true, a.at(0).toString(), a.at(1).toString(), a.at(2).toBool()};
 }
 
 std::optional<int> leadingNumber(const QString &text)
@@ -55,14 +56,17 @@ QList<int> PagedHarvest::rowsPerPage(int total, int perPage)
 
 QString PagedHarvest::stateScript(const Grid &grid)
 {
-    return scripts::invoke(QStringLiteral("gridState"), {QStringLiteral("function(){return %1;}").arg(grid.pagerElement),
-                                                         QStringLiteral("function(){return %1;}").arg(grid.firstRowElement)});
+    QStringList arguments{QStringLiteral("function(){return %1;}").arg(grid.pagerElement),
+                          QStringLiteral("function(){return %1;}").arg(grid.firstRowElement)};
+    if (!grid.busy.isEmpty())
+        arguments << QStringLiteral("function(){return %1;}").arg(grid.busy);
+    return scripts::invoke(QStringLiteral("gridState"), arguments);
 }
 
 bool PagedHarvest::showsPage(const QString &stateJson, int page, int perPage, const QString &previousFirstRow)
 {
     const GridState state = parseState(stateJson);
-    if (!state.known || state.firstRow.isEmpty() || state.firstRow == previousFirstRow)
+    if (!state.known || state.busy || state.firstRow.isEmpty() || state.firstRow == previousFirstRow)
         return false;
     const int start = page * perPage + 1;
     // The pager's range where the pager shows one ("51 - 100 共 120 筆"), else the running number
@@ -79,6 +83,25 @@ QString PagedHarvest::firstRowNow(const Grid &grid)
 {
     const std::optional<QString> json = m_page.browser().evaluateBlocking(stateScript(grid), kEvaluateMs);
     return json ? parseState(*json).firstRow : QString();
+}
+
+bool PagedHarvest::waitWhileBusy(const Grid &grid, const Waits &waits, const std::function<bool()> &stopped)
+{
+    if (grid.busy.isEmpty())
+        return true;
+    qint64 waited = 0;
+    for (;;) {
+        if (stopped())
+            return false;
+        const std::optional<QString> json = m_page.browser().evaluateBlocking(grid.busy + QLatin1Char(';'), kEvaluateMs);
+        if (!json || *json != QLatin1String("true"))
+            return true;
+        if (waited >= waits.graceMs)
+            return false;
+        const int step = int(std::min<qint64>(std::max(waits.pollMs, 50), waits.graceMs - waited));
+        m_pause(step);
+        waited += step;
+    }
 }
 
 bool PagedHarvest::waitForPage(int page, const Grid &grid, const Waits &waits, const QString &previousFirstRow,
@@ -136,6 +159,11 @@ PagedHarvest::Outcome PagedHarvest::read(int total, const Grid &grid, const Wait
     };
     QString shownFirstRow; // the first row of the page shown, once a check has seen it
     for (int p = 0; p < pages.size(); ++p) {
+        if (stopped())
+            return Outcome::Stopped;
+        // A page still busy with a request is not read, nor turned; one that stays busy is read
+        // (or turned, and then checked) as it stands.
+        waitWhileBusy(grid, waits, stopped);
         if (stopped())
             return Outcome::Stopped;
         if (p > 0) {

@@ -4,6 +4,8 @@
 // the pages were designed to be read. Before a page's reads the grid must show that page (its
 // pager range or its first running number, and never the rows of the page before); a page that
 // does not come within the pause plus a grace time fails the harvest instead of reading stale rows.
+// While the page says it is busy (an overlay that covers it during a request) the grid is left
+// alone: no read, no click, and a page does not count as shown.
 // The rows come back together, in the order of their reads, once every read has been answered; a
 // read that finds nothing is missing, never a row, and ends the harvest at once.
 
@@ -29,6 +31,8 @@ public:
         // first row of the page shown, for the check that the grid shows the page asked for.
         QString pagerElement;
         QString firstRowElement;
+        // A JavaScript expression that is true while the page is busy with a request; empty: never.
+        QString busy;
     };
     struct Waits {
         int pauseMs = 0;    // after each page turn, scaled
@@ -56,14 +60,16 @@ public:
     // Rows on each page for a total (empty for 0 or less).
     static QList<int> rowsPerPage(int total, int perPage);
 
-    // The script that reads the grid's state for the check: [pager text, first row text].
+    // The script that reads the grid's state for the check: [pager text, first row text, busy].
     static QString stateScript(const Grid &grid);
-    // Whether that state shows page (from 0): the range or running number starts at page * perPage
-    // + 1, and the first row is not the one of the page before.
+    // Whether that state shows page (from 0): the page is not busy, the range or running number
+    // starts at page * perPage + 1, and the first row is not the one of the page before.
     static bool showsPage(const QString &stateJson, int page, int perPage, const QString &previousFirstRow);
 
 private:
     QString firstRowNow(const Grid &grid);
+    // Waits while the page is busy, within the grace time; whether it is idle.
+    bool waitWhileBusy(const Grid &grid, const Waits &waits, const std::function<bool()> &stopped);
     bool waitForPage(int page, const Grid &grid, const Waits &waits, const QString &previousFirstRow,
                      const std::function<bool()> &stopped, QString *shownFirstRow);
 

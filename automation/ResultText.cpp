@@ -106,4 +106,91 @@ int rowsPerPage(const QString &pagerJson, int total, int designed)
 
 QStringList splitCells(const QString &row) { return row.split(kCellSeparator); }
 
+namespace {
+
+bool isJsonBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+// The end (one past it) of the value that starts at begin: a string up to its closing quote, an
+// array or object up to its matching bracket, anything else up to the next comma, bracket or
+// blank. -1 when the text ends first or the brackets do not match.
+qsizetype valueEnd(const QString &json, qsizetype begin)
+{
+    QString open; // the closing brackets still owed, innermost last
+    bool inString = false;
+    for (qsizetype i = begin; i < json.size(); ++i) {
+        const QChar c = json.at(i);
+        if (inString) {
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == QLatin1Char('"'))
+                inString = false;
+            if (!inString && open.isEmpty())
+                return i + 1;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            inString = true;
+        } else if (c == QLatin1Char('[') || c == QLatin1Char('{')) {
+            open += c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('}');
+        } else if (c == QLatin1Char(']') || c == QLatin1Char('}')) {
+            if (open.isEmpty())
+                return i == begin ? -1 : i; // the array's own end after a bare value
+            if (open.back() != c)
+                return -1;
+            open.chop(1);
+            if (open.isEmpty())
+                return i + 1;
+        } else if (open.isEmpty() && (c == QLatin1Char(',') || isJsonBlank(c))) {
+            return i == begin ? -1 : i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+std::optional<QStringList> arrayItems(const QString &json)
+{
+    qsizetype i = 0;
+    const auto skipBlanks = [&] {
+        while (i < json.size() && isJsonBlank(json.at(i)))
+            ++i;
+    };
+    skipBlanks();
+    if (i >= json.size() || json.at(i) != QLatin1Char('['))
+        return std::nullopt;
+    ++i;
+    QStringList items;
+    skipBlanks();
+    if (i < json.size() && json.at(i) == QLatin1Char(']')) {
+        ++i;
+    } else {
+        for (;;) {
+            skipBlanks();
+            const qsizetype end = i < json.size() ? valueEnd(json, i) : -1;
+            if (end < 0)
+                return std::nullopt;
+            items << json.mid(i, end - i);
+            i = end;
+            skipBlanks();
+            if (i >= json.size())
+                return std::nullopt;
+            if (json.at(i) == QLatin1Char(']')) {
+                ++i;
+                break;
+            }
+            if (json.at(i) != QLatin1Char(','))
+                return std::nullopt;
+            ++i;
+        }
+    }
+    skipBlanks();
+    if (i != json.size())
+        return std::nullopt;
+    return items;
+}
+
 } // namespace automation::text

@@ -65,4 +65,9 @@ int rowsPerPage(const QString &pagerJson, int total, int designed);
 // separator, escapes left standing.
 QStringList splitCells(const QString &row);
 
+// The items of a JSON array as they stand in its text, in order: a string keeps its quotes and its
+// escapes, so an item reads as the same script's value would on its own. Nothing when the text is
+// no well-formed array (null, a string, a truncated or unbalanced text).
+std::optional<QStringList> arrayItems(const QString &json);
+
 } // namespace automation::text

@@ -36,6 +36,8 @@ PagedHarvest::Waits pageTurn(int designedPauseMs, int graceSeconds, int factor, 
     return {scaled(designedPauseMs, factor), std::max(scaled(grace, factor), grace), ready};
 }
 
+int lateFormMs(int factor) { return std::max(scaled(kLateFormMs, factor), kLateFormMs); }
+
 int readsAgain(int seconds, int factor, int intervalMs)
 {
     return intervalMs > 0 ? scaled(secondsMs(seconds), factor) / intervalMs : 0;

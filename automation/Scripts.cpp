@@ -114,4 +114,12 @@ QString finder(const PageItem &item) { return QStringLiteral("function(){return 
 
 QString checker(const PageItem &item) { return QStringLiteral("function(){return %1;}").arg(exists(item)); }
 
+QString finderOfAll(const PageItem &item)
+{
+    Q_ASSERT(item.kind == PageItem::Kind::Element && item.id.isEmpty());
+    const QString base = item.scope.isEmpty() ? QStringLiteral("document")
+                                              : QStringLiteral("document.getElementById(%1)").arg(jsString(item.scope));
+    return QStringLiteral("function(){return %1.querySelectorAll(%2);}").arg(base, fixedLiteral(item.selector, item.quote));
+}
+
 } // namespace automation::scripts

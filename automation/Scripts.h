@@ -46,5 +46,8 @@ QString invoke(const QString &name, const QStringList &arguments);
 QString finder(const PageItem &item);
 // A function that tells whether the item is there: function(){return <exists>;}
 QString checker(const PageItem &item);
+// A function that finds every element a selector item matches (a list, empty when none):
+// function(){return document.querySelectorAll('selector');}
+QString finderOfAll(const PageItem &item);
 
 } // namespace automation::scripts

@@ -10,6 +10,8 @@ namespace automation {
 namespace {
 // Ready waits ask the page no more often than this.
 constexpr int kReadyPollMs = 50;
+// What a step needs is looked for again after this.
+constexpr int kNeedsPollMs = 100;
 } // namespace
 
 StepRunner::StepRunner(Page &page, Pace pace, const QString &timerName, int designedInterval, QObject *parent)
@@ -32,6 +34,17 @@ void StepRunner::setCounter(int value)
     m_page.endRound();
     m_counter = value;
     m_ranOnce.clear();
+    m_needsMet = -1;
+    m_needsGaveUp = false;
+}
+
+void StepRunner::setNeedsWait(int limitMs, std::function<qint64()> clock, std::function<void(const Step &)> missing)
+{
+    m_needsLimitMs = limitMs;
+    m_clock = std::move(clock);
+    m_needsMissing = std::move(missing);
+    if (m_clock)
+        m_loadedAt = m_clock();
 }
 
 int StepRunner::scaled(int ms) const { return scaledInterval(ms, m_pace.delayFactor); }
@@ -78,6 +91,10 @@ void StepRunner::navigated()
     m_loading = false;
     if (m_closed)
         return;
+    // A new document: what a step needs is looked for in it, within the limit from now.
+    m_needsMet = -1;
+    if (m_clock)
+        m_loadedAt = m_clock();
     const Step *step = current();
     if (!step)
         return;
@@ -107,6 +124,11 @@ void StepRunner::run(int index)
     const Step &step = m_steps.at(index);
     if (step.once && m_ranOnce.contains(index))
         return;
+    if (!step.needs.isEmpty() && m_needsMet != index) {
+        if (!m_needsGaveUp)
+            lookForNeeds(index);
+        return;
+    }
     const Step *next = index + 1 < m_steps.size() ? &m_steps.at(index + 1) : nullptr;
     if (step.last) {
         m_timer->setEnabled(false);
@@ -138,6 +160,45 @@ void StepRunner::run(int index)
         tickWhenReady(m_timer, next->wait.ready);
 }
 
+void StepRunner::lookForNeeds(int index)
+{
+    if (m_needsAsking || m_closed)
+        return;
+    if (!m_needsPoll) {
+        m_needsPoll = new QTimer(this);
+        m_needsPoll->setSingleShot(true);
+        m_needsPoll->setInterval(kNeedsPollMs);
+        connect(m_needsPoll, &QTimer::timeout, this, [this] {
+            const qint64 index = qint64(m_counter) - m_first;
+            if (const Step *step = current(); step && !step->needs.isEmpty() && m_needsMet != index)
+                lookForNeeds(int(index));
+        });
+    }
+    m_needsPoll->stop();
+    // A look the browser dropped (not ready) is never answered: the poll asks again.
+    m_needsAsking = m_page.ask(m_steps.at(index).needs, [this, index](const Answer &answer) {
+        m_needsAsking = false;
+        if (m_closed || qint64(m_counter) - m_first != index || m_needsMet == index)
+            return;
+        if (answer.json == QLatin1String("true")) {
+            m_needsMet = index;
+            run(index);
+            return;
+        }
+        if (m_clock && m_needsLimitMs > 0 && m_clock() - m_loadedAt >= m_needsLimitMs) {
+            const Step step = m_steps.at(index);
+            m_needsGaveUp = true; // for this round: a later tick or load runs nothing
+            stop();
+            if (m_needsMissing)
+                m_needsMissing(step);
+            return;
+        }
+        m_needsPoll->start();
+    });
+    if (!m_needsAsking)
+        m_needsPoll->start();
+}
+
 void StepRunner::stop()
 {
     m_timer->setEnabled(false);
@@ -151,6 +212,8 @@ void StepRunner::close()
     m_readyWaits.clear();
     if (m_readyPoll)
         m_readyPoll->stop();
+    if (m_needsPoll)
+        m_needsPoll->stop();
 }
 
 void StepRunner::tickWhenReady(StepTimer *timer, const QString &probe)

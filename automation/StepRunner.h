@@ -13,7 +13,10 @@
 // - setCounter and startOver begin a new round: the answers of the old round move nothing;
 // - with ready waits, a wait ends as soon as the page shows what the step after it needs (its
 //   probe), at the latest when its time is up;
-// - optionally, ticks are held while a new document loads and run once its navigation completes.
+// - optionally, ticks are held while a new document loads and run once its navigation completes;
+// - a step that needs something of its page (a form the page brings in after its load) runs once
+//   the page shows it, looked for within a limit from the last completed navigation; a page that
+//   never shows it is reported once and the round's filling is over.
 
 #include "automation/Page.h"
 #include "automation/StepTimer.h"
@@ -63,6 +66,10 @@ struct Step {
     bool last = false;                              // the timer stops with this step
     Trigger trigger = Trigger::Tick;
     bool once = false;                              // runs once per round (it starts the page's query)
+    // A probe (a script yielding true) of what the step needs in the page before it can run; when
+    // its tick or navigation comes and the page does not show it yet, it is looked for again
+    // until it does or the needs wait is over. Empty: the step runs when it falls due.
+    QString needs;
 };
 
 class StepRunner : public QObject {
@@ -107,6 +114,10 @@ public:
     // page check stops a lookup once its query has been answered).
     void setOnAnswered(std::function<void(const QString &stepName)> observer) { m_onAnswered = std::move(observer); }
 
+    // How long after the last completed navigation a step's needs may take to show, the clock that
+    // says so, and what happens when they never do (the filling has stopped by then).
+    void setNeedsWait(int limitMs, std::function<qint64()> clock, std::function<void(const Step &)> missing);
+
     // Ticks that fall due while a new document loads wait for its navigation to complete.
     void setHoldWhileLoading(bool on) { m_holdWhileLoading = on; }
     void documentLoading() { m_loading = true; }
@@ -122,6 +133,9 @@ public:
 
 private:
     void run(int index);
+    // The step at index needs something of the page: asks whether it is there, and runs the step
+    // once it is (if the counter still names it).
+    void lookForNeeds(int index);
     void onTimer();
     void pollReadyWaits();
 
@@ -147,6 +161,16 @@ private:
     };
     QList<ReadyWait> m_readyWaits;
     QTimer *m_readyPoll = nullptr;
+
+    // Needs: met for the step at this index on the document shown now (-1: none), a look out.
+    int m_needsLimitMs = 0;
+    std::function<qint64()> m_clock;
+    std::function<void(const Step &)> m_needsMissing;
+    qint64 m_loadedAt = 0;
+    int m_needsMet = -1;
+    bool m_needsAsking = false;
+    bool m_needsGaveUp = false; // they never showed: the round's filling is over
+    QTimer *m_needsPoll = nullptr;
 };
 
 } // namespace automation

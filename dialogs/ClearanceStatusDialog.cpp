@@ -6,6 +6,7 @@
 #include "automation/StepTimer.h"
 
 #include <QLabel>
+#include <optional>
 #include <QPushButton>
 
 namespace dialogs {
@@ -20,8 +21,12 @@ QString markOldPager() { return js::invoke(QStringLiteral("markOldPager"), {js::
 
 QString pagerReady()
 {
-    return js::invoke(QStringLiteral("pagerReady"), {js::finder(page::pager), js::finder(page::gridLoading)});
+    return js::invoke(QStringLiteral("pagerReady"),
+                      {js::finder(page::pager), js::finder(page::gridLoading), js::checker(page::overlay)});
 }
+
+// A look at the page that must come back before a read goes on.
+constexpr int kLookMs = 2000;
 
 automation::PagedHarvest::Grid statusGrid(int rowsPerPage)
 {
@@ -31,6 +36,7 @@ automation::PagedHarvest::Grid statusGrid(int rowsPerPage)
     grid.nextPageScript = js::click(page::nextPage);
     grid.pagerElement = js::element(page::pager);
     grid.firstRowElement = js::element(page::rows) + QStringLiteral(".rows[0]");
+    grid.busy = js::exists(page::overlay);
     return grid;
 }
 
@@ -157,9 +163,35 @@ void ClearanceStatusDialog::firstActivated()
                   .last = true,
                   // A query that loads a new page is never sent again from it.
                   .once = true});
+    // The first step waits for the form: a menu page brings it into its document well after its
+    // load. The designed first wait stays; then the form is looked for until it is there.
+    m_form = choice.form();
+    table.first().needs = js::exists(m_form);
+    steps().setNeedsWait(automation::waits::lateFormMs(context().delayFactor), context().clock,
+                         [this](const Step &) { formNeverCame(); });
     steps().setSteps(table, first);
     steps().setCounter(first);
     navigateTo(m_gbNo);
+}
+
+void ClearanceStatusDialog::formNeverCame()
+{
+    if (m_formMissing)
+        return;
+    m_formMissing = true;
+    const int seconds = automation::waits::lateFormMs(context().delayFactor) / 1000;
+    const QString line = QStringLiteral("no %1 (%2) on page %3 within %4 s of its load; nothing was filled. If the site "
+                                        "has changed, run tovrin-lookup --check-pages")
+                             .arg(m_form.label, m_form.locator(), m_gbNo)
+                             .arg(seconds);
+    trace(QStringLiteral("missing"), line);
+    // Nobody watches an unattended run: a line for its caller's log. A person is told in a box.
+    if (isUnattended())
+        noteFailure(line);
+    else
+        showFailure(QStringLiteral("查詢頁面載入後 %1 秒內沒有出現%2，無法填入查詢資料。").arg(seconds).arg(m_form.labelled()));
+    // Nothing was queried: the harvest ends as one without rows does.
+    endHarvest({});
 }
 
 void ClearanceStatusDialog::navigationCompleted(bool success)
@@ -186,8 +218,16 @@ void ClearanceStatusDialog::onExtractTick()
 {
     if (!steps().hasPassed(automation::kQueryStep))
         return;
-    page().read(js::innerText(page::pager), [this](const Answer &pager) { takePager(pager); });
     m_extractTimer->setEnabled(false);
+    // A page covered while its query runs may still show an earlier answer: its pager is read
+    // once it is uncovered, within the time the pager is read again anyway.
+    const std::optional<QString> covered = browser().evaluateBlocking(js::exists(page::overlay) + QLatin1Char(';'), kLookMs);
+    if (covered && *covered == QLatin1String("true")) {
+        trace(QStringLiteral("busy"), QStringLiteral("the page is covered while its query runs"));
+        if (readPagerAgain())
+            return;
+    }
+    page().read(js::innerText(page::pager), [this](const Answer &pager) { takePager(pager); });
 }
 
 bool ClearanceStatusDialog::readPagerAgain()
@@ -275,6 +315,7 @@ void ClearanceStatusDialog::harvestFailed(const QString &reason)
 
 void ClearanceStatusDialog::endHarvest(const QStringList &rows)
 {
+    trace(QStringLiteral("harvest"), QStringLiteral("%1 rows").arg(rows.size()));
     for (const QString &row : rows) {
         const status::RowTexts texts = status::splitRow(row, m_gbNo);
         m_accessTime.append(texts.time);

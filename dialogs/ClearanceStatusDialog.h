@@ -26,6 +26,9 @@ private:
     void navigationCompleted(bool success) override;
     QString stillOpenBecause() const override;
 
+    // The page's form did not come within the wait after its load: named, then the harvest ends
+    // as one without rows.
+    void formNeverCame();
     void startExtract();
     void onExtractTick();
     bool readPagerAgain();
@@ -50,6 +53,8 @@ private:
     // Set-up
     status::Params m_params;
     QString m_gbNo;
+    automation::PageItem m_form; // what says the page's form is there
+    bool m_formMissing = false;
 
     // Harvest
     int m_pagerRetries = 0;

@@ -68,22 +68,23 @@ PageChoice choosePage(const Params &p)
     const QString doQuery = js::call(page::doQuery);
     const QString &kind = p.ieType;
     if (kind == QLatin1String("I"))
-        return {QStringLiteral("GB301"), {{page::declNo, p.appNo}}, js::click(page::gb301Search)};
+        return {QStringLiteral("GB301"), {{page::declNo, p.appNo}}, js::click(page::gb301Search), page::gb301Search};
     if (kind == QLatin1String("T"))
-        return {QStringLiteral("GB307"), {{page::applicationType, p.appType}, {page::applicationNo, p.appNo}}, doQuery};
+        return {QStringLiteral("GB307"), {{page::applicationType, p.appType}, {page::applicationNo, p.appNo}}, doQuery,
+                page::doQuery};
     if (kind == QLatin1String("E")) {
         QueryList fields;
         if (p.opMode == 0)
             fields = {{page::exportDeclNo, p.appNo}};
         else if (p.opMode == 1)
             fields = {{page::byVesselAndSo, QStringLiteral("check"), true}, {page::vesselRegNo, p.regCode}, {page::soNo, p.soNo}};
-        return {QStringLiteral("GB309"), fields, doQuery};
+        return {QStringLiteral("GB309"), fields, doQuery, page::doQuery};
     }
     if (kind == QLatin1String("Y"))
         return {QStringLiteral("GB321"), {{page::transportType, p.seaAir}, {page::mawb, p.mawbNo}, {page::hawb, p.hawbNo}},
-                doQuery};
+                doQuery, page::doQuery};
     if (kind == QLatin1String("X"))
-        return {QLatin1String(kGB322), {}, {}};
+        return {QLatin1String(kGB322), {}, {}, {}};
     return {};
 }
 

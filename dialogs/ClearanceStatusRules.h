@@ -76,6 +76,10 @@ inline const PageItem nothingFound =
 // The grid's mark while it fetches a page. Not checked: the ready wait looks for its absence.
 inline const PageItem gridLoading =
     PageItem::bySelector(QStringLiteral(".k-state-loading"), QStringLiteral("載入中")).within(QStringLiteral("queryResult"));
+// The overlay that covers the portal's pages while a query or page turn runs. Not checked: the
+// result reads wait for its absence.
+inline const PageItem overlay =
+    PageItem::bySelector(QStringLiteral("div.blockUI.blockOverlay"), QStringLiteral("查詢中"));
 } // namespace page
 
 // The single-window portal's pages, each by its code.
@@ -97,6 +101,9 @@ struct PageChoice {
     QString gbNo;      // "GB301", "GB307", "GB309", "GB321", "GB322" or empty
     QueryList fields;  // in fill order
     QString search;    // the script that starts the page's query
+    automation::PageItem searchItem; // what that script acts on (the button, the page's function)
+    // What says the page's form is there: its first field to fill, else what starts the query.
+    const automation::PageItem &form() const { return fields.isEmpty() ? searchItem : fields.first().field; }
 };
 
 inline const char *const kGB322 = "GB322";

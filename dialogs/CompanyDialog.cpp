@@ -9,19 +9,57 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace dialogs {
 
 namespace {
 
 const QString kReadFailed = QStringLiteral("網頁取值失敗，請重試！");
+// A look at the page that must come back before the dialog goes on (the page's error, for a box).
+constexpr int kLookMs = 2000;
 
 namespace page {
 // The query form.
 const PageItem number = PageItem::byId(QStringLiteral("q_BanNo"), QStringLiteral("統一編號"));
-// The result page.
+// The result page as designed: the values table.
 const PageItem basicData = PageItem::byId(QStringLiteral("t1"), QStringLiteral("廠商基本資料")).afterQuery();
 const PageItem showBasicData =
     PageItem::function(QStringLiteral("kdbase_showPopBasic"), QStringLiteral("基本資料")).afterQuery();
+// The result page as the site shows it today: a list of results, and the values in the table of
+// the basic-data pop-up, which the same function fills.
+const PageItem resultList = PageItem::byId(QStringLiteral("listContainer"), QStringLiteral("查詢結果清單")).afterQuery();
+const PageItem popUpValues =
+    PageItem::bySelector(QStringLiteral("#popBasicCardBody table"), QStringLiteral("廠商基本資料視窗")).afterQuery();
+// The site's own error ("驗證碼錯誤", "查無資料"), where it shows one.
+const PageItem siteError = PageItem::bySelector(QStringLiteral("div.alert-danger"), QStringLiteral("錯誤訊息")).afterQuery();
+
+// The values table's rows the lookup reads, in the order written, each with its designed position
+// and the labels the sites give it. A label is compared whole, without its blanks (U+3000 and
+// U+00A0 too) and a trailing colon.
+struct ValueRow {
+    const char *key;
+    int row;
+    QStringList labels;
+};
+const QList<ValueRow> valueRows = {
+    {"CName", 3, {QStringLiteral("廠商中文名稱"), QStringLiteral("中文名稱")}},
+    {"EName", 4, {QStringLiteral("廠商英文名稱"), QStringLiteral("英文名稱")}},
+    {"Boss", 7, {QStringLiteral("代表人"), QStringLiteral("負責人")}},
+    {"CAddress", 5, {QStringLiteral("中文營業地址"), QStringLiteral("中文地址"), QStringLiteral("廠商中文地址")}},
+    {"EAddress", 6, {QStringLiteral("英文營業地址"), QStringLiteral("英文地址"), QStringLiteral("廠商英文地址")}},
+    {"TelNo1", 8, {QStringLiteral("電話號碼1"), QStringLiteral("電話1")}},
+    {"TelNo2", 9, {QStringLiteral("電話號碼2"), QStringLiteral("電話2")}},
+    {"FaxNo", 10, {QStringLiteral("傳真號碼"), QStringLiteral("傳真")}},
+    {"EMail", 14, {QStringLiteral("電子信箱"), QStringLiteral("電子郵件")}},
+};
+// The labels of the rows it does not read: no value is ever taken from one of them.
+const QStringList otherRows = {
+    QStringLiteral("統一編號"),   QStringLiteral("登記現況"),     QStringLiteral("核發日期"),   QStringLiteral("原始登記日期"),
+    QStringLiteral("原登記日期"), QStringLiteral("原中文名稱"),   QStringLiteral("廠商原中文名稱"), QStringLiteral("原英文名稱"),
+    QStringLiteral("廠商原英文名稱"), QStringLiteral("網址"),     QStringLiteral("網站"),       QStringLiteral("廠商網址"),
+    QStringLiteral("進口資格"),   QStringLiteral("出口資格"),     QStringLiteral("營業項目"),
+};
 } // namespace page
 
 QString rowCountScript()
@@ -30,27 +68,30 @@ QString rowCountScript()
         + QStringLiteral(".getElementsByTagName('tbody')[0].getElementsByTagName('tr').length;");
 }
 
-QString cellScript(int row)
+// The values table: t1 where the page has it, else the basic-data pop-up's.
+QString valuesTable()
 {
-    return js::element(page::basicData) + QStringLiteral(".querySelector('tbody').rows[%1].cells[1].innerText;").arg(row);
+    return QStringLiteral("function(){return %1||%2;}").arg(js::element(page::basicData), js::element(page::popUpValues));
 }
 
-// What a page without rows to count shows: [the result table, the query form].
-QString pageShownScript() { return QStringLiteral("[%1,%2]").arg(js::exists(page::basicData), js::exists(page::number)); }
+// Every row of the values table as [label, value].
+QString valuesScript() { return js::invoke(QStringLiteral("labelledRows"), {valuesTable()}); }
 
-// The basic data has arrived once the table's first value cell shows a value (what the page shows,
-// nothing of our own).
-QString valuesShown() { return js::invoke(QStringLiteral("valuesShown"), {js::finder(page::basicData)}); }
+// The text of the site's error box where one is shown, else null.
+QString siteErrorScript() { return js::invoke(QStringLiteral("shownText"), {js::finderOfAll(page::siteError)}); }
 
-// The written fields, in the order written, with their rows in the result table.
-struct Field {
-    const char *key;
-    int row;
-};
-constexpr Field kFields[] = {
-    {"CName", 3},   {"EName", 4},  {"Boss", 7},  {"CAddress", 5}, {"EAddress", 6},
-    {"TelNo1", 8}, {"TelNo2", 9}, {"FaxNo", 10}, {"EMail", 14},
-};
+// What a page without rows to count shows: [the result table, the query form, the pop-up's rows
+// where a result is listed, the site's error].
+QString pageShownScript()
+{
+    return js::invoke(QStringLiteral("companyPage"), {js::checker(page::basicData), js::checker(page::number),
+                                                      js::checker(page::resultList), js::finder(page::popUpValues),
+                                                      siteErrorScript()});
+}
+
+// The basic data has arrived once the values table's first value cell shows a value (what the
+// page shows, nothing of our own).
+QString valuesShown() { return js::invoke(QStringLiteral("valuesShown"), {valuesTable()}); }
 
 // A cell that is not there reads as nothing, not as the letters of "null" less its ends.
 QString cellValue(const Answer &cell)
@@ -58,7 +99,85 @@ QString cellValue(const Answer &cell)
     return cell.isNull() ? QString() : text::unquote(text::trimSpacesAndControls(cell.json));
 }
 
+// A JSON string's text, decoded (for what a person reads: a label, an error); empty for anything else.
+QString decoded(const QString &json)
+{
+    return QJsonDocument::fromJson((QLatin1Char('[') + json + QLatin1Char(']')).toUtf8()).array().at(0).toString();
+}
+
+// A label as compared: without blanks of any kind and without a trailing colon.
+QString comparable(const QString &label)
+{
+    QString out;
+    for (const QChar c : label) {
+        if (!c.isSpace())
+            out += c;
+    }
+    if (out.endsWith(QStringLiteral("：")) || out.endsWith(QLatin1Char(':')))
+        out.chop(1);
+    return out;
+}
+
+bool isKnownLabel(const QString &label)
+{
+    return page::otherRows.contains(label)
+        || std::any_of(page::valueRows.begin(), page::valueRows.end(),
+                       [&](const page::ValueRow &row) { return row.labels.contains(label); });
+}
+
 } // namespace
+
+std::optional<QList<CompanyDialog::Row>> CompanyDialog::rowsOf(const QString &json)
+{
+    const std::optional<QStringList> items = text::arrayItems(json);
+    if (!items)
+        return std::nullopt;
+    QList<Row> rows;
+    for (const QString &item : *items) {
+        const std::optional<QStringList> cells = text::arrayItems(item);
+        if (!cells || cells->size() != 2)
+            return std::nullopt;
+        rows.append({decoded(cells->at(0)), Answer{cells->at(1)}});
+    }
+    return rows;
+}
+
+CompanyDialog::Reading CompanyDialog::readByLabel(const QList<Row> &rows)
+{
+    QStringList labels;
+    for (const Row &row : rows)
+        labels << comparable(row.label);
+    Reading reading;
+    QStringList missing;
+    for (const page::ValueRow &field : page::valueRows) {
+        const auto isOwn = [&](const QString &label) { return field.labels.contains(label); };
+        const auto own = std::find_if(labels.cbegin(), labels.cend(), isOwn);
+        const auto ownRows = std::count_if(labels.cbegin(), labels.cend(), isOwn);
+        const QString named = QStringLiteral("%1 的欄位（%2）").arg(QLatin1String(field.key), field.labels.join(QStringLiteral("／")));
+        QString value;
+        if (ownRows > 1) {
+            // Which of them holds its value the page does not say.
+            missing << QStringLiteral("有 %1 列是 %2，無法判斷").arg(ownRows).arg(named);
+        } else if (own != labels.cend()) {
+            value = cellValue(rows.at(own - labels.cbegin()).value);
+        } else if (field.row < rows.size()) {
+            // No row of its own: its designed position, unless a row the lookup knows stands there.
+            if (isKnownLabel(labels.at(field.row)))
+                missing << QStringLiteral("找不到 %1").arg(named);
+            else
+                value = cellValue(rows.at(field.row).value);
+        } // beyond the table's end: empty, as designed
+        reading.values.append({QLatin1String(field.key), value});
+    }
+    if (!missing.isEmpty()) {
+        QStringList shown;
+        for (const Row &row : rows)
+            shown << (row.label.simplified().isEmpty() ? QStringLiteral("（空白）") : row.label.simplified());
+        reading.problem = QStringLiteral("查詢結果的欄位與預期不符，未存檔：\n%1\n頁面上的欄位：%2")
+                              .arg(missing.join(QLatin1Char('\n')), shown.join(QStringLiteral("、")));
+    }
+    return reading;
+}
 
 Lookup CompanyDialog::lookup()
 {
@@ -75,7 +194,7 @@ QList<automation::PageFacts> CompanyDialog::pages()
 {
     return {{QStringLiteral("廠商基本資料查詢"),
              QStringLiteral("CompanyBasic"),
-             {page::number, page::basicData, page::showBasicData},
+             {page::number, page::basicData, page::showBasicData, page::resultList, page::popUpValues, page::siteError},
              QStringLiteral("https://fbfh.trade.gov.tw/fb/web/queryBasicf.do")}};
 }
 
@@ -157,7 +276,8 @@ void CompanyDialog::navigationCompleted(bool /*success*/)
 
 void CompanyDialog::takeRowCount(const Answer &count)
 {
-    // No table to count: a page without a result (the form back, say), told apart by a look at it.
+    // No table to count: a page without a result (the form back, say), or the result as a list
+    // with the values in the pop-up, told apart by a look at it.
     if (count.isNull()) {
         // Answered also when the page goes meanwhile (null): the page shown then is counted.
         page().read(pageShownScript(), [this](const Answer &shown) { takePageShown(shown); }, automation::Browser::Reach::Page);
@@ -168,7 +288,12 @@ void CompanyDialog::takeRowCount(const Answer &count)
         readFailed();
         return;
     }
-    m_rowCount = *rows;
+    takeCount(*rows);
+}
+
+void CompanyDialog::takeCount(int rows)
+{
+    m_rowCount = rows;
     m_pageNote->hide();
     steps().timer().setEnabled(true);
 }
@@ -176,20 +301,29 @@ void CompanyDialog::takeRowCount(const Answer &count)
 void CompanyDialog::takePageShown(const Answer &shown)
 {
     const QJsonArray found = QJsonDocument::fromJson(shown.json.toUtf8()).array();
-    if (found.size() != 2) {
+    if (found.size() != 4) {
         // The page went while it was looked at: count the one shown now.
         steps().startOver(1);
         return;
     }
+    const QString siteError = found.at(3).toString();
     if (found.at(0).toBool()) {
         // A result table whose rows cannot be counted: the page's values cannot be read.
-        readFailed();
+        failWith(siteError);
         return;
     }
-    // No result: not a failed read. Where the form is back the number goes in again and the
-    // user's next query is waited for; any other page waits for the next one.
+    if (found.at(2).isDouble()) {
+        // The result as a list: the values come into the pop-up's table, counted here.
+        trace(QStringLiteral("page"), QStringLiteral("a result list: the basic-data pop-up's table is counted and read"));
+        takeCount(found.at(2).toInt());
+        return;
+    }
+    // No result: not a failed read. Where the form is back (a wrong picture code, or the site's
+    // "查無資料" above its form) the number goes in again and the user's next query is waited for;
+    // any other page waits for the next one.
     const bool formBack = found.at(1).toBool();
-    trace(QStringLiteral("page"), formBack ? QStringLiteral("the query form again, no result") : QStringLiteral("no result"));
+    trace(QStringLiteral("page"), (formBack ? QStringLiteral("the query form again, no result") : QStringLiteral("no result"))
+                                      + (siteError.isEmpty() ? QString() : QStringLiteral(": ") + siteError));
     m_pageNote->setVisible(!formBack);
     if (formBack)
         steps().startOver(0);
@@ -210,15 +344,13 @@ void CompanyDialog::readValues()
 void CompanyDialog::readCells()
 {
     m_readAgainTimer->setEnabled(false);
-    QStringList reads;
-    for (int row = 0; row < m_rowCount; ++row)
-        reads << cellScript(row);
-    page().readAll(reads, [this](const QList<Answer> &cells) { takeCells(cells); });
+    page().read(valuesScript(), [this](const Answer &rows) { takeRows(rows); });
 }
 
-void CompanyDialog::takeCells(const QList<Answer> &cells)
+void CompanyDialog::takeRows(const Answer &answer)
 {
-    if (cellValue(cells.first()).isEmpty()) {
+    const std::optional<QList<Row>> rows = rowsOf(answer.json);
+    if (!rows || rows->isEmpty() || cellValue(rows->first().value).isEmpty()) {
         // The values may come later than the page: read again, at most every 100 ms, for a while.
         if (context().clock() - *m_readingSince < scaled(kReadAgainForMs)) {
             trace(QStringLiteral("retry"), QStringLiteral("the first value was empty: the cells are read again"));
@@ -229,10 +361,18 @@ void CompanyDialog::takeCells(const QList<Answer> &cells)
         return;
     }
     m_readingSince.reset();
-    m_values.clear();
-    for (const Field &field : kFields)
-        m_values.append({QLatin1String(field.key), field.row < cells.size() ? cellValue(cells.at(field.row)) : QString()});
-    trace(QStringLiteral("values"), QStringLiteral("%1 cells read, 確 定 enabled").arg(cells.size()));
+    // Each key from the row whose label is its own: a site that adds or moves a row must not put
+    // a value under another key.
+    const Reading reading = readByLabel(*rows);
+    if (!reading.problem.isEmpty()) {
+        trace(QStringLiteral("labels"), reading.problem);
+        showFailure(reading.problem);
+        // No earlier run's result code may stand for this one.
+        cancel();
+        return;
+    }
+    m_values = reading.values;
+    trace(QStringLiteral("values"), QStringLiteral("%1 cells read, 確 定 enabled").arg(rows->size()));
     m_okBtn->setEnabled(true);
     // A further query starts over; this round's steps can no longer move the counter.
     steps().setCounter(0);
@@ -240,7 +380,14 @@ void CompanyDialog::takeCells(const QList<Answer> &cells)
 
 void CompanyDialog::readFailed()
 {
-    showFailure(kReadFailed);
+    // The site's own word for what went wrong, where it shows one, says more than ours.
+    const std::optional<QString> shown = browser().evaluateBlocking(siteErrorScript(), kLookMs);
+    failWith(shown ? decoded(*shown) : QString());
+}
+
+void CompanyDialog::failWith(const QString &siteError)
+{
+    showFailure(siteError.isEmpty() ? kReadFailed : siteError);
     done(2);
 }
 

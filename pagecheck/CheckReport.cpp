@@ -85,8 +85,11 @@ QString pageText(const PageReport &page)
 QString itemText(const ItemReport &report)
 {
     switch (report.result) {
-    case ItemReport::Result::Found:
-        return report.text ? QStringLiteral("found: %1").arg(report.text->simplified()) : QStringLiteral("found");
+    case ItemReport::Result::Found: {
+        // How long after the load (or the query) it appeared: a form a page brings in late shows here.
+        const QString after = report.foundAfterMs >= 0 ? QStringLiteral(" (after %1 ms)").arg(report.foundAfterMs) : QString();
+        return report.text ? QStringLiteral("found: %1%2").arg(report.text->simplified(), after) : QStringLiteral("found") + after;
+    }
     case ItemReport::Result::Missing:
         return report.note.isEmpty() ? QStringLiteral("MISSING") : QStringLiteral("MISSING: ") + report.note;
     case ItemReport::Result::NotChecked:

@@ -5,6 +5,7 @@
 // Reads no exchange file and writes none; needs the application object.
 
 #include "pagecheck/CheckReport.h"
+#include "automation/ScaledWaits.h"
 #include "exchange/Settings.h"
 
 #include <QStringList>
@@ -19,8 +20,9 @@ struct Options {
 };
 
 // How long items may take to appear once a page has loaded (or its query has run): found items
-// end the wait at once. There is no exchange file, so no delay factor stretches it.
-constexpr int kItemWaitMs = 10000;
+// end the wait at once. As long as a lookup waits for a form its page brings in late; there is no
+// exchange file, so no delay factor stretches it.
+constexpr int kItemWaitMs = automation::waits::kLateFormMs;
 
 Report run(const Options &options);
 

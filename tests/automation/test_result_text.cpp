@@ -119,6 +119,40 @@ private slots:
         QFETCH(int, expected);
         QCOMPARE(text::rowsPerPage(pager, total, designed), expected);
     }
+
+    // An array's items as they stand in its text: a string item reads exactly as the same value
+    // would on its own (quotes, escapes, brackets and commas inside it kept); no array, no items.
+    void arrayItems_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<bool>("isArray");
+        QTest::newRow("strings with escapes") << "[\"a\\\"b\",\"c\\\\d\",\"\\t[x],{y}\\n\"]"
+                                              << QStringList{"\"a\\\"b\"", "\"c\\\\d\"", "\"\\t[x],{y}\\n\""} << true;
+        QTest::newRow("nested rows") << "[[\"統一編號\",\"90000015\"],[\"電話\",null],[]]"
+                                     << QStringList{"[\"統一編號\",\"90000015\"]", "[\"電話\",null]", "[]"} << true;
+        QTest::newRow("numbers, literals, blanks") << " [ 1 , -2.5e3,true , null ] \n"
+                                                   << QStringList{"1", "-2.5e3", "true", "null"} << true;
+        QTest::newRow("an object kept whole") << "[{\"a\":[1,\"]\"]},\"x\"]" << QStringList{"{\"a\":[1,\"]\"]}", "\"x\""} << true;
+        QTest::newRow("empty") << "[]" << QStringList() << true;
+        QTest::newRow("null") << "null" << QStringList() << false;
+        QTest::newRow("a string") << "\"[1]\"" << QStringList() << false;
+        QTest::newRow("cut off") << "[[\"a\",\"b\"],[\"c\"" << QStringList() << false;
+        QTest::newRow("unclosed string") << "[\"a]" << QStringList() << false;
+        QTest::newRow("mismatched brackets") << "[[\"a\"}]" << QStringList() << false;
+        QTest::newRow("trailing text") << "[1] x" << QStringList() << false;
+        QTest::newRow("empty item") << "[1,,2]" << QStringList() << false;
+    }
+    void arrayItems()
+    {
+        QFETCH(QString, json);
+        QFETCH(QStringList, items);
+        QFETCH(bool, isArray);
+        const std::optional<QStringList> got = text::arrayItems(json);
+        QCOMPARE(got.has_value(), isArray);
+        if (isArray)
+            QCOMPARE(*got, items);
+    }
 };
 
 QTEST_GUILESS_MAIN(ResultTextTest)

@@ -59,6 +59,7 @@ private slots:
             {"run deadline", max, {300000, 3600000, 3600000, 3600000}},
             {"pager reads again", 10, {0, 10, 1952260, 2147483}},
             {"pager reads again", max, {0, 2147483, 2147483, 2147483}},
+            {"late form", 10000, {10000, 10000, 1952260000, max}},
         };
         const QList<int> factors{0, 1, huge, max};
         for (const Row &row : rows) {
@@ -92,6 +93,8 @@ private slots:
             got = waits::runDeadlineMs(setting, factor);
         } else if (wait == QLatin1String("pager reads again")) {
             got = waits::readsAgain(setting, factor, 1000);
+        } else if (wait == QLatin1String("late form")) {
+            got = waits::lateFormMs(factor);
         }
         QCOMPARE(got, ms);
     }
@@ -362,6 +365,59 @@ private slots:
         browser.setReady(true);
         steps.tick();
         QCOMPARE(browser.pending(), QStringList{"query"});
+    }
+
+    // A step that needs something of its page (a form a menu page brings in late) runs only once
+    // the page shows it: a tick looks (one look at a time), and the look is repeated until it is
+    // there; then the step runs at once, and later ticks run it without a look. A page that never
+    // shows it within the limit of its last load is reported once and the round's filling is
+    // over; a new round looks again.
+    void aStepRunsOnceItsPageShowsWhatItNeeds()
+    {
+        FakeBrowser browser;
+        Page page(browser);
+        StepRunner steps(page, {}, QStringLiteral("Timer"), 1);
+        qint64 now = 0;
+        QStringList missing;
+        steps.setNeedsWait(10000, [&now] { return now; }, [&missing](const Step &step) { missing << step.name; });
+        QList<Step> fill = table({"fill", "query"});
+        fill[0].needs = QStringLiteral("form?");
+        steps.setSteps(fill);
+        steps.timer().setEnabled(true);
+        steps.navigated();
+        steps.tick();
+        steps.tick(); // while the look is out: no second look
+        QCOMPARE(browser.pending(), QStringList{"form?"});
+        browser.complete(QStringLiteral("false"));
+        QTRY_COMPARE(browser.pending(), QStringList{"form?"}); // looked for again
+        browser.complete(QStringLiteral("true"));
+        QCOMPARE(browser.pending(), QStringList{"fill"});
+        steps.tick(); // before the fill's answer: the fill again, without a look
+        QCOMPARE(browser.pending(), (QStringList{"fill", "fill"}));
+        browser.completeAll();
+        QCOMPARE(steps.counter(), 1);
+
+        // A new document whose form never comes.
+        steps.setCounter(0);
+        now = 5000;
+        steps.navigated();
+        steps.tick();
+        now = 14999;
+        browser.complete(QStringLiteral("false"));
+        QVERIFY(missing.isEmpty());
+        QTRY_COMPARE(browser.pending().size(), 1);
+        now = 15000;
+        browser.complete(QStringLiteral("false"));
+        QCOMPARE(missing, QStringList{"fill"});
+        QVERIFY(!steps.timer().isEnabled());
+        QTest::qWait(250);
+        steps.tick();
+        steps.navigated();
+        QVERIFY(browser.pending().isEmpty());
+        QCOMPARE(missing.size(), 1);
+        steps.setCounter(0); // a new round looks again
+        steps.tick();
+        QCOMPARE(browser.pending(), QStringList{"form?"});
     }
 
     // The runner drives its own timer: each tick of it runs the step the counter names, through

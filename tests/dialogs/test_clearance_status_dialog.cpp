@@ -5,6 +5,7 @@
 #include "dialogs/ClearanceStatusDialog.h"
 #include "tests/support/DialogTest.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -35,6 +36,14 @@ QString pager(int n) { return QStringLiteral("\"1 - %1 共 %2 筆\"").arg(qMin(n
 
 bool isRowRead(const QString &script) { return script.contains(QLatin1String(".rows[")) && script.endsWith(QLatin1String("innerText;")); }
 
+// The look for the page's form before the first filling step: its first field, or the page's query
+// function where nothing is filled.
+bool isFormProbe(const QString &script)
+{
+    static const QRegularExpression probe(QStringLiteral("^(!!document\\.getElementById\\('[A-Za-z0-9_]+'\\)|typeof \\w+==='function')$"));
+    return probe.match(script).hasMatch();
+}
+
 } // namespace
 
 class TestClearanceStatusDialog : public DialogTest {
@@ -47,7 +56,14 @@ class TestClearanceStatusDialog : public DialogTest {
     static QPushButton *button(const QObject *dlg, const char *name) { return DialogFixture::control<QPushButton>(dlg, QLatin1String(name)); }
     static automation::StepTimer *timerLoad(const QObject *dlg) { return DialogFixture::timer(dlg, QStringLiteral("TimerLoad")); }
     static automation::StepTimer *timerExtract(const QObject *dlg) { return DialogFixture::timer(dlg, QStringLiteral("TimerExtract")); }
-    static void tickLoad(const QObject *dlg) { DialogFixture::tick(dlg, QStringLiteral("TimerLoad")); }
+    // A tick of the filling timer. The look for the form that the first step sends before it fills
+    // is answered at once: the form is there.
+    void tickLoad(const QObject *dlg)
+    {
+        DialogFixture::tick(dlg, QStringLiteral("TimerLoad"));
+        if (m_browser->pending().size() == 1 && isFormProbe(m_browser->pending().first()))
+            m_browser->complete(QStringLiteral("true"));
+    }
     static void tickExtract(const QObject *dlg) { DialogFixture::tick(dlg, QStringLiteral("TimerExtract")); }
 
     void writeExchange(const QStringList &lines)
@@ -133,6 +149,17 @@ class TestClearanceStatusDialog : public DialogTest {
             const QString script = m_browser->pending().first();
             m_browser->complete(script == kNextPage ? QStringLiteral("null") : rowJson(n++));
         }
+    }
+
+    // The scripts issued but the look for the form.
+    QStringList stepScripts() const
+    {
+        QStringList out;
+        for (const QString &script : std::as_const(m_browser->scripts)) {
+            if (!isFormProbe(script))
+                out << script;
+        }
+        return out;
     }
 
     int rowReadsIssued() const { return int(std::count_if(m_browser->scripts.begin(), m_browser->scripts.end(), isRowRead)); }
@@ -265,13 +292,15 @@ private slots:
             m_browser->complete(QStringLiteral("\"x\""));
             QCOMPARE(m_fx->counter(), firstStep + i + 1);
         }
-        QCOMPARE(m_browser->scripts, scripts);
+        // The form was looked for once, before the first step.
+        QCOMPARE(m_browser->scripts.mid(1), scripts);
+        QVERIFY(isFormProbe(m_browser->scripts.first()));
         QCOMPARE(m_fx->counter(), 2);
         QVERIFY(!timerLoad(dlg.get())->isEnabled());
         QVERIFY(timerExtract(dlg.get())->isEnabled());
         // Later ticks name no step.
         tickLoad(dlg.get());
-        QCOMPARE(m_browser->scripts.size(), scripts.size());
+        QCOMPARE(m_browser->scripts.size(), scripts.size() + 1);
         QVERIFY(m_fx->messages().isEmpty());
     }
 
@@ -345,7 +374,7 @@ private slots:
         const QString hawb = QStringLiteral("document.getElementById('HAWB').value='H';");
         tickLoad(dlg.get());
         tickLoad(dlg.get());
-        QCOMPARE(m_browser->scripts, (QStringList{transType, transType}));
+        QCOMPARE(stepScripts(), (QStringList{transType, transType}));
         m_browser->complete(QStringLiteral("\"A\""));
         QCOMPARE(m_fx->counter(), -1);
         tickLoad(dlg.get()); // MAWB while the second transType is outstanding
@@ -363,7 +392,7 @@ private slots:
         tickLoad(dlg.get()); // not the query again while its completion is outstanding
         m_browser->completeAll();
         QCOMPARE(m_fx->counter(), 2);
-        QCOMPARE(m_browser->scripts, (QStringList{transType, transType, mawb, mawb, hawb, hawb, "doQuery();"}));
+        QCOMPARE(stepScripts(), (QStringList{transType, transType, mawb, mawb, hawb, hawb, "doQuery();"}));
     }
 
     // ---- Harvest ---------------------------------------------------------------------------
@@ -593,7 +622,7 @@ private slots:
         QCOMPARE(m_fx->counter(), 2);
         m_browser->finishNavigation();
         tickLoad(dlg.get());
-        QCOMPARE(m_browser->scripts.size(), fields + 1);
+        QCOMPARE(stepScripts().size(), fields + 1);
         tickExtract(dlg.get());
         answerPager(pager(1));
         m_browser->complete(row({"1", "2024/05/02 10:00:00", "RL 放行", "R"}));
@@ -606,8 +635,202 @@ private slots:
         m_browser->finishNavigation();
         tickLoad(dlg.get());
         tickExtract(dlg.get());
-        QCOMPARE(m_browser->scripts.size(), 1);
+        QCOMPARE(stepScripts().size(), 1);
         QVERIFY(!m_browser->scripts.contains(kPager));
+    }
+
+    // A menu page brings the form into its document well after its load. The designed first wait
+    // stays; then the form is looked for every 100 ms and filled as soon as it is there, within
+    // max(10 s, 10 s × the delay factor) of the load. One that never comes is named (a box for a
+    // person; stderr and the trace, no box, for an unattended run), nothing is filled or queried,
+    // and the run ends as one without rows does.
+    void lateForm_data()
+    {
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<QString>("runMode");
+        QTest::addColumn<int>("comesAt"); // ms after the load; -1: never
+        QTest::addColumn<int>("limitMs");
+        QTest::newRow("there at the designed wait") << 1 << "" << 0 << 10000;
+        QTest::newRow("6 s after the load") << 1 << "Auto" << 6000 << 10000;
+        QTest::newRow("29 s after the load, factor 3") << 3 << "Auto" << 29000 << 30000;
+        QTest::newRow("never, unattended") << 1 << "Auto" << -1 << 10000;
+        QTest::newRow("never, attended") << 1 << "" << -1 << 10000;
+        QTest::newRow("never, factor 2") << 2 << "" << -1 << 20000;
+    }
+    void lateForm()
+    {
+        QFETCH(int, factor);
+        QFETCH(QString, runMode);
+        QFETCH(int, comesAt);
+        QFETCH(int, limitMs);
+        const QString tracePath = m_fx->dir.filePath(QStringLiteral("trace.log"));
+        m_fx->context.trace = std::make_shared<automation::Trace>(tracePath);
+        m_fx->context.delayFactor = factor;
+        auto dlg = open({"IEType=I", "AppNo=N1", "VCode=" + runMode, "ShowOKBtn=N"});
+        const QString probe = QStringLiteral("!!document.getElementById('declNo')");
+        const QString fill = QStringLiteral("document.getElementById('declNo').value='N1';");
+        m_fx->now = 1000;
+        m_browser->finishNavigation();
+        QCOMPARE(timerLoad(dlg.get())->interval(), 4000 * factor);
+        QVERIFY(m_browser->pending().isEmpty());
+        m_fx->now += 4000 * factor;
+        DialogFixture::tick(dlg.get(), QStringLiteral("TimerLoad"));
+        int looks = 0;
+        for (;;) {
+            QTRY_COMPARE(m_browser->pending(), QStringList{probe});
+            ++looks;
+            const bool there = comesAt >= 0 && m_fx->now - 1000 >= comesAt;
+            // A tick while the form is looked for sends no second look and fills nothing.
+            DialogFixture::tick(dlg.get(), QStringLiteral("TimerLoad"));
+            QCOMPARE(m_browser->pending(), QStringList{probe});
+            m_browser->complete(there ? QStringLiteral("true") : QStringLiteral("false"));
+            if (there || !dlg->isVisible() || !m_fx->messages().isEmpty())
+                break;
+            QVERIFY(m_browser->pending().isEmpty());
+            m_fx->now += 1000;
+        }
+        if (comesAt >= 0) {
+            QCOMPARE(m_browser->pending(), QStringList{fill});
+            QCOMPARE(looks, qMax(1, (comesAt - 4000 * factor) / 1000 + 1));
+            QCOMPARE(timerLoad(dlg.get())->interval(), 1);
+            m_browser->complete(QStringLiteral("\"N1\""));
+            tickLoad(dlg.get());
+            QCOMPARE(m_browser->pending(), QStringList{"document.getElementById('GB301_SEARCH').click()"});
+            QVERIFY(m_fx->messages().isEmpty());
+            dlg->reject();
+            return;
+        }
+        // Never: looked for up to the limit after the load, then named.
+        QCOMPARE(m_fx->now - 1000, qint64(limitMs));
+        QVERIFY(!m_browser->scripts.contains(fill));
+        QVERIFY(!timerLoad(dlg.get())->isEnabled());
+        QVERIFY(!timerExtract(dlg.get())->isEnabled());
+        QFile trace(tracePath);
+        QVERIFY(trace.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(trace.readAll());
+        const QString named = QStringLiteral("no 報單號碼 (#declNo) on page GB301 within %1 s of its load; nothing was filled. "
+                                             "If the site has changed, run tovrin-lookup --check-pages")
+                                  .arg(limitMs / 1000);
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral(" missing +") + QRegularExpression::escape(named))),
+                 qPrintable(text.right(600)));
+        if (runMode == QLatin1String("Auto")) {
+            QVERIFY(m_fx->messages().isEmpty());
+            QCOMPARE(written("ModalResult"), QStringLiteral("0"));
+            QCOMPARE(dlg->result(), 2);
+        } else {
+            QCOMPARE(m_fx->messages(), QStringList{QStringLiteral("E:查詢頁面載入後 %1 秒內沒有出現報單號碼（declNo），無法填入查詢資料。")
+                                                        .arg(limitMs / 1000)});
+            // The harvest is over without rows: the user confirms the caller's values or leaves.
+            QVERIFY(dlg->isVisible());
+            QVERIFY(button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()));
+            tickLoad(dlg.get());
+            QVERIFY(m_browser->pending().isEmpty());
+            dlg->reject();
+        }
+    }
+
+    // The look for the form starts over on a new document: its limit counts from that load.
+    void lateFormCountsFromTheLastLoad()
+    {
+        auto dlg = open({"IEType=I", "AppNo=N1", "VCode=Auto", "ShowOKBtn=N"});
+        m_browser->finishNavigation();
+        m_fx->now = 9000;
+        DialogFixture::tick(dlg.get(), QStringLiteral("TimerLoad"));
+        m_browser->complete(QStringLiteral("false"));
+        m_browser->finishNavigation(); // the page loads again
+        m_fx->now = 12000;
+        QTRY_COMPARE(m_browser->pending().size(), 1);
+        m_browser->complete(QStringLiteral("false"));
+        QVERIFY(dlg->isVisible());
+        QTRY_COMPARE(m_browser->pending().size(), 1);
+        m_browser->complete(QStringLiteral("true"));
+        QCOMPARE(m_browser->pending(), QStringList{"document.getElementById('declNo').value='N1';"});
+        dlg->reject();
+    }
+
+    // While the page is covered by its overlay (a query under way) its pager is not read: it may
+    // still show an earlier answer. It is read once the overlay has gone; an overlay that stays is
+    // waited out only as long as a missing pager is read again.
+    void pagerWaitsForTheOverlay_data()
+    {
+        QTest::addColumn<int>("coveredTicks");
+        QTest::addColumn<int>("pagerRetry");
+        QTest::addColumn<int>("pagerReads");
+        QTest::newRow("not covered") << 0 << 10 << 1;
+        QTest::newRow("covered for two ticks") << 2 << 10 << 1;
+        QTest::newRow("covered for good") << 100 << 3 << 1;
+    }
+    void pagerWaitsForTheOverlay()
+    {
+        QFETCH(int, coveredTicks);
+        QFETCH(int, pagerRetry);
+        QFETCH(int, pagerReads);
+        m_fx->context.settings.timing.pagerRetry = pagerRetry;
+        auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=Manual"});
+        fillToQuery(*dlg);
+        const QString overlay = QStringLiteral("!!document.querySelector('div.blockUI.blockOverlay');");
+        int looks = 0;
+        m_browser->evaluate = [&](const QString &script) -> std::optional<QString> {
+            if (script != overlay)
+                return std::nullopt;
+            ++looks;
+            return looks <= coveredTicks ? QStringLiteral("true") : QStringLiteral("false");
+        };
+        for (int tick = 0; tick < 100 && !m_browser->scripts.contains(kPager); ++tick) {
+            QVERIFY(timerExtract(dlg.get())->isEnabled());
+            tickExtract(dlg.get());
+        }
+        QCOMPARE(int(m_browser->scripts.count(kPager)), pagerReads);
+        QCOMPARE(looks, qMin(coveredTicks, pagerRetry) + 1);
+        answerPager(pager(1));
+        m_browser->complete(row({"1", "2024/05/02 10:00:00", "RL 放行", "R"}));
+        QVERIFY(button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()));
+    }
+
+    // Rows are neither read nor turned while the overlay covers the page, and a turned page counts
+    // as shown only once the overlay has gone.
+    void rowsWaitForTheOverlay()
+    {
+        auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=Manual"});
+        startHarvest(*dlg);
+        const QString overlay = QStringLiteral("!!document.querySelector('div.blockUI.blockOverlay');");
+        // Covered at the first two looks before each page, and at the first two looks at page 2.
+        int looks = 0;
+        int pageLooks = 0;
+        QStringList seen; // in order: "look" (at the overlay), "state" (of the grid), "pause"
+        m_browser->evaluate = [&](const QString &script) -> std::optional<QString> {
+            const int page = int(m_browser->scripts.count(kNextPage));
+            if (script == overlay) {
+                seen << QStringLiteral("look");
+                return ++looks % 3 ? QStringLiteral("true") : QStringLiteral("false");
+            }
+            seen << QStringLiteral("state");
+            const bool covered = page == 1 && ++pageLooks <= 2;
+            const int first = page * 50 + 1;
+            return QStringLiteral("[\"%1 - %2 共 51 筆\",\"%1\\t2024/05/02\\tS\",%3]")
+                .arg(first)
+                .arg(qMin(first + 49, 51))
+                .arg(covered ? QStringLiteral("true") : QStringLiteral("false"));
+        };
+        m_fx->onPause = [&](int) { seen << QStringLiteral("pause"); };
+        m_fx->complete(pager(51));
+        QCoreApplication::processEvents();
+        QCOMPARE(rowReadsIssued(), 51);
+        // Page 1 is read once uncovered; so is the turn made; the turned page is waited for.
+        QCOMPARE(seen, (QStringList{"look", "pause", "look", "pause", "look",                  // page 1's reads
+                                    "look", "pause", "look", "pause", "look", "state",         // the turn
+                                    "pause", "state", "pause", "state", "pause", "state"}));   // page 2 shown
+        QList<int> pauses;
+        for (const DialogFixture::Pause &pause : std::as_const(m_fx->pauses))
+            pauses << pause.ms;
+        QCOMPARE(pauses, (QList<int>{50, 50, 50, 50, 1000, 50, 50}));
+        const int turn = int(m_browser->scripts.indexOf(kNextPage));
+        QCOMPARE(m_browser->scripts.at(turn - 50), rowRead(0));
+        QCOMPARE(m_browser->scripts.at(turn + 1), rowRead(0));
+        answerRows([](int n) { return row({QString::number(n + 1), "2024/05/02 10:00:00", n == 50 ? "RL 放行" : "S", "R"}); });
+        QVERIFY(button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()));
+        button(dlg.get(), "OKBtn")->click();
+        QCOMPARE(written("RLDate"), QStringLiteral("2024/05/02"));
     }
 
     // Pager texts that show a count the dialog cannot use end the harvest at once with no rows; in

@@ -1,6 +1,7 @@
 // The company dialog driven through the fake browser: navigation completions fill the number and
-// count the result rows, the timer opens the basic-data view and starts the cell reads, "確 定" writes
-// the nine fields from their row positions; a repeated query, the read failures and the ways out.
+// count the result rows, the timer opens the basic-data view and reads every row's label with its
+// value, "確 定" writes the nine fields each from the row whose label is its own; the table of label
+// cases, the pop-up layout, a repeated query, the read failures and the ways out.
 
 #include "chrome/Sizing.h"
 #include "dialogs/CompanyDialog.h"
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using dialogs::CompanyDialog;
@@ -24,16 +26,28 @@ const QString kPage = QStringLiteral("http://127.0.0.1:1/fb/web/queryBasicf.do")
 const QString kRowCount =
     QStringLiteral("document.getElementById('t1').getElementsByTagName('tbody')[0].getElementsByTagName('tr').length;");
 const QString kReadFailed = QStringLiteral("E:網頁取值失敗，請重試！");
-// The look at a page that showed no rows to count: is the result table there, is the form?
-const QString kPageShown = QStringLiteral("[!!document.getElementById('t1'),!!document.getElementById('q_BanNo')]");
+// The look at a page that showed no rows to count: the result table, the form, the result list
+// with the pop-up's table, the site's error box.
+bool isPageLook(const QString &script)
+{
+    return script.contains(QLatin1String("!!document.getElementById('t1')"))
+        && script.contains(QLatin1String("!!document.getElementById('q_BanNo')"))
+        && script.contains(QLatin1String("!!document.getElementById('listContainer')"))
+        && script.contains(QLatin1String("document.querySelector('#popBasicCardBody table')"))
+        && script.contains(QLatin1String("document.querySelectorAll('div.alert-danger')"));
+}
+
+// The one read of the values table (t1, else the pop-up's table), every row as [label, value].
+bool isValuesRead(const QString &script)
+{
+    return script.contains(QLatin1String(
+               "function(){return document.getElementById('t1')||document.querySelector('#popBasicCardBody table');}"))
+        && script.contains(QLatin1String(".rows[i].cells")) && script.contains(QLatin1String("c[1].innerText"));
+}
 
 const QList<QByteArray> kWrittenKeys = {"CName", "EName", "Boss", "CAddress", "EAddress", "TelNo1",
                                         "TelNo2", "FaxNo", "EMail", "ModalResult"};
 
-QString cellRead(int row)
-{
-    return QStringLiteral("document.getElementById('t1').querySelector('tbody').rows[%1].cells[1].innerText;").arg(row);
-}
 
 QString fill(const QString &literal) { return QStringLiteral("document.getElementById('q_BanNo').value=%1;").arg(literal); }
 
@@ -53,6 +67,28 @@ const QStringList kCompany22 = {
     "info@lucky-good.example"};
 
 QString json(const QString &readBack) { return QLatin1Char('"') + readBack + QLatin1Char('"'); }
+
+// The labels of t1's rows on the page as designed.
+const QStringList kT1Labels = {"統一編號",   "登記現況",   "核發日期", "廠商中文名稱", "廠商英文名稱",
+                               "中文營業地址", "英文營業地址", "代表人",   "電話號碼1",   "電話號碼2",
+                               "傳真號碼",   "進口資格",   "出口資格", "原登記日期",   "電子信箱"};
+
+// A values read's answer: each row's label with its value's JSON as the page gives it.
+QString rowsAnswer(const QStringList &labels, const QStringList &valueJson)
+{
+    QStringList rows;
+    for (int i = 0; i < valueJson.size(); ++i)
+        rows << QStringLiteral("[\"%1\",%2]").arg(labels.value(i), valueJson.at(i));
+    return QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+// ... with the values as a script receives them (JSON strings less their quotes).
+QString rowsOfValues(const QStringList &labels, const QStringList &values)
+{
+    QStringList quoted;
+    for (const QString &value : values)
+        quoted << json(value);
+    return rowsAnswer(labels, quoted);
+}
 
 // The caller's file: other sections, comments, a stray line, an earlier result and keys of ours in
 // another order; all of it but our ten keys must stay byte for byte.
@@ -107,11 +143,12 @@ class TestCompanyDialog : public DialogTest {
         tick(dlg);
     }
 
-    // Every outstanding cell read answered from the list, in order.
+    // The values read answered: t1's rows with these values.
     void answer(const QStringList &cells)
     {
-        for (const QString &cell : cells)
-            m_browser->complete(json(cell));
+        QCOMPARE(m_browser->pending().size(), 1);
+        QVERIFY2(isValuesRead(m_browser->pending().first()), qPrintable(m_browser->pending().first()));
+        m_browser->complete(rowsOfValues(kT1Labels, cells));
     }
 
     void expectUntouched() const { QCOMPARE(m_fx->exchangeBytes(), kExchange); }
@@ -251,15 +288,8 @@ private slots:
         m_browser->complete();
         tick(dlg.get());
         QVERIFY(!timer(dlg.get())->isEnabled());
-        QStringList reads;
-        for (int row = 0; row < cells.size(); ++row)
-            reads << cellRead(row);
-        QCOMPARE(m_browser->pending(), reads);
-
-        for (int i = 0; i < cells.size(); ++i) {
-            QVERIFY2(!okBtn(dlg.get())->isEnabled(), "OK enabled before every cell has arrived");
-            m_browser->complete(json(cells[i]));
-        }
+        QVERIFY(!okBtn(dlg.get())->isEnabled());
+        answer(cells);
         QVERIFY(okBtn(dlg.get())->isEnabled());
         QCOMPARE(m_fx->counter(), 0);
         expectUntouched();
@@ -319,12 +349,13 @@ private slots:
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("shown");     // the look at a page without rows to count; empty: none
         QTest::addColumn<QString>("firstCell"); // empty: the count alone fails
-        QTest::newRow("t1 without a body") << "null" << "[true,true]" << "";
+        QTest::newRow("t1 without a body") << "null" << "[true,true,null,null]" << "";
         QTest::newRow("count as text") << "\"15\"" << "" << "";
         QTest::newRow("fractional count") << "1.5" << "" << "";
         QTest::newRow("first cell empty") << "15" << "" << "\"\"";
         QTest::newRow("first cell missing") << "15" << "" << "null";
         QTest::newRow("first cell only blanks around quotes") << "15" << "" << " \"\" \n";
+        QTest::newRow("the table gone") << "15" << "" << "no table";
     }
     void unreadablePageClosesWithoutWriting()
     {
@@ -335,15 +366,18 @@ private slots:
         QSignalSpy finished(dlg.get(), &QDialog::finished);
         reachCount(count);
         if (!shown.isEmpty()) {
-            QCOMPARE(m_browser->pending(), QStringList{kPageShown});
+            QCOMPARE(m_browser->pending().size(), 1);
+            QVERIFY(isPageLook(m_browser->pending().first()));
             m_browser->complete(shown);
         }
         if (!firstCell.isEmpty()) {
             QVERIFY(m_fx->messages().isEmpty());
             callAndRead(dlg.get());
             m_fx->now += 10000; // the values have been waited for
-            m_browser->complete(firstCell);
-            answer(kCompany15.mid(1));
+            QStringList values{firstCell};
+            for (const QString &cell : kCompany15.mid(1))
+                values << json(cell);
+            m_browser->complete(firstCell == QLatin1String("no table") ? QStringLiteral("null") : rowsAnswer(kT1Labels, values));
         }
         QCOMPARE(m_fx->messages(), QStringList{kReadFailed});
         QCOMPARE(finished.size(), 1);
@@ -364,8 +398,12 @@ private slots:
     {
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QStringList>("issued"); // at once, after the look
-        QTest::newRow("the form is back") << "[false,true]" << QStringList{fill("'90000015'")};
-        QTest::newRow("neither form nor result") << "[false,false]" << QStringList{};
+        QTest::newRow("the form is back") << "[false,true,null,null]" << QStringList{fill("'90000015'")};
+        // The site's own error above the form (a wrong picture code, "查無資料"): the same.
+        QTest::newRow("the form is back with the site's error")
+            << "[false,true,null,\"驗證碼錯誤\"]" << QStringList{fill("'90000015'")};
+        QTest::newRow("neither form nor result") << "[false,false,null,null]" << QStringList{};
+        QTest::newRow("neither, with the site's error") << "[false,false,null,\"查無資料\"]" << QStringList{};
         QTest::newRow("the page went") << "null" << QStringList{kRowCount};
     }
     void pageWithoutResultStartsOver()
@@ -374,7 +412,8 @@ private slots:
         QFETCH(QStringList, issued);
         auto dlg = open();
         reachCount(QStringLiteral("null"));
-        QCOMPARE(m_browser->pending(), QStringList{kPageShown});
+        QCOMPARE(m_browser->pending().size(), 1);
+        QVERIFY(isPageLook(m_browser->pending().first()));
         m_browser->complete(shown);
         QCOMPARE(m_browser->pending(), issued);
         QVERIFY(dlg->isVisible());
@@ -382,7 +421,7 @@ private slots:
         // A page that shows neither a result nor the form is said so on the dialog, not waited on
         // without a word; the next page's result takes the word away.
         auto *note = DialogFixture::control<QLabel>(dlg.get(), QStringLiteral("PageNote"));
-        QCOMPARE(note->isVisibleTo(dlg.get()), shown == QLatin1String("[false,false]"));
+        QCOMPARE(note->isVisibleTo(dlg.get()), shown.startsWith(QLatin1String("[false,false")));
         if (issued.isEmpty()) {
             m_browser->finishNavigation(); // the user's next page is counted
             QCOMPARE(m_browser->pending(), QStringList{kRowCount});
@@ -430,14 +469,14 @@ private slots:
         const qint64 firstRead = m_fx->now;
         QCOMPARE(readAgainTimer(dlg.get())->interval(), 100);
         for (int round = 0; round < emptyRounds; ++round) {
-            QCOMPARE(m_browser->pending().size(), 15);
+            QCOMPARE(m_browser->pending().size(), 1);
             QVERIFY(!readAgainTimer(dlg.get())->isEnabled());
             if (round == emptyRounds - 1)
                 m_fx->now = firstRead + lastEmptyAt;
-            m_browser->complete(json(QString()));
-            // The rest of the round: the page's labels are there, its values not yet.
-            for (int row = 1; row < 15; ++row)
-                m_browser->complete(row == 3 ? json(QStringLiteral("stale")) : json(QString()));
+            // The page's labels are there, its values not yet.
+            QStringList values(15, QString());
+            values[3] = QStringLiteral("stale");
+            m_browser->complete(rowsOfValues(kT1Labels, values));
             if (!arrive && round == emptyRounds - 1)
                 break;
             QVERIFY(readAgainTimer(dlg.get())->isTicking());
@@ -451,15 +490,185 @@ private slots:
             expectUntouched();
             return;
         }
-        QCOMPARE(m_browser->pending().size(), 15);
         answer(kCompany15);
         QVERIFY(okBtn(dlg.get())->isEnabled());
         QVERIFY(!readAgainTimer(dlg.get())->isEnabled());
-        QCOMPARE(int(m_browser->scripts.count(cellRead(0))), emptyRounds + 1);
+        QCOMPARE(int(std::count_if(m_browser->scripts.begin(), m_browser->scripts.end(), isValuesRead)), emptyRounds + 1);
         okBtn(dlg.get())->click();
         QCOMPARE(written("CName"), kCompany15[3]);
         QCOMPARE(written("EMail"), kCompany15[14]);
         QVERIFY(m_fx->messages().isEmpty());
+    }
+
+    // ---- Labels ----------------------------------------------------------------------------
+
+    // Each key from the row whose label is its own, whatever the rows' order, wording and blanks;
+    // a key without a row of its own from its designed position only where no known row's label
+    // stands there (beyond the table's end: empty). Otherwise a box names the key and the labels
+    // found, and only ModalResult=2 is written, so the caller's earlier code does not stand.
+    void labelCases_data()
+    {
+        QTest::addColumn<QStringList>("labels");  // row i's value is "V<i>"
+        QTest::addColumn<QList<int>>("rows");     // the row each key comes from (-1: empty), in the written order
+        QTest::addColumn<QStringList>("missing"); // the keys the box names; empty: no box
+        const QList<int> designed{3, 4, 7, 5, 6, 8, 9, 10, 14};
+        QTest::newRow("t1 as designed") << kT1Labels << designed << QStringList();
+        QStringList above = kT1Labels;
+        above.insert(3, QStringLiteral("公司狀態"));
+        QTest::newRow("a new row above the names") << above << QList<int>{4, 5, 8, 6, 7, 9, 10, 11, 15} << QStringList();
+        const QStringList popUp{"統一編號",   "核發日期",   "原始登記日期", "廠商中文名稱", "廠商英文名稱", "中文營業地址",
+                                "英文營業地址", "代表人",     "電話號碼 1",   "電話號碼 2",   "傳真號碼",     "廠商原中文名稱",
+                                "原英文名稱", "廠商網址",   "電子信箱",     "進口資格",     "出口資格",     "營業項目"};
+        QTest::newRow("the pop-up's rows") << popUp << designed << QStringList();
+        QTest::newRow("rows moved") << QStringList{"代表人", "電話號碼2", "電話號碼1", "統一編號", "廠商英文名稱", "廠商中文名稱",
+                                                   "傳真號碼", "電子信箱", "英文營業地址", "中文營業地址"}
+                                    << QList<int>{5, 4, 0, 9, 8, 2, 1, 6, 7} << QStringList();
+        // In reverse order, so that no key could be read from its designed position.
+        QTest::newRow("labels without 廠商, blanks, U+3000, U+00A0, colons, reversed")
+            << QStringList{"\t電子郵件\n", "網址", "原英文名稱", "原中文名稱", QStringLiteral("傳\u00a0真："),
+                           QStringLiteral("電話\u30002"), "電話 1", "負責人", "英文地址", "中文地址", "英 文 名 稱:",
+                           "中文名稱：", "原始登記日期", "核發日期", " 統一編號 "}
+            << QList<int>{11, 10, 7, 9, 8, 6, 5, 4, 0} << QStringList();
+        QTest::newRow("a former name above the name") << QStringList{"統一編號", "原中文名稱", "原英文名稱", "廠商中文名稱",
+                                                                     "廠商英文名稱", "中文營業地址", "英文營業地址", "代表人",
+                                                                     "電話號碼1", "電話號碼2", "傳真號碼", "電子信箱"}
+                                                      << QList<int>{3, 4, 7, 5, 6, 8, 9, 10, 11} << QStringList();
+        QStringList unknown = kT1Labels;
+        unknown[7] = QStringLiteral("Representative");
+        unknown[14] = QString();
+        QTest::newRow("unknown labels at designed positions") << unknown << designed << QStringList();
+        QTest::newRow("a label missing beyond the table's end")
+            << kT1Labels.mid(0, 11) << QList<int>{3, 4, 7, 5, 6, 8, 9, 10, -1} << QStringList();
+        QTest::newRow("a label missing, a known row in its place")
+            << kT1Labels.mid(0, 14) + QStringList{"營業項目"} << QList<int>() << QStringList{"EMail"};
+        QStringList former = kT1Labels;
+        former[3] = QStringLiteral("原中文名稱");
+        former[4] = QStringLiteral("廠商原英文名稱");
+        QTest::newRow("former names only: no containment") << former << QList<int>() << QStringList{"CName", "EName"};
+        QStringList swapped = kT1Labels;
+        swapped.removeAt(8); // 電話號碼1 gone: 電話號碼2 stands at its place
+        QTest::newRow("a telephone row gone, the next one moved up") << swapped << QList<int>() << QStringList{"TelNo1"};
+        QStringList twice = kT1Labels;
+        twice.insert(3, QStringLiteral("電子郵件"));
+        QTest::newRow("a key's label on two rows") << twice << QList<int>() << QStringList{"EMail"};
+    }
+    void labelCases()
+    {
+        QFETCH(QStringList, labels);
+        QFETCH(QList<int>, rows);
+        QFETCH(QStringList, missing);
+        auto dlg = open();
+        QSignalSpy finished(dlg.get(), &QDialog::finished);
+        reachCount(QString::number(labels.size()));
+        callAndRead(dlg.get());
+        QStringList values;
+        for (int i = 0; i < labels.size(); ++i)
+            values << QStringLiteral("V%1").arg(i);
+        QCOMPARE(m_browser->pending().size(), 1);
+        QVERIFY(isValuesRead(m_browser->pending().first()));
+        m_browser->complete(rowsOfValues(labels, values));
+        const QStringList keys = {"CName", "EName", "Boss", "CAddress", "EAddress", "TelNo1", "TelNo2", "FaxNo", "EMail"};
+        if (missing.isEmpty()) {
+            QVERIFY(m_fx->messages().isEmpty());
+            QVERIFY(okBtn(dlg.get())->isEnabled());
+            okBtn(dlg.get())->click();
+            for (int i = 0; i < keys.size(); ++i)
+                QCOMPARE(written(qPrintable(keys[i])), rows[i] < 0 ? QString() : QStringLiteral("V%1").arg(rows[i]));
+            QCOMPARE(written("ModalResult"), QStringLiteral("1"));
+            return;
+        }
+        QCOMPARE(m_fx->messages().size(), 1);
+        const QString box = m_fx->messages().first();
+        QVERIFY2(box.startsWith(QStringLiteral("E:查詢結果的欄位與預期不符，未存檔：\n")), qPrintable(box));
+        for (const QString &key : keys)
+            QCOMPARE(box.contains(QStringLiteral(" %1 的欄位（").arg(key)), missing.contains(key));
+        QStringList shown;
+        for (const QString &label : labels)
+            shown << label.simplified();
+        QVERIFY2(box.endsWith(QStringLiteral("頁面上的欄位：") + shown.join(QStringLiteral("、"))), qPrintable(box));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(dlg->result(), 2);
+        QVERIFY(!okBtn(dlg.get())->isEnabled());
+        // ModalResult 2 alone: the caller's earlier values and code do not pass for this run's.
+        QCOMPARE(written("ModalResult"), QStringLiteral("2"));
+        QCOMPARE(exchangebytes::otherLines(m_fx->exchangeBytes(), "TovrinTWCO", {"ModalResult"}),
+                 exchangebytes::otherLines(kExchange, "TovrinTWCO", {"ModalResult"}));
+    }
+
+    // The site as it is today: after the query no t1 but a result list, and the values come late
+    // into the basic-data pop-up's table (its own labels and rows): counted there, opened by the
+    // same call, waited for and read as t1 would be; the same nine values as the page as designed.
+    void popUpLayout()
+    {
+        auto dlg = open();
+        reachCount(QStringLiteral("null"));
+        QCOMPARE(m_browser->pending().size(), 1);
+        QVERIFY(isPageLook(m_browser->pending().first()));
+        m_browser->complete(QStringLiteral("[false,true,18,null]"));
+        QVERIFY(timer(dlg.get())->isTicking());
+        QTRY_COMPARE(m_browser->pending(), QStringList{"kdbase_showPopBasic('90000015');"});
+        m_browser->complete();
+        tick(dlg.get());
+        const QStringList labels{"統一編號",   "核發日期",   "原始登記日期", "廠商中文名稱", "廠商英文名稱", "中文營業地址",
+                                 "英文營業地址", "代表人",     "電話號碼 1",   "電話號碼 2",   "傳真號碼",     "原中文名稱",
+                                 "原英文名稱", "網站",       "電子信箱",     "進口資格",     "出口資格",     "營業項目"};
+        // The pop-up is shown before its values: read again until they are there.
+        QVERIFY(isValuesRead(m_browser->pending().value(0)));
+        m_browser->complete(rowsOfValues(labels, QStringList(17, QString())));
+        QVERIFY(readAgainTimer(dlg.get())->isTicking());
+        DialogFixture::tick(dlg.get(), QStringLiteral("ReadAgainTimer"));
+        QStringList values = kCompany15.mid(0, 11);
+        values[1] = QStringLiteral("2015/06/01");
+        values[2] = QStringLiteral("1998/03/12");
+        values << "範例貿易有限公司" << "SAMPLE TRADING CO., LTD." << "https://www.sample-intl.example" << kCompany15[14] << "有"
+               << "有" << "F401010 國際貿易業";
+        m_browser->complete(rowsOfValues(labels, values));
+        QVERIFY(okBtn(dlg.get())->isEnabled());
+        okBtn(dlg.get())->click();
+        const QStringList keys = {"CName", "EName", "Boss", "CAddress", "EAddress", "TelNo1", "TelNo2", "FaxNo", "EMail"};
+        const QList<int> designed{3, 4, 7, 5, 6, 8, 9, 10, 14};
+        for (int i = 0; i < keys.size(); ++i)
+            QCOMPARE(written(qPrintable(keys[i])), kCompany15[designed[i]]);
+        QCOMPARE(written("ModalResult"), QStringLiteral("1"));
+        QVERIFY(m_fx->messages().isEmpty());
+    }
+
+    // Where the site shows its own error in a visible box, a read that fails says that instead of
+    // "網頁取值失敗"; a hidden or empty box (null) leaves ours.
+    void siteErrorInsteadOfReadFailed_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("shown");     // the look at a page without rows to count; empty: none
+        QTest::addColumn<QString>("siteError"); // what the look at the error box finds
+        QTest::addColumn<QString>("box");
+        QTest::newRow("values never came, the site's error") << "15" << "" << "\"查無資料\"" << "E:查無資料";
+        QTest::newRow("values never came, no error shown") << "15" << "" << "null" << kReadFailed;
+        QTest::newRow("a count that is no number") << "\"x\"" << "" << "\"系統忙碌中，請稍後再試\"" << "E:系統忙碌中，請稍後再試";
+        QTest::newRow("t1 without a body") << "null" << "[true,true,null,\"資料錯誤\"]" << "" << "E:資料錯誤";
+    }
+    void siteErrorInsteadOfReadFailed()
+    {
+        QFETCH(QString, count);
+        QFETCH(QString, shown);
+        QFETCH(QString, siteError);
+        QFETCH(QString, box);
+        auto dlg = open();
+        m_browser->evaluate = [&](const QString &script) -> std::optional<QString> {
+            if (script.contains(QLatin1String("document.querySelectorAll('div.alert-danger')")) && !siteError.isEmpty())
+                return siteError;
+            return std::nullopt;
+        };
+        reachCount(count);
+        if (!shown.isEmpty())
+            m_browser->complete(shown);
+        if (count == QLatin1String("15")) {
+            callAndRead(dlg.get());
+            m_fx->now += 10000;
+            m_browser->complete(rowsOfValues(kT1Labels, QStringList(15, QString())));
+        }
+        QCOMPARE(m_fx->messages(), QStringList{box});
+        QCOMPARE(dlg->result(), 2);
+        expectUntouched();
     }
 
     // A new page while the cells are read again (the user queried once more): that reading is
@@ -469,16 +678,13 @@ private slots:
         auto dlg = open();
         reachCount(QStringLiteral("15"));
         callAndRead(dlg.get());
-        m_browser->complete(json(QString()));
-        for (int row = 1; row < 15; ++row)
-            m_browser->complete(json(QString()));
+        m_browser->complete(rowsOfValues(kT1Labels, QStringList(15, QString())));
         DialogFixture::tick(dlg.get(), QStringLiteral("ReadAgainTimer"));
-        m_browser->complete(json(QString())); // the second round's first cell: empty again
-        m_browser->finishNavigation();
+        m_browser->finishNavigation(); // before the second round's read is answered
         QVERIFY(!readAgainTimer(dlg.get())->isEnabled());
-        QCOMPARE(m_browser->pending().size(), 14 + 1);
+        QCOMPARE(m_browser->pending().size(), 1 + 1);
         QCOMPARE(m_browser->pending().last(), kRowCount);
-        answer(QStringList(14, QStringLiteral("old page")));
+        m_browser->complete(rowsOfValues(kT1Labels, QStringList(15, QStringLiteral("old page"))));
         m_browser->complete(QStringLiteral("11"));
         callAndRead(dlg.get());
         answer(kCompany11);
@@ -494,9 +700,11 @@ private slots:
         auto dlg = open();
         reachCount(QStringLiteral("15"));
         callAndRead(dlg.get());
-        answer(kCompany15.mid(0, 4));
-        m_browser->complete(QStringLiteral("null")); // EName
-        answer(kCompany15.mid(5));
+        QStringList values;
+        for (const QString &cell : kCompany15)
+            values << json(cell);
+        values[4] = QStringLiteral("null"); // EName
+        m_browser->complete(rowsAnswer(kT1Labels, values));
         okBtn(dlg.get())->click();
         QCOMPARE(written("CName"), kCompany15[3]);
         QCOMPARE(written("EName"), QString());
@@ -541,7 +749,7 @@ private slots:
         QCOMPARE(m_fx->counter(), 3);
         m_browser->finishNavigation(); // a navigation between the steps does nothing
         tick(dlg.get());
-        QCOMPARE(m_browser->pending().size(), 1 + 11);
+        QCOMPARE(m_browser->pending().size(), 1 + 1);
         m_browser->complete(); // the second call's completion is no cell
         answer(kCompany11);
         QVERIFY(m_browser->pending().isEmpty());
@@ -593,16 +801,20 @@ private slots:
         m_browser->complete();
         QTRY_COMPARE(m_browser->pending().size(), 1);
         const QString probe = m_browser->pending().first();
-        // It looks at what the live page shows, the first value cell of t1, and at nothing of the replica's.
-        QVERIFY2(probe.contains(QLatin1String("document.getElementById('t1')")) && probe.contains(QLatin1String("cells[1].innerText")),
+        // It looks at what the live page shows, the first value cell of t1 (else of the pop-up's
+        // table), and at nothing of the replica's own (its overlay #popBasic, its data-state).
+        QVERIFY2(probe.contains(QLatin1String("document.getElementById('t1')||document.querySelector('#popBasicCardBody table')"))
+                     && probe.contains(QLatin1String("cells[1].innerText")),
                  qPrintable(probe));
-        QVERIFY2(!probe.contains(QLatin1String("popBasic")) && !probe.contains(QLatin1String("data-state")), qPrintable(probe));
+        QVERIFY2(!probe.contains(QLatin1String("'popBasic'")) && !probe.contains(QLatin1String("#popBasic'"))
+                     && !probe.contains(QLatin1String("data-state")),
+                 qPrintable(probe));
         m_browser->complete(QStringLiteral("false"));
         QTRY_COMPARE(m_browser->pending().size(), 1);
         QCOMPARE(m_browser->pending().first(), probe);
         m_browser->complete(QStringLiteral("true"));
-        QCOMPARE(m_browser->pending().size(), 15);
-        QCOMPARE(m_browser->pending().first(), cellRead(0));
+        QCOMPARE(m_browser->pending().size(), 1);
+        QVERIFY(isValuesRead(m_browser->pending().first()));
         QVERIFY(timer(dlg.get())->interval() == 600 && !timer(dlg.get())->isEnabled());
         answer(kCompany15);
         QVERIFY(okBtn(dlg.get())->isEnabled());
@@ -647,7 +859,7 @@ private slots:
         m_browser->complete(QStringLiteral("\"shown\""));
         tick(dlg.get());
         QVERIFY(!okBtn(dlg.get())->isEnabled());
-        QCOMPARE(m_browser->scripts.size() - firstRound, 1 + 1 + 2 + 11);
+        QCOMPARE(m_browser->scripts.size() - firstRound, 1 + 1 + 2 + 1);
         m_browser->complete(QStringLiteral("\"shown\""));
         answer(kCompany11);
         QVERIFY(okBtn(dlg.get())->isEnabled());

@@ -76,7 +76,10 @@ class TestRefusedValues : public DialogTest {
         browser->finishNavigation();
         for (int guard = 0; guard < 20 && m_fx->counter() < 2; ++guard) {
             DialogFixture::tick(dlg.get(), QStringLiteral("TimerLoad"));
-            browser->completeAll();
+            // The first step looks for the form before it fills: it is there.
+            while (!browser->pending().isEmpty())
+                browser->complete(browser->pending().first().startsWith(QLatin1String("!!")) ? QStringLiteral("true")
+                                                                                               : QStringLiteral("null"));
         }
         DialogFixture::tick(dlg.get(), QStringLiteral("TimerExtract"));
         m_fx->complete(QStringLiteral("\"1 - 2 共 2 筆\""));
@@ -125,8 +128,15 @@ class TestRefusedValues : public DialogTest {
         DialogFixture::tick(dlg.get(), QStringLiteral("CheckResultTimer"));
         browser->complete();
         DialogFixture::tick(dlg.get(), QStringLiteral("CheckResultTimer"));
+        // The table's one read: each row's label with its value.
+        const QStringList labels{"統一編號",   "登記現況",   "核發日期", "廠商中文名稱", "廠商英文名稱",
+                                 "中文營業地址", "英文營業地址", "代表人",   "電話號碼1",   "電話號碼2",
+                                 "傳真號碼",   "進口資格",   "出口資格", "原登記日期",   "電子信箱"};
+        QStringList cells;
         for (int row = 0; row < 15; ++row)
-            browser->complete(json(row == rows.value(key, -1) ? value : QStringLiteral("範例 %1").arg(row)));
+            cells << QStringLiteral("[%1,%2]").arg(json(labels[row]),
+                                                   json(row == rows.value(key, -1) ? value : QStringLiteral("範例 %1").arg(row)));
+        browser->complete(QLatin1Char('[') + cells.join(QLatin1Char(',')) + QLatin1Char(']'));
         DialogFixture::click(dlg.get(), QStringLiteral("OkBtn"));
         return dlg;
     }

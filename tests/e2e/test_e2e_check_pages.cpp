@@ -219,6 +219,43 @@ private slots:
         QVERIFY(declNo.value(QStringLiteral("foundAfterMs")).toInt() >= 0);
     }
 
+    // A status page given as the portal's menu entry brings its form into its document seconds
+    // after its load (6 s): the check waits for it as a lookup does and says how long after the
+    // load each item appeared; the --sample lookup fills that form once it is there and finds its
+    // results.
+    void lateFormIsWaitedFor()
+    {
+        const QString menu = QStringLiteral("/APGQ/LoginFree?breadCrumbs=免證查詢服務,進口通關流程,openMenu('/APGQ/GB301')");
+        CheckRun table(settings({{QStringLiteral("GB301"), menu}}), {QStringLiteral("--lookup"), QStringLiteral("status")});
+        CheckRun json(settings({{QStringLiteral("GB301"), menu}}),
+                      {QStringLiteral("--lookup"), QStringLiteral("status"), QStringLiteral("--json"), QStringLiteral("--sample"),
+                       QStringLiteral("AA/14/001/00051")});
+        finishAll({&table, &json});
+
+        QVERIFY2(table.exitCode == 0, qPrintable(table.describe()));
+        const QStringList declNoLines = table.linesWith(QStringLiteral("GB301 進口報單通關流程查詢    #declNo"));
+        QCOMPARE(declNoLines.size(), 1);
+        const QRegularExpressionMatch after =
+            QRegularExpression(QStringLiteral("found \\(after (\\d+) ms\\)$")).match(declNoLines.first());
+        QVERIFY2(after.hasMatch(), qPrintable(declNoLines.first()));
+        QVERIFY2(after.captured(1).toInt() >= 5000 && after.captured(1).toInt() < 10000, qPrintable(declNoLines.first()));
+
+        QVERIFY2(json.exitCode == 0, qPrintable(json.describe()));
+        const QJsonObject status = lookupIn(json.json(), QStringLiteral("status"));
+        const QJsonObject gb301 = pageIn(status, QStringLiteral("GB301"));
+        for (const QString &item : {QStringLiteral("#declNo"), QStringLiteral("#GB301_SEARCH")}) {
+            const QJsonObject found = itemIn(gb301, item);
+            QCOMPARE(found.value(QStringLiteral("result")).toString(), QStringLiteral("found"));
+            QVERIFY2(found.value(QStringLiteral("foundAfterMs")).toInt() >= 5000, qPrintable(item));
+        }
+        // Items of pages whose form is there at once appear at once.
+        QVERIFY(itemIn(pageIn(status, QStringLiteral("GB307")), QStringLiteral("#imDeclNo")).value(QStringLiteral("foundAfterMs")).toInt() < 5000);
+        const QJsonObject sample = status.value(QStringLiteral("sample")).toObject();
+        QCOMPARE(sample.value(QStringLiteral("ran")).toBool(), true);
+        QCOMPARE(itemIn(gb301, kPager).value(QStringLiteral("result")).toString(), QStringLiteral("found"));
+        QCOMPARE(itemIn(gb301, kPager).value(QStringLiteral("count")).toInt(), 51);
+    }
+
     // A page that has changed: the check names exactly what is gone, with its label, and nothing
     // else. One case per lookup at least; the runs go at the same time, each waiting out its item.
     void driftIsNamed()

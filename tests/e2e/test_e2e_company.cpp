@@ -3,7 +3,10 @@
 // (typing the picture code where the form has one, as read from the replica), waits for the
 // reading and clicks "確 定". The ten keys hold the replica's values and every other byte of the
 // exchange file is as it was: on the page as designed, with a picture code typed right or first
-// wrong, and with values that come seconds after the page.
+// wrong, with values that come seconds after the page, with a row added above the values, and on
+// the page as the site shows it today (a result list, the values late in the basic-data pop-up,
+// labels with blanks or other words). A row that carries a key's own label twice ends the lookup
+// with a box and ModalResult=2 alone.
 
 #include "tests/support/ExchangeBytes.h"
 #include "tests/support/EndToEndTest.h"
@@ -149,6 +152,19 @@ private slots:
         QTest::newRow("picture code and values after 2 s, ready waits")
             << QByteArray("90000022") << "?picCode=1&lateBasic=1&basicDelay=2000" << QByteArray("[Timing]\nWaits=ready\n")
             << QStringList{"right"} << true;
+        // A row added above the values moves every later one down: each value still goes under its own key.
+        QTest::newRow("a new row above the names") << QByteArray("90000015") << "?extraRow=公司狀態" << QByteArray()
+                                                   << QStringList() << false;
+        // The page as the site shows it today: a picture code, a result list, the values late in
+        // the basic-data pop-up.
+        QTest::newRow("pop-up layout") << QByteArray("90000015") << "?layout=popup" << QByteArray() << QStringList{"right"}
+                                       << false;
+        QTest::newRow("pop-up layout: code wrong, then right; labels with a blank and 廠商; values after 2 s")
+            << QByteArray("90000022") << "?layout=popup&labelBlank=1&labelAlt=1&basicDelay=2000" << QByteArray()
+            << QStringList{"wrong", "right"} << true;
+        QTest::newRow("pop-up layout: a new row above the names, 11 values, ready waits")
+            << QByteArray("90000011") << "?layout=popup&extraRow=登記現況" << QByteArray("[Timing]\nWaits=ready\n")
+            << QStringList{"right"} << false;
     }
     void looksUpAndConfirms()
     {
@@ -187,7 +203,8 @@ private slots:
         QCOMPARE(tool.traced(" box "), 0);
         QCOMPARE(tool.traced("completion step 0 "), qMax<qsizetype>(1, codes.size()));
         clickOk(tool.window);
-        QVERIFY2(tool.waitForExit(20000), "確 定 did not end the tool with exit code 0");
+        QVERIFY2(tool.waitForExit(20000), qPrintable(QStringLiteral("確 定 did not end the tool with exit code 0; the trace ends:\n")
+                                                      + QString::fromUtf8(tool.trace().right(3000))));
 
         const QByteArray after = tool.readFile(QStringLiteral("Tovrin.ini"));
         for (auto it = expected.begin(); it != expected.end(); ++it)
@@ -197,15 +214,25 @@ private slots:
                  exchangebytes::otherLines(before, "TovrinTWCO", kWrittenKeys));
     }
 
-    // A number the register does not know gives a page without the result table but with the form:
-    // no failed read and no box; the number goes in again and the dialog waits for the user, who
-    // leaves with "取 消" (only ModalResult is written).
+    // A number the register does not know gives a page without the result table but with the form
+    // (in the pop-up layout with the site's "查無資料" above it): no failed read and no box; the
+    // number goes in again and the dialog waits for the user, who leaves with "取 消" (only
+    // ModalResult is written).
+    void unknownNumberWaitsForTheUser_data()
+    {
+        QTest::addColumn<QString>("pageQuery");
+        QTest::addColumn<bool>("pictureCode");
+        QTest::newRow("as designed") << QString() << false;
+        QTest::newRow("pop-up layout") << "?layout=popup" << true;
+    }
     void unknownNumberWaitsForTheUser()
     {
+        QFETCH(QString, pageQuery);
+        QFETCH(bool, pictureCode);
         ToolRun tool;
         const QByteArray before = exchangeFixture("12345678");
-        QVERIFY2(startLookup(tool, before), "the dialog did not come up");
-        startQueryByKeys(tool);
+        QVERIFY2(startLookup(tool, before, pageQuery), "the dialog did not come up");
+        startQueryByKeys(tool, pictureCode ? replica().pictureCode() : QString());
         QVERIFY2(tool.waitForTrace("completion step 0 ", 2, 30000), "the number was not filled in again");
         QCOMPARE(tool.process.state(), QProcess::Running);
         QCOMPARE(tool.traced(" box "), 0);
@@ -218,6 +245,40 @@ private slots:
         QCOMPARE(exchangebytes::value(after, QStringLiteral("TovrinTWCO"), QStringLiteral("ModalResult")), QStringLiteral("2"));
         QCOMPARE(exchangebytes::otherLines(after, "TovrinTWCO", {"ModalResult"}),
                  exchangebytes::otherLines(before, "TovrinTWCO", {"ModalResult"}));
+        if (pictureCode)
+            QVERIFY(tool.trace().contains("查無資料"));
+    }
+
+    // A row added above the values with a key's own label: which of the two holds the e-mail the
+    // page does not say. A box names it with the labels found; the lookup ends with ModalResult=2
+    // alone, so the caller's earlier code (6) does not stand, and nothing else is written.
+    void aKeysLabelTwiceEndsWithTwo_data()
+    {
+        QTest::addColumn<QString>("pageQuery");
+        QTest::addColumn<bool>("pictureCode");
+        QTest::newRow("as designed") << "?extraRow=電子信箱" << false;
+        QTest::newRow("pop-up layout") << "?layout=popup&extraRow=電子郵件" << true;
+    }
+    void aKeysLabelTwiceEndsWithTwo()
+    {
+        QFETCH(QString, pageQuery);
+        QFETCH(bool, pictureCode);
+        ToolRun tool;
+        const QByteArray before = exchangeFixture("90000015");
+        QVERIFY2(startLookup(tool, before, pageQuery), "the dialog did not come up");
+        QTest::qWait(1000); // as a person would: the page settles before the keys go in
+        startQueryByKeys(tool, pictureCode ? replica().pictureCode() : QString());
+        QVERIFY2(tool.waitForTrace(" box ", 1, 30000), qPrintable(QString::fromUtf8(tool.trace().right(2000))));
+        const QByteArray trace = tool.trace();
+        QVERIFY2(trace.contains("EMail"), trace.right(1000).constData());
+        QVERIFY(trace.contains("頁面上的欄位：統一編號、"));
+        QVERIFY(tool.dismissBox());
+        QVERIFY2(tool.waitForExit(15000), "the lookup did not end after its box");
+        const QByteArray after = tool.readFile(QStringLiteral("Tovrin.ini"));
+        QCOMPARE(exchangebytes::value(after, QStringLiteral("TovrinTWCO"), QStringLiteral("ModalResult")), QStringLiteral("2"));
+        QCOMPARE(exchangebytes::otherLines(after, "TovrinTWCO", {"ModalResult"}),
+                 exchangebytes::otherLines(before, "TovrinTWCO", {"ModalResult"}));
+        QCOMPARE(tool.traced(" values "), 0);
     }
 };
 

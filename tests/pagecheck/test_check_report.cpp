@@ -198,6 +198,8 @@ private slots:
         ItemReport pager = item(kPager, ItemReport::Result::Found);
         pager.text = QStringLiteral("1 - 50 共 51 筆");
         pager.count = 51;
+        pager.foundAfterMs = 1530;
+        report.lookups[0].pages[0].items[0].foundAfterMs = 6012; // a form the page brought in late
         report.lookups[0].pages[0].items[1] = pager;
         report.lookups[0].pages[0].items.append(item(kQuery, ItemReport::Result::Missing));
         report.lookups[0].pages[0].finalAddress = QStringLiteral("http://127.0.0.1:8080/APGQ/LoginFree");
@@ -205,7 +207,8 @@ private slots:
         const QString table = tableText(report);
         QVERIFY(table.contains(QRegularExpression(QStringLiteral("--sample +AA/14/001/00051 +the lookup's own steps ran "
                                                                  "its query on GB301\n"))));
-        QVERIFY(table.contains(QStringLiteral("found: 1 - 50 共 51 筆")));
+        QVERIFY(table.contains(QStringLiteral("found: 1 - 50 共 51 筆 (after 1530 ms)\n")));
+        QVERIFY(table.contains(QRegularExpression(QStringLiteral("#declNo +報單號碼 +found \\(after 6012 ms\\)\n"))));
         QVERIFY(table.contains(QRegularExpression(QStringLiteral("doQuery\\(\\) +查詢 +MISSING\n"))));
         QVERIFY(table.contains(QStringLiteral("loaded in 85 ms, HTTP ok: http://127.0.0.1:8080/APGQ/GB301 -> "
                                               "http://127.0.0.1:8080/APGQ/LoginFree")));
