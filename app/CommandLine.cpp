@@ -177,6 +177,8 @@ QString helpText(const QCommandLineParser &parser)
 
 } // namespace
 
+QString toolVersion() { return QStringLiteral(TOVRIN_LOOKUP_VERSION); }
+
 CommandLine parseCommandLine(const QStringList &arguments, const QString &workingDirectory)
 {
     QCommandLineParser parser;
@@ -275,7 +277,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &workin
         result.text = helpText(parser);
     } else if (parser.isSet(version)) {
         result.action = CommandLine::Action::ShowVersion;
-        result.text = QStringLiteral("%1 %2\n").arg(kProgram, QStringLiteral(TOVRIN_LOOKUP_VERSION));
+        result.text = QStringLiteral("%1 %2\n").arg(kProgram, toolVersion());
     } else if (parser.isSet(checkPages)) {
         result.action = CommandLine::Action::CheckPages;
     }

@@ -26,6 +26,9 @@ struct CommandLine {
     QList<int> qtArguments;
 };
 
+// The tool's version ("1.1.0").
+QString toolVersion();
+
 // The exit code of a start with a bad command line; no file has been touched by then.
 constexpr int kUsageErrorExitCode = 2;
 // The exit code of a start whose --exchange-file names nothing we can read.

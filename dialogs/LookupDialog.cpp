@@ -5,6 +5,7 @@
 #include "automation/Browser.h"
 #include "chrome/Sizing.h"
 #include "automation/StepTimer.h"
+#include "dialogs/Lookup.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -39,13 +40,16 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
     m_browser->setNavigationDeadline(
         automation::waits::navigationDeadlineMs(m_context.settings.timing.navigationDeadline, m_context.delayFactor));
 
-    if (m_context.trace)
-        m_page.setListener([this](const QString &event, const QString &label, const QString &text) {
-            trace(event, label + QLatin1Char(' ') + text);
-        });
+    // A run keeps its trace lines in memory at least: a failure's snapshot carries them.
+    if (!m_context.trace)
+        m_context.trace = std::make_shared<automation::Trace>();
+    m_page.setListener([this](const QString &event, const QString &label, const QString &text) {
+        trace(event, label + QLatin1Char(' ') + text);
+    });
     m_timers.append(&m_steps->timer());
     m_steps->setHandler([this](const std::function<void()> &tick) { handle(&m_steps->timer(), tick); });
     connect(m_browser, &automation::Browser::navigationCompleted, this, [this](bool success) {
+        ++m_loads;
         if (success) {
             trace(QStringLiteral("navigated"), QStringLiteral("ok"));
         } else {
@@ -56,6 +60,7 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
             messages().guarded([&] { navigationCompleted(success); });
     });
     connect(m_browser, &automation::Browser::contentLoading, this, [this] {
+        ++m_loads;
         trace(QStringLiteral("content"));
         if (!m_closed)
             messages().guarded([&] { contentLoading(); });
@@ -148,7 +153,7 @@ void LookupDialog::handle(QObject *source, const std::function<void()> &handler)
     const int counter = m_steps->counter();
     messages().guarded(handler);
     // Only ticks that did something: a filling timer ticks every millisecond and mostly does nothing.
-    if (m_context.trace && qobject_cast<automation::StepTimer *>(source)
+    if (qobject_cast<automation::StepTimer *>(source)
         && (m_page.issued() != issued || m_steps->counter() != counter || m_closed))
         trace(QStringLiteral("tick"), QStringLiteral("%1 at step %2").arg(source->objectName()).arg(counter));
 }
@@ -162,11 +167,18 @@ void LookupDialog::runUnattended(std::function<void()> onDeadline)
     const int deadlineMs = automation::waits::runDeadlineMs(m_context.settings.timing.runDeadline, m_context.delayFactor);
     trace(QStringLiteral("unattended"), QStringLiteral("deadline %1 ms").arg(deadlineMs));
     automation::StepTimer *deadline = addTimer(QStringLiteral("RunDeadline"), deadlineMs);
-    connect(deadline, &automation::StepTimer::timeout, this, [this, onDeadline = std::move(onDeadline)] {
+    connect(deadline, &automation::StepTimer::timeout, this, [this, deadlineMs, onDeadline = std::move(onDeadline)] {
         if (m_closed)
             return;
         trace(QStringLiteral("deadline"));
+        // A run its deadline ends has failed too: the page is kept as it stood, and whatever the
+        // end itself reports names the same snapshot.
+        const QString folder =
+            keepSnapshot(QStringLiteral("the run's deadline (%1 s) passed before the lookup ended").arg(deadlineMs / 1000));
+        noteSnapshot(folder);
+        m_heldSnapshot = folder;
         messages().guarded(onDeadline);
+        m_heldSnapshot.reset();
     });
     deadline->setEnabled(true);
 }
@@ -175,7 +187,16 @@ void LookupDialog::runUnattended(std::function<void()> onDeadline)
 
 void LookupDialog::readParams(const exchange::Bindings &bindings) const
 {
-    m_context.exchange.read(m_design.section, bindings);
+    // Each key is noted as the file held it before its field takes it (a number that is none
+    // stops the read there, and is noted all the same).
+    exchange::Bindings noted;
+    for (const exchange::Binding &binding : bindings) {
+        noted.append({binding.key, [this, binding](const QString &value) {
+                          m_keysRead.append({binding.key, value});
+                          binding.store(value);
+                      }});
+    }
+    m_context.exchange.read(m_design.section, noted);
 }
 
 namespace {
@@ -230,9 +251,66 @@ void LookupDialog::cancel()
         closeWith(2, {{QStringLiteral("ModalResult"), QStringLiteral("2")}});
 }
 
-void LookupDialog::showFailure(const QString &text, chrome::MessageIcon icon) { messages().show(this, icon, text); }
+void LookupDialog::showFailure(const QString &text, chrome::MessageIcon icon)
+{
+    // Kept before the box goes up: while it waits for the user the page may change.
+    const QString folder = keepSnapshot(text);
+    if (folder.isEmpty()) {
+        messages().show(this, icon, text);
+        return;
+    }
+    if (m_unattended)
+        m_snapshotNamed = folder; // the box's text goes to stderr
+    messages().show(this, icon, text + QStringLiteral("\n（失敗當時的網頁已保存於 %1）").arg(folder));
+}
 
-void LookupDialog::noteFailure(const QString &text) { messages().note(text); }
+void LookupDialog::noteFailure(const QString &text)
+{
+    const QString folder = keepSnapshot(text);
+    messages().note(text);
+    noteSnapshot(folder);
+}
+
+void LookupDialog::noteSnapshot(const QString &folder)
+{
+    if (folder.isEmpty() || folder == m_snapshotNamed)
+        return;
+    m_snapshotNamed = folder;
+    messages().note(QStringLiteral("what the page showed is kept in %1").arg(folder));
+}
+
+QString LookupDialog::keepSnapshot(const QString &failure)
+{
+    if (m_context.snapshots.folder.isEmpty())
+        return QString();
+    if (m_heldSnapshot)
+        return *m_heldSnapshot;
+    if (!m_kept.folder.isEmpty() && m_kept.failure == failure && m_kept.issued == m_page.issued() && m_kept.loads == m_loads)
+        return m_kept.folder;
+    trace(QStringLiteral("failure"), failure);
+
+    snapshots::Record record;
+    const Lookup *lookup = lookupForSection(m_design.section);
+    record.lookup = lookup ? lookup->name : m_design.section.toLower();
+    record.failure = failure;
+    record.address = m_lastAddress;
+    const automation::LoadOutcome load = m_browser->lastLoad();
+    record.finalAddress = load.url;
+    record.httpStatus = load.httpStatus;
+    record.loadError = load.error;
+    record.keys = m_keysRead;
+    record.unattended = m_unattended || m_context.unattended;
+    const snapshots::Capture shot = snapshots::capture(*m_browser);
+    const snapshots::Written written = snapshots::write(m_context.snapshots, record, shot, m_context.trace->lines());
+    if (written.folder.isEmpty()) {
+        trace(QStringLiteral("snapshot"), written.error);
+        messages().note(written.error);
+        return QString();
+    }
+    trace(QStringLiteral("snapshot"), written.folder);
+    m_kept = {written.folder, failure, m_page.issued(), m_loads};
+    return written.folder;
+}
 
 // ---- Controls --------------------------------------------------------------------------------
 
