@@ -19,6 +19,8 @@ struct CommandLine {
     QStringList lookups;
     bool json = false;
     QString sample;
+    // --snapshots: where the check keeps what each page that fell short showed; absolute, cleaned.
+    QString snapshotFolder;
     // Help or version text for stdout, or what was wrong, for stderr; ends with a line break.
     QString text;
     // Where Qt's own documented options and their values stand in the arguments (the program name
