@@ -98,7 +98,8 @@ bool isOwnOption(const QString &argument, bool *takesNext)
     static const QStringList plain{QStringLiteral("-h"),        QStringLiteral("-v"),          QStringLiteral("--help"),
                                    QStringLiteral("--version"), QStringLiteral("--check-pages"), QStringLiteral("--json")};
     static const QStringList withPath{QStringLiteral("--exchange-file"), QStringLiteral("--settings"),
-                                      QStringLiteral("--lookup"), QStringLiteral("--sample")};
+                                      QStringLiteral("--lookup"), QStringLiteral("--sample"),
+                                      QStringLiteral("--snapshots")};
     *takesNext = withPath.contains(argument);
     if (plain.contains(argument) || *takesNext)
         return true;
@@ -166,7 +167,8 @@ QString helpText(const QCommandLineParser &parser)
     QString options = parser.helpText();
     options = options.mid(options.indexOf(QLatin1Char('\n')) + 1);
     return QStringLiteral("Usage: %1 [options]\n"
-                          "       %1 --check-pages [--settings <path>] [--lookup <name>]... [--json] [--sample <value>]\n")
+                          "       %1 --check-pages [--settings <path>] [--lookup <name>]... [--json] [--sample <value>]\n"
+                          "                        [--snapshots <dir>]\n")
                .arg(kProgram)
            + options
            + QStringLiteral("\nWithout --settings: settings.ini beside the executable, else "
@@ -176,6 +178,8 @@ QString helpText(const QCommandLineParser &parser)
 }
 
 } // namespace
+
+QString toolVersion() { return QStringLiteral(TOVRIN_LOOKUP_VERSION); }
 
 CommandLine parseCommandLine(const QStringList &arguments, const QString &workingDirectory)
 {
@@ -213,7 +217,13 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &workin
                                                    "number; gb319: MAWB[,HAWB]; manifest: REGCODE,MANIFEST; vessel: "
                                                    "a registration code; not for company)."),
                                     QStringLiteral("value"));
-    parser.addOptions({help, version, exchangeFile, settings, checkPages, lookup, json, sample});
+    const QCommandLineOption snapshots(QStringLiteral("snapshots"),
+                                       QStringLiteral("With --check-pages: keeps in this folder what each page with a "
+                                                      "missing item or a failed load showed (its DOM, a picture where "
+                                                      "the platform gives one, a record and the check's trace), one "
+                                                      "folder each."),
+                                       QStringLiteral("dir"));
+    parser.addOptions({help, version, exchangeFile, settings, checkPages, lookup, json, sample, snapshots});
 
     // Qt's options go to Qt; the rest is ours. After "--" everything is ours.
     CommandLine result;
@@ -252,12 +262,14 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &workin
         result.exchangeFile = pathOf(parser, exchangeFile, workingDirectory, error);
     if (error.isEmpty() && parser.isSet(settings))
         result.settingsFile = pathOf(parser, settings, workingDirectory, error);
+    if (error.isEmpty() && parser.isSet(snapshots))
+        result.snapshotFolder = pathOf(parser, snapshots, workingDirectory, error);
     if (!error.isEmpty())
         return failure(error);
     if (!parser.positionalArguments().isEmpty())
         return failure(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
     if (!parser.isSet(checkPages)) {
-        for (const QCommandLineOption *option : {&lookup, &json, &sample}) {
+        for (const QCommandLineOption *option : {&lookup, &json, &sample, &snapshots}) {
             if (parser.isSet(*option))
                 return failure(QStringLiteral("option '--%1' belongs to --check-pages").arg(option->names().constFirst()));
         }
@@ -275,7 +287,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &workin
         result.text = helpText(parser);
     } else if (parser.isSet(version)) {
         result.action = CommandLine::Action::ShowVersion;
-        result.text = QStringLiteral("%1 %2\n").arg(kProgram, QStringLiteral(TOVRIN_LOOKUP_VERSION));
+        result.text = QStringLiteral("%1 %2\n").arg(kProgram, toolVersion());
     } else if (parser.isSet(checkPages)) {
         result.action = CommandLine::Action::CheckPages;
     }

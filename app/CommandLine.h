@@ -19,12 +19,17 @@ struct CommandLine {
     QStringList lookups;
     bool json = false;
     QString sample;
+    // --snapshots: where the check keeps what each page that fell short showed; absolute, cleaned.
+    QString snapshotFolder;
     // Help or version text for stdout, or what was wrong, for stderr; ends with a line break.
     QString text;
     // Where Qt's own documented options and their values stand in the arguments (the program name
     // is 0), in order: they go to the application object, which takes them.
     QList<int> qtArguments;
 };
+
+// The tool's version ("1.1.0").
+QString toolVersion();
 
 // The exit code of a start with a bad command line; no file has been touched by then.
 constexpr int kUsageErrorExitCode = 2;

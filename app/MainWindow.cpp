@@ -43,12 +43,17 @@ void MainWindow::dispatch()
     context.settings = m_files.settingsFile.isEmpty() ? exchange::Settings::defaults(dialogs::pageDefaults())
                                                       : exchange::Settings::load(m_files.settingsFile, dialogs::pageDefaults());
     context.exchange = exchange::ExchangeFile(m_files.exchangeFile, context.settings.encoding);
-    if (!context.settings.traceFile.isEmpty()) {
-        // A relative trace path lies beside the settings file that names it.
-        const QDir settingsDir = QFileInfo(m_files.settingsFile).absoluteDir();
-        context.trace = std::make_shared<automation::Trace>(settingsDir.absoluteFilePath(context.settings.traceFile));
-        m_messages->setListener([trace = context.trace](const QString &text) { trace->write(QStringLiteral("box"), text); });
-    }
+    // Relative paths of the settings lie beside the settings file that names them.
+    const QDir settingsDir = QFileInfo(m_files.settingsFile).absoluteDir();
+    // The run's trace lines are kept in memory for a failure's snapshot; a file only when asked for.
+    context.trace = context.settings.traceFile.isEmpty()
+                        ? std::make_shared<automation::Trace>()
+                        : std::make_shared<automation::Trace>(settingsDir.absoluteFilePath(context.settings.traceFile));
+    m_messages->setListener([trace = context.trace](const QString &text) { trace->write(QStringLiteral("box"), text); });
+    context.snapshots.folder = snapshots::folderFromSetting(
+        context.settings.snapshotFolder, settingsDir.path(),
+        snapshots::defaultFolder(qEnvironmentVariable("XDG_STATE_HOME"), qEnvironmentVariable("HOME")));
+    context.snapshots.version = toolVersion();
 
     QString section;
     QString delayTime;

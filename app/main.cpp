@@ -98,6 +98,8 @@ int checkPages(const app::CommandLine &commandLine, const app::RunFiles &files)
     pagecheck::Options options;
     options.lookups = commandLine.lookups;
     options.sample = commandLine.sample;
+    options.snapshotFolder = commandLine.snapshotFolder;
+    options.version = app::toolVersion();
     options.settingsFile = QFileInfo::exists(files.settingsFile) ? files.settingsFile : QString();
     options.settings = options.settingsFile.isEmpty() ? exchange::Settings::defaults(dialogs::pageDefaults())
                                                       : exchange::Settings::load(options.settingsFile, dialogs::pageDefaults());

@@ -265,6 +265,11 @@ void Browser::runUntil(const std::function<bool()> &over, int timeoutMs)
         connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
         timeout.start(int(left));
         d->loops.push_back(&loop);
+        // Started from a handler of a posted event, a nested loop does not look at what was
+        // posted before it began until something new is posted; the engine's own wake-up may be
+        // among it, and the answers would sit out the time (a failure's snapshot taken while a
+        // harvest's reads are still coming). The loop looks at once.
+        loop.wakeUp();
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (self)
             d->loops.erase(std::remove(d->loops.begin(), d->loops.end(), &loop), d->loops.end());

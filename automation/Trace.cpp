@@ -4,12 +4,19 @@
 
 namespace automation {
 
+Trace::Trace() : m_startMs(QDateTime::currentMSecsSinceEpoch()) { start(); }
+
 Trace::Trace(const QString &path) : m_file(path), m_startMs(QDateTime::currentMSecsSinceEpoch())
 {
-    if (!path.isEmpty() && m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        write(QStringLiteral("start"), QStringLiteral("%1 epoch-ms %2")
-                                           .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs))
-                                           .arg(m_startMs));
+    if (!path.isEmpty())
+        m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    start();
+}
+
+void Trace::start()
+{
+    write(QStringLiteral("start"),
+          QStringLiteral("%1 epoch-ms %2").arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs)).arg(m_startMs));
 }
 
 QString Trace::excerpt(const QString &text)
@@ -21,12 +28,32 @@ QString Trace::excerpt(const QString &text)
 
 void Trace::write(const QString &kind, const QString &text)
 {
-    if (!m_file.isOpen())
-        return;
     const qint64 ms = QDateTime::currentMSecsSinceEpoch() - m_startMs;
-    const QString line = QStringLiteral("%1 %2 %3\n").arg(ms, 8).arg(kind, -10).arg(excerpt(text));
-    m_file.write(line.toUtf8());
-    m_file.flush();
+    QString line = QStringLiteral("%1 %2 %3").arg(ms, 8).arg(kind, -10).arg(excerpt(text));
+    if (m_file.isOpen()) {
+        m_file.write((line + QLatin1Char('\n')).toUtf8());
+        m_file.flush();
+    }
+    if (m_head.size() < kHeadLines) {
+        m_head.append(std::move(line));
+        return;
+    }
+    m_tail.push_back(std::move(line));
+    if (m_tail.size() > size_t(kTailLines)) {
+        m_tail.pop_front();
+        ++m_leftOut;
+    }
+}
+
+QStringList Trace::lines() const
+{
+    QStringList all = m_head;
+    if (m_leftOut > 0)
+        all.append(QStringLiteral("(%1 lines left out)").arg(m_leftOut));
+    all.reserve(all.size() + qsizetype(m_tail.size()));
+    for (const QString &line : m_tail)
+        all.append(line);
+    return all;
 }
 
 } // namespace automation

@@ -7,6 +7,7 @@
 #include "automation/Trace.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/Settings.h"
+#include "snapshots/Snapshot.h"
 
 #include <QtGlobal>
 
@@ -29,8 +30,12 @@ struct LookupContext {
     std::function<void(int ms)> pause = automation::platform::sleepMs;
     // A steady clock in milliseconds (tests move it by hand).
     std::function<qint64()> clock = automation::platform::steadyMs;
-    // The support trace, when settings.ini asks for one.
+    // The run's trace: its lines are kept in memory, and go to a file when settings.ini asks for
+    // one. None given: the dialog keeps its own in memory.
     std::shared_ptr<automation::Trace> trace;
+    // Where a failure keeps what the page showed (off when its folder is empty), and the tool's
+    // version for its record.
+    snapshots::Place snapshots;
 };
 
 } // namespace dialogs

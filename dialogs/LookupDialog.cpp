@@ -5,6 +5,7 @@
 #include "automation/Browser.h"
 #include "chrome/Sizing.h"
 #include "automation/StepTimer.h"
+#include "dialogs/Lookup.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -39,13 +40,16 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
     m_browser->setNavigationDeadline(
         automation::waits::navigationDeadlineMs(m_context.settings.timing.navigationDeadline, m_context.delayFactor));
 
-    if (m_context.trace)
-        m_page.setListener([this](const QString &event, const QString &label, const QString &text) {
-            trace(event, label + QLatin1Char(' ') + text);
-        });
+    // A run keeps its trace lines in memory at least: a failure's snapshot carries them.
+    if (!m_context.trace)
+        m_context.trace = std::make_shared<automation::Trace>();
+    m_page.setListener([this](const QString &event, const QString &label, const QString &text) {
+        trace(event, label + QLatin1Char(' ') + text);
+    });
     m_timers.append(&m_steps->timer());
     m_steps->setHandler([this](const std::function<void()> &tick) { handle(&m_steps->timer(), tick); });
     connect(m_browser, &automation::Browser::navigationCompleted, this, [this](bool success) {
+        ++m_loads;
         if (success) {
             trace(QStringLiteral("navigated"), QStringLiteral("ok"));
         } else {
@@ -56,6 +60,7 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
             messages().guarded([&] { navigationCompleted(success); });
     });
     connect(m_browser, &automation::Browser::contentLoading, this, [this] {
+        ++m_loads;
         trace(QStringLiteral("content"));
         if (!m_closed)
             messages().guarded([&] { contentLoading(); });
@@ -151,7 +156,7 @@ void LookupDialog::handle(QObject *source, const std::function<void()> &handler)
     const int counter = m_steps->counter();
     messages().guarded(handler);
     // Only ticks that did something: a filling timer ticks every millisecond and mostly does nothing.
-    if (m_context.trace && qobject_cast<automation::StepTimer *>(source)
+    if (qobject_cast<automation::StepTimer *>(source)
         && (m_page.issued() != issued || m_steps->counter() != counter || m_closed))
         trace(QStringLiteral("tick"), QStringLiteral("%1 at step %2").arg(source->objectName()).arg(counter));
 }
@@ -173,8 +178,13 @@ void LookupDialog::watchNobody()
                                      .arg(deadlineMs / 1000)
                                      .arg(stillOpenBecause(), m_design.leaveButton);
             trace(QStringLiteral("deadline"), text);
-            noteFailure(text);
+            // A run its deadline ends has failed too: the page is kept as it stood, and whatever the
+            // end itself reports names the same snapshot.
+            const QString folder = keepSnapshot(text);
+            noteFailure(text); // names the same folder
+            m_heldSnapshot = folder;
             leave();
+            m_heldSnapshot.reset();
         });
     });
     deadline->setEnabled(true);
@@ -195,12 +205,14 @@ void LookupDialog::takePageBox(automation::Browser::PageBox kind, const QString 
 
 void LookupDialog::readParams(const exchange::Bindings &bindings) const
 {
-    // Each value is noted as read: before writing, the file must still hold this run's query.
+    // Each key is noted as the file held it before its field takes it (a number that is none stops
+    // the read there, and is noted all the same): before writing, the file must still hold this
+    // run's query.
     exchange::Bindings noted;
     for (const exchange::Binding &binding : bindings) {
-        noted.append({binding.key, [this, key = binding.key, store = binding.store](const QString &value) {
-                          m_query.append({key, value});
-                          store(value);
+        noted.append({binding.key, [this, binding](const QString &value) {
+                          m_keysRead.append({binding.key, value});
+                          binding.store(value);
                       }});
     }
     m_context.exchange.read(m_design.section, noted);
@@ -208,15 +220,15 @@ void LookupDialog::readParams(const exchange::Bindings &bindings) const
 
 QStringList LookupDialog::replacedQuery() const
 {
-    QList<QString> now(m_query.size());
+    QList<QString> now(m_keysRead.size());
     exchange::Bindings bindings;
-    for (qsizetype i = 0; i < m_query.size(); ++i)
-        bindings.append(exchange::bind(m_query.at(i).first, &now[i]));
+    for (qsizetype i = 0; i < m_keysRead.size(); ++i)
+        bindings.append(exchange::bind(m_keysRead.at(i).first, &now[i]));
     m_context.exchange.read(m_design.section, bindings);
     QStringList replaced;
-    for (qsizetype i = 0; i < m_query.size(); ++i) {
-        if (now.at(i) != m_query.at(i).second)
-            replaced << QStringLiteral("%1: %2 \u2192 %3").arg(m_query.at(i).first, m_query.at(i).second, now.at(i));
+    for (qsizetype i = 0; i < m_keysRead.size(); ++i) {
+        if (now.at(i) != m_keysRead.at(i).second)
+            replaced << QStringLiteral("%1: %2 \u2192 %3").arg(m_keysRead.at(i).first, m_keysRead.at(i).second, now.at(i));
     }
     return replaced;
 }
@@ -302,9 +314,66 @@ void LookupDialog::cancel()
         closeWith(2, {{QStringLiteral("ModalResult"), QStringLiteral("2")}});
 }
 
-void LookupDialog::showFailure(const QString &text, chrome::MessageIcon icon) { messages().show(this, icon, text); }
+void LookupDialog::showFailure(const QString &text, chrome::MessageIcon icon)
+{
+    // Kept before the box goes up: while it waits for the user the page may change.
+    const QString folder = keepSnapshot(text);
+    if (folder.isEmpty()) {
+        messages().show(this, icon, text);
+        return;
+    }
+    if (isUnattended())
+        m_snapshotNamed = folder; // the box's text goes to stderr
+    messages().show(this, icon, text + QStringLiteral("\n（失敗當時的網頁已保存於 %1）").arg(folder));
+}
 
-void LookupDialog::noteFailure(const QString &text) { messages().note(text); }
+void LookupDialog::noteFailure(const QString &text)
+{
+    const QString folder = keepSnapshot(text);
+    messages().note(text);
+    noteSnapshot(folder);
+}
+
+void LookupDialog::noteSnapshot(const QString &folder)
+{
+    if (folder.isEmpty() || folder == m_snapshotNamed)
+        return;
+    m_snapshotNamed = folder;
+    messages().note(QStringLiteral("what the page showed is kept in %1").arg(folder));
+}
+
+QString LookupDialog::keepSnapshot(const QString &failure)
+{
+    if (m_context.snapshots.folder.isEmpty())
+        return QString();
+    if (m_heldSnapshot)
+        return *m_heldSnapshot;
+    if (!m_kept.folder.isEmpty() && m_kept.failure == failure && m_kept.issued == m_page.issued() && m_kept.loads == m_loads)
+        return m_kept.folder;
+    trace(QStringLiteral("failure"), failure);
+
+    snapshots::Record record;
+    const Lookup *lookup = lookupForSection(m_design.section);
+    record.lookup = lookup ? lookup->name : m_design.section.toLower();
+    record.failure = failure;
+    record.address = m_lastAddress;
+    const automation::LoadOutcome load = m_browser->lastLoad();
+    record.finalAddress = load.url;
+    record.httpStatus = load.httpStatus;
+    record.loadError = load.error;
+    record.keys = m_keysRead;
+    record.unattended = isUnattended();
+    const snapshots::Capture shot = snapshots::capture(*m_browser);
+    const snapshots::Written written = snapshots::write(m_context.snapshots, record, shot, m_context.trace->lines());
+    if (written.folder.isEmpty()) {
+        trace(QStringLiteral("snapshot"), written.error);
+        messages().note(written.error);
+        return QString();
+    }
+    trace(QStringLiteral("snapshot"), written.folder);
+    m_kept = {written.folder, failure, m_page.issued(), m_loads};
+    return written.folder;
+}
 
 // ---- Controls --------------------------------------------------------------------------------
 

@@ -24,6 +24,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 class QPushButton;
 
@@ -134,10 +135,19 @@ protected:
     void cancel();
     bool isClosed() const { return m_closed; }
     // A failure of the lookup (its page did not give what it needs), told in a box; unattended, the
-    // box closes by itself and its text goes to stderr as well.
+    // box closes by itself and its text goes to stderr as well. What the page showed is kept first
+    // (keepSnapshot), and the box names its folder on a line of its own.
     void showFailure(const QString &text, chrome::MessageIcon icon = chrome::MessageIcon::Error);
-    // A failure nobody can be shown (an unattended run): one line on stderr.
+    // A failure nobody can be shown (an unattended run): one line on stderr, and one more naming
+    // the folder where what the page showed is kept.
     void noteFailure(const QString &text);
+    // Keeps what the page shows now (its DOM, a picture, the run's record and trace) in a folder of
+    // the run's snapshot folder, for whoever looks into the failure; the folder, or empty when
+    // snapshots are off or none could be written (then one line on stderr says why). Taking one
+    // changes nothing the lookup writes. The same failure again, with nothing sent to the page and
+    // no new page since, gives the snapshot already taken; so does any failure while the run's
+    // deadline ends it.
+    QString keepSnapshot(const QString &failure);
 
     // ---- Controls -----------------------------------------------------------------------------
     QPushButton *addButton(Side side, const QString &name, const QString &caption, const QSize &size,
@@ -208,6 +218,9 @@ private:
     // Nothing acts on the page any more: the steps, their page calls and every timer stop.
     void halt();
 
+    // The folder named on stderr, once per snapshot.
+    void noteSnapshot(const QString &folder);
+
     automation::Browser *m_browser;
     LookupContext m_context;
     Design m_design;
@@ -222,8 +235,20 @@ private:
     bool m_shown = false;
     bool m_activated = false;
     bool m_closed = false;
-    // The dialog's own keys as this run read them: its query.
-    mutable QList<QPair<QString, QString>> m_query;
+    // The dialog's own keys as this run read them, as the file held them: its query (checked before
+    // writing) and a snapshot's record.
+    mutable exchange::PairList m_keysRead;
+    // Navigations and new documents so far.
+    int m_loads = 0;
+    // The last snapshot: its folder, its failure, and how far the page had got then.
+    struct Kept {
+        QString folder;
+        QString failure;
+        quint64 issued = 0;
+        int loads = 0;
+    } m_kept;
+    std::optional<QString> m_heldSnapshot; // while the deadline ends the run: its snapshot
+    QString m_snapshotNamed;     // the last folder named on stderr
 };
 
 } // namespace dialogs

@@ -47,6 +47,8 @@ Settings Settings::load(const QString &path, const QMap<QString, QString> &pageD
 
     const QList<detail::IniEntry> trace = detail::readSectionEntries(path, QStringLiteral("Trace"), utf8);
     settings.traceFile = detail::findValue(trace, QStringLiteral("File")).value_or(QString());
+    const QList<detail::IniEntry> snapshots = detail::readSectionEntries(path, QStringLiteral("Snapshots"), utf8);
+    settings.snapshotFolder = detail::findValue(snapshots, QStringLiteral("Folder"));
     return settings;
 }
 

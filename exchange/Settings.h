@@ -1,7 +1,10 @@
 #pragma once
-// The tool's own settings file: page addresses, the exchange encoding, timing and the support trace.
+// The tool's own settings file: page addresses, the exchange encoding, timing, the support trace
+// and the failures' snapshots.
 #include <QMap>
 #include <QString>
+
+#include <optional>
 
 namespace exchange {
 
@@ -24,6 +27,9 @@ struct Settings {
 
     // [Trace] File: a step trace for support; empty means none.
     QString traceFile;
+    // [Snapshots] Folder: where a failure keeps what the page showed. Not set: the default folder;
+    // set empty: none is kept.
+    std::optional<QString> snapshotFolder;
 
     QString page(const QString &role) const { return pages.value(role); }
 

@@ -191,6 +191,7 @@ QJsonObject pageJson(const PageReport &page)
     for (const PageBoxReport &box : page.boxes)
         boxes.append(QJsonObject{{QStringLiteral("kind"), box.kind}, {QStringLiteral("text"), box.text}});
     o.insert(QStringLiteral("boxes"), boxes);
+    o.insert(QStringLiteral("snapshot"), orNull(page.snapshot));
     return o;
 }
 
@@ -257,17 +258,22 @@ QString tableText(const Report &report)
             loaded += page.result == PageReport::Result::Loaded;
             failed += page.result == PageReport::Result::Failed;
             notSet += page.result == PageReport::Result::NotSet;
-            if (page.result != PageReport::Result::Loaded)
-                continue; // checked no further
-            for (const ItemReport &item : page.items) {
-                rows.append({lookup.name, page.title(), item.item.locator(), item.item.label, itemText(item)});
-                found += item.result == ItemReport::Result::Found;
-                missing += item.result == ItemReport::Result::Missing;
-                notChecked += item.result == ItemReport::Result::NotChecked;
+            // A page that did not load is checked no further.
+            if (page.result == PageReport::Result::Loaded) {
+                for (const ItemReport &item : page.items) {
+                    rows.append({lookup.name, page.title(), item.item.locator(), item.item.label, itemText(item)});
+                    found += item.result == ItemReport::Result::Found;
+                    missing += item.result == ItemReport::Result::Missing;
+                    notChecked += item.result == ItemReport::Result::NotChecked;
+                }
             }
+            if (!page.snapshot.isEmpty())
+                rows.append({lookup.name, page.title(), QStringLiteral("(snapshot)"), QString(), page.snapshot});
         }
         if (lookup.sample)
             rows.append({lookup.name, QStringLiteral("--sample"), lookup.sample->value, QString(), sampleText(*lookup.sample)});
+        if (lookup.sample && !lookup.sample->snapshot.isEmpty())
+            rows.append({lookup.name, QStringLiteral("--sample"), QStringLiteral("(snapshot)"), QString(), lookup.sample->snapshot});
     }
 
     std::array<int, 5> widths{};
@@ -331,6 +337,7 @@ QByteArray reportJson(const Report &report)
             s.insert(QStringLiteral("note"), orNull(lookup.sample->note));
             s.insert(QStringLiteral("unchecked"), orNull(lookup.sample->unchecked));
             s.insert(QStringLiteral("messages"), QJsonArray::fromStringList(lookup.sample->messages));
+            s.insert(QStringLiteral("snapshot"), orNull(lookup.sample->snapshot));
             l.insert(QStringLiteral("sample"), s);
         } else {
             l.insert(QStringLiteral("sample"), QJsonValue());

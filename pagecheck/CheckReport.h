@@ -48,6 +48,7 @@ struct PageReport {
     QString error;       // why it failed or was not reached
     QList<ItemReport> items;
     QList<PageBoxReport> boxes; // in the order the page raised them
+    QString snapshot;    // with --snapshots: the folder that keeps what the page showed
 
     // "GB301 進口報單通關流程查詢", or the name alone for a page opened by a link.
     QString title() const;
@@ -63,6 +64,7 @@ struct SampleReport {
     // Why results of its query were not checked ("the query found nothing (the page says 查無資料),
     // so its results were not checked"): a sample that checks nothing counts as a failure.
     QString unchecked;
+    QString snapshot; // with --snapshots: the folder that keeps what its page showed then
 };
 
 struct LookupReport {

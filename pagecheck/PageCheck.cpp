@@ -7,6 +7,7 @@
 #include "dialogs/Lookup.h"
 #include "dialogs/LookupContext.h"
 #include "dialogs/LookupDialog.h"
+#include "snapshots/Snapshot.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -21,6 +22,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -214,6 +216,18 @@ QString lookFor(automation::Browser &browser, QList<ItemReport *> items, qint64 
     return QString();
 }
 
+// "missing: 查詢結果 #queryResult, 筆數 …" for the items that are missing; empty when none is.
+QString missingText(const QList<ItemReport *> &items)
+{
+    QStringList missing;
+    for (const ItemReport *report : items) {
+        if (report->result == ItemReport::Result::Missing)
+            missing << QStringLiteral("%1 %2").arg(report->item.label, report->item.locator())
+                           + (report->note.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(report->note));
+    }
+    return missing.isEmpty() ? QString() : QStringLiteral("missing: ") + missing.join(QStringLiteral(", "));
+}
+
 QByteArray exchangeFileFor(const Lookup &lookup, const exchange::PairList &parameters)
 {
     // UTF-8 with its byte-order mark: read the same whatever encoding the settings name.
@@ -242,6 +256,10 @@ private:
 
     automation::Browser &browser();
     void boxesGoTo(PageReport *page);
+    // With --snapshots: what the browser shows now, kept for the page (a failure's text); the
+    // folder, or empty.
+    QString keep(automation::Browser &browser, const PageReport &page, const QString &failure,
+                 const exchange::PairList &keys = {});
     bool load(PageReport &report, const std::function<void()> &start, qint64 limitMs);
     void checkLookup(const Lookup &lookup, LookupReport &report);
     void checkLoaded(const QList<PageFacts> &pages, int index, LookupReport &report);
@@ -252,7 +270,37 @@ private:
     std::unique_ptr<automation::WebEngineBrowser> m_browser;
     Navigation m_navigation;
     PageReport *m_boxesFor = nullptr; // the page whose boxes the check browser reports now
+    QString m_lookup;                 // the lookup being checked
+    // The check's own trace, in memory: a snapshot carries it.
+    std::shared_ptr<automation::Trace> m_trace = std::make_shared<automation::Trace>();
 };
+
+QString Checker::keep(automation::Browser &browser, const PageReport &page, const QString &failure,
+                      const exchange::PairList &keys)
+{
+    if (m_options.snapshotFolder.isEmpty())
+        return QString();
+    m_trace->write(QStringLiteral("failure"), failure);
+    snapshots::Record record;
+    record.lookup = m_lookup;
+    record.page = page.title();
+    record.failure = failure;
+    record.address = page.address;
+    const automation::LoadOutcome load = browser.lastLoad();
+    record.finalAddress = load.url;
+    record.httpStatus = load.httpStatus;
+    record.loadError = load.error;
+    record.keys = keys;
+    record.unattended = true;
+    // The folder is the one the command line names: the check removes nothing there.
+    const snapshots::Written written = snapshots::write({m_options.snapshotFolder, 0, m_options.version}, record,
+                                                        snapshots::capture(browser), m_trace->lines());
+    if (written.folder.isEmpty()) {
+        std::fprintf(stderr, "tovrin-lookup: %s\n", written.error.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+    return written.folder;
+}
 
 // A page's boxes would stop the check for good: they are answered at once, and each is reported
 // with the page that raised it. Those raised so far go to the page before.
@@ -298,6 +346,7 @@ bool Checker::load(PageReport &report, const std::function<void()> &start, qint6
     browser(); // started and ready before the clock runs: the load time is the page's own
     boxesGoTo(&report);
     m_navigation = {};
+    m_trace->write(QStringLiteral("navigate"), QStringLiteral("%1: %2").arg(report.title(), report.address));
     QElapsedTimer clock;
     clock.start();
     start();
@@ -306,15 +355,19 @@ bool Checker::load(PageReport &report, const std::function<void()> &start, qint6
     if (!ended) {
         report.result = PageReport::Result::Failed;
         report.error = QStringLiteral("no navigation ended within %1 ms").arg(limitMs);
+        report.snapshot = keep(browser(), report, report.error);
         return false;
     }
     report.finalAddress = m_navigation.outcome.url.toString();
     report.httpStatus = m_navigation.outcome.httpStatus;
     if (report.address.isEmpty())
         report.address = report.finalAddress;
+    m_trace->write(QStringLiteral("navigated"), m_navigation.ok ? QStringLiteral("ok %1").arg(report.finalAddress)
+                                                                : QStringLiteral("failed %1: %2").arg(report.finalAddress, m_navigation.outcome.error));
     if (!m_navigation.ok) {
         report.result = PageReport::Result::Failed;
         report.error = m_navigation.outcome.error;
+        report.snapshot = keep(browser(), report, QStringLiteral("the page did not load: %1").arg(report.error));
         return false;
     }
     report.result = PageReport::Result::Loaded;
@@ -333,6 +386,8 @@ void Checker::checkLoaded(const QList<PageFacts> &pages, int index, LookupReport
             onLoad << &item;
     }
     lookFor(browser(), onLoad, kItemWaitMs);
+    if (const QString missing = missingText(onLoad); !missing.isEmpty())
+        page.snapshot = keep(browser(), page, missing);
 
     for (const ItemReport &item : std::as_const(page.items)) {
         if (item.item.kind != PageItem::Kind::Link || item.item.opens.isEmpty() || item.item.isAfterQuery())
@@ -357,6 +412,7 @@ void Checker::checkLoaded(const QList<PageFacts> &pages, int index, LookupReport
 
 void Checker::checkLookup(const Lookup &lookup, LookupReport &report)
 {
+    m_lookup = lookup.name;
     const QList<PageFacts> pages = lookup.pages();
     for (const PageFacts &facts : pages) {
         PageReport page;
@@ -446,6 +502,9 @@ void Checker::runSample(const Lookup &lookup, LookupReport &report)
     context.settings = m_options.settings;
     context.settings.timing.readyWaits = true;
     context.settings.traceFile.clear();
+    context.trace = m_trace;
+    // Its own failures are kept where the check's are, if anywhere.
+    context.snapshots = {m_options.snapshotFolder, 0, m_options.version};
     context.exchange = exchange::ExchangeFile(path, context.settings.encoding);
     QStringList said;
     context.messages = std::make_shared<chrome::Messages>(
@@ -470,9 +529,14 @@ void Checker::runSample(const Lookup &lookup, LookupReport &report)
                 afterQuery << &item;
         }
         sample.unchecked = lookFor(*dialogBrowser, afterQuery, kItemWaitMs);
+        if (const QString missing = missingText(afterQuery); !missing.isEmpty())
+            sample.snapshot = keep(*dialogBrowser, target, QStringLiteral("--sample %1: %2").arg(sample.value, missing), parameters);
     } else {
         sample.problem = !reached ? QStringLiteral("the lookup's steps did not reach its query within %1 s").arg(limit / 1000)
                                   : QStringLiteral("the lookup ended before its query");
+        if (!reached && dialog) // a lookup that ended by itself has kept its own failure
+            sample.snapshot = keep(*dialogBrowser, target, QStringLiteral("--sample %1: %2").arg(sample.value, sample.problem),
+                                   parameters);
     }
     sample.messages = said;
     QCoreApplication::processEvents(); // the boxes raised so far

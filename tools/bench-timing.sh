@@ -182,6 +182,8 @@ after_less_before() {
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tovrin-bench-timing.XXXXXX")
 start_replica "$work"
+# An early press's box is a failure that keeps a snapshot: in the bench's directory, not the user's.
+export XDG_STATE_HOME=$work/state
 wm_pid=""
 [ "$attended" -eq 0 ] || start_window_manager
 tool_pid=""

@@ -292,6 +292,39 @@ private slots:
         QVERIFY(parsed.exchangeFile.isEmpty());
     }
 
+    // --snapshots: the check's folder for what fell short, resolved like the other paths.
+    void checkPagesSnapshots_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("folder");  // empty: refused
+        QTest::addColumn<QString>("message"); // part of the error text
+        QTest::newRow("relative") << QStringList{"--check-pages", "--snapshots", "kept/../snaps"}
+                                  << QString::fromLatin1(kWorkingDir) + "/snaps" << "";
+        QTest::newRow("absolute, attached") << QStringList{"--check-pages", "--snapshots=/var/snaps/"} << "/var/snaps" << "";
+        QTest::newRow("without --check-pages") << QStringList{"--snapshots", "/tmp/s"} << ""
+                                               << "'--snapshots' belongs to --check-pages";
+        QTest::newRow("without its folder") << QStringList{"--check-pages", "--snapshots"} << "" << "Missing value after '--snapshots'";
+        QTest::newRow("swallowing an option") << QStringList{"--check-pages", "--snapshots", "--json"} << ""
+                                              << "missing its path";
+        QTest::newRow("given twice") << QStringList{"--check-pages", "--snapshots", "a", "--snapshots", "b"} << ""
+                                     << "more than once";
+    }
+    void checkPagesSnapshots()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        const CommandLine parsed =
+            app::parseCommandLine(QStringList{"/usr/bin/tovrin-lookup"} + arguments, QString::fromLatin1(kWorkingDir));
+        if (folder.isEmpty()) {
+            QCOMPARE(parsed.action, CommandLine::Action::Fail);
+            QVERIFY2(parsed.text.contains(message), qPrintable(parsed.text));
+            return;
+        }
+        QCOMPARE(parsed.action, CommandLine::Action::CheckPages);
+        QCOMPARE(parsed.snapshotFolder, folder);
+    }
+
     void versionIsTheProjectVersion()
     {
         const CommandLine parsed = app::parseCommandLine({"tovrin-lookup", "--version"}, QDir::rootPath());
@@ -304,7 +337,7 @@ private slots:
         const QString text = app::parseCommandLine({"tovrin-lookup", "--help"}, QDir::rootPath()).text;
         QVERIFY(text.startsWith(QStringLiteral("Usage: tovrin-lookup [options]\n")));
         for (const char *option : {"--help", "--version", "--exchange-file", "--settings", "--check-pages", "--lookup",
-                                   "--json", "--sample", "XDG_CONFIG_HOME"})
+                                   "--json", "--sample", "--snapshots", "XDG_CONFIG_HOME"})
             QVERIFY2(text.contains(QLatin1String(option)), option);
         QVERIFY(!text.contains(QStringLiteral("--help-all")));
         QVERIFY(!text.contains(QStringLiteral("<executable_name>")));

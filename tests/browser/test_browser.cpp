@@ -567,6 +567,49 @@ private slots:
         QCOMPARE(recorder.completions, (QStringList{"1", "2", "3", "null"}));
     }
 
+    // A handler's blocking evaluation while the answers of a burst are still on their way (a
+    // failure found in the first rows of a harvest, say), in a modal loop that a posted event
+    // started, as the tool's dialog runs: it is answered as soon as the page answers, every
+    // time, never only when its time is nearly out.
+    void blockingEvaluationWhileABurstIsAnswered()
+    {
+        auto browser = shownBrowser();
+        QVERIFY(browser);
+        Recorder recorder(*browser);
+        QVERIFY(load(*browser, recorder, page("form.html")));
+        constexpr int kRounds = 10;
+        int answered = 0;
+        int rounds = 0;
+        bool over = false;
+        QMetaObject::invokeMethod(
+            browser.get(),
+            [&] {
+                for (; rounds < kRounds; ++rounds) {
+                    bool asked = false;
+                    // The burst goes out from a handler, as a harvest's reads do; one of the
+                    // first answers' handlers asks the page while the rest is still coming.
+                    recorder.run(QStringLiteral("0"), [&](const QString &) {
+                        for (int i = 1; i <= 25; ++i) {
+                            recorder.run(QString::number(i), [&, i](const QString &) {
+                                if (i != 2)
+                                    return;
+                                asked = true;
+                                answered += browser->evaluateBlocking(QStringLiteral("'seen'"), 1000)
+                                            == std::optional<QString>(QStringLiteral("\"seen\""));
+                            });
+                        }
+                    });
+                    if (!waitFor([&] { return asked && recorder.completions.size() >= 26 * (rounds + 1); }))
+                        break;
+                }
+                over = true;
+            },
+            Qt::QueuedConnection);
+        QVERIFY(waitFor([&] { return over; }, 60000));
+        QCOMPARE(rounds, kRounds);
+        QCOMPARE(answered, kRounds);
+    }
+
     // A page too busy to answer in time gives nothing; its late answer neither completes a
     // script nor answers a later evaluation.
     void blockingEvaluationTimeout()

@@ -7,6 +7,7 @@
 #include "tests/support/TableColumns.h"
 #include "tests/support/ReplicaProcess.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -526,6 +527,80 @@ private slots:
         QVERIFY(vesselOk.linesWith(QStringLiteral("#transTypeCd")).constFirst().contains(QStringLiteral("found")));
         QVERIFY2(gb319Ok.exitCode == 0, qPrintable(gb319Ok.describe()));
         QVERIFY(gb319Ok.linesWith(QStringLiteral("the lookup's own steps ran its query")).size() == 1);
+    }
+
+    // --snapshots keeps what each page with a missing item or a failed load showed, and what the
+    // page showed after a --sample query whose results fall short; pages that are fine keep nothing.
+    void snapshotsOfWhatFellShort()
+    {
+        QTemporaryDir json;
+        QTemporaryDir table;
+        QTemporaryDir sample;
+        const QByteArray drift = settings({{QStringLiteral("GB301"), QStringLiteral("?remove=GB301_SEARCH")},
+                                           {QStringLiteral("GB309"), QStringLiteral("?fail=500")}});
+        CheckRun byJson(drift, {QStringLiteral("--lookup"), QStringLiteral("status"), QStringLiteral("--json"),
+                                QStringLiteral("--snapshots"), json.filePath(QStringLiteral("kept"))});
+        CheckRun byTable(drift, {QStringLiteral("--lookup"), QStringLiteral("status"), QStringLiteral("--snapshots"), table.path()});
+        CheckRun bySample(settings({{QStringLiteral("ManifestEntry"), QStringLiteral("?remove=importDate")}}),
+                          {QStringLiteral("--lookup"), QStringLiteral("manifest"), QStringLiteral("--json"),
+                           QStringLiteral("--sample"), QStringLiteral("KHH2401,M0025"), QStringLiteral("--snapshots"), sample.path()});
+        finishAll({&byJson, &byTable, &bySample});
+
+        const auto file = [](const QString &folder, const char *name) {
+            QFile f(folder + QLatin1Char('/') + QLatin1String(name));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const auto recordOf = [&file](const QString &folder) { return QJsonDocument::fromJson(file(folder, "run.json")).object(); };
+
+        QVERIFY2(byJson.exitCode == 1, qPrintable(byJson.describe()));
+        QVERIFY2(byJson.err.isEmpty(), byJson.err.constData());
+        const QString root = json.filePath(QStringLiteral("kept"));
+        QCOMPARE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+        const QJsonObject status = lookupIn(byJson.json(), QStringLiteral("status"));
+        for (const char *role : {"GB307", "GB321"})
+            QVERIFY(pageIn(status, QLatin1String(role)).value(QStringLiteral("snapshot")).isNull());
+
+        const QString missing = pageIn(status, QStringLiteral("GB301")).value(QStringLiteral("snapshot")).toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^%1/[0-9]{8}T[0-9]{6}Z-status-[0-9]+(-[0-9]+)?$")
+                                        .arg(QRegularExpression::escape(root)))
+                     .match(missing)
+                     .hasMatch(),
+                 qPrintable(missing));
+        QJsonObject record = recordOf(missing);
+        QCOMPARE(record.value(QStringLiteral("page")).toString(), QStringLiteral("GB301 進口報單通關流程查詢"));
+        QCOMPARE(record.value(QStringLiteral("failure")).toString(), QStringLiteral("missing: 查詢 #GB301_SEARCH"));
+        QByteArray page = file(missing, "page.html");
+        QVERIFY(page.contains("id=\"declNo\""));
+        QVERIFY(!page.contains("id=\"GB301_SEARCH\""));
+        QVERIFY(file(missing, "trace.txt").contains(" navigate "));
+
+        const QString failed = pageIn(status, QStringLiteral("GB309")).value(QStringLiteral("snapshot")).toString();
+        QVERIFY(failed.startsWith(root + QLatin1Char('/')) && failed != missing);
+        record = recordOf(failed);
+        QCOMPARE(record.value(QStringLiteral("failure")).toString(), QStringLiteral("the page did not load: HTTP status 500"));
+        QCOMPARE(record.value(QStringLiteral("httpStatus")).toInt(), 500);
+        QVERIFY(!file(failed, "page.html").isEmpty()); // what the server sent with its error
+
+        QVERIFY2(byTable.exitCode == 1, qPrintable(byTable.describe()));
+        const QStringList kept = byTable.linesWith(QStringLiteral("(snapshot)"));
+        QCOMPARE(kept.size(), 2);
+        QVERIFY2(kept.first().contains(QStringLiteral("GB301")) && kept.first().contains(table.path() + QLatin1Char('/')),
+                 qPrintable(kept.first()));
+
+        // The sample's query page, its import date gone.
+        QVERIFY2(bySample.exitCode == 1, qPrintable(bySample.describe()));
+        const QString queried = lookupIn(bySample.json(), QStringLiteral("manifest"))
+                                    .value(QStringLiteral("sample")).toObject().value(QStringLiteral("snapshot")).toString();
+        QVERIFY(queried.startsWith(sample.path() + QStringLiteral("/")));
+        QCOMPARE(QDir(sample.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        record = recordOf(queried);
+        QCOMPARE(record.value(QStringLiteral("failure")).toString(),
+                 QStringLiteral("--sample KHH2401,M0025: missing: 進口日期 #importDate"));
+        QCOMPARE(record.value(QStringLiteral("keys")).toObject().value(QStringLiteral("Manifest")).toString(), QStringLiteral("M0025"));
+        page = file(queried, "page.html");
+        QVERIFY(page.contains("EGLV140400025"));
+        QVERIFY(!page.contains("id=\"importDate\""));
+        QVERIFY(file(queried, "trace.txt").contains("doQuery1();"));
     }
 
     // Usage errors: exit 2, a message on stderr, nothing on stdout, no page loaded.

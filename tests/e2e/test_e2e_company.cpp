@@ -12,7 +12,9 @@
 #include "tests/support/EndToEndTest.h"
 #include "tests/support/ToolRun.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -212,6 +214,43 @@ private slots:
         QCOMPARE(exchangebytes::value(after, QStringLiteral("TovrinTWCO"), QStringLiteral("ModalResult")), QStringLiteral("1"));
         QCOMPARE(exchangebytes::otherLines(after, "TovrinTWCO", kWrittenKeys),
                  exchangebytes::otherLines(before, "TovrinTWCO", kWrittenKeys));
+        QCOMPARE(tool.snapshots(), QStringList()); // a lookup that succeeds keeps nothing
+    }
+
+    // A result page whose table has lost its body (the site changed; here the drift switch): the
+    // values cannot be read. Before the box the page is kept as it stood, the box names the folder
+    // on a line of its own, and the exchange file is as it was, as without snapshots.
+    void unreadablePageIsKept()
+    {
+        ToolRun tool;
+        const QByteArray before = exchangeFixture("90000015");
+        QVERIFY2(startLookup(tool, before, QStringLiteral("?remove=%23t1%20tbody")), "the dialog did not come up");
+        startQueryByKeys(tool);
+        QVERIFY2(tool.waitForTrace(" box ", 1, 30000),
+                 qPrintable(QStringLiteral("no box; the trace ends:\n") + QString::fromUtf8(tool.trace().right(3000))));
+        const QStringList kept = tool.snapshots();
+        QCOMPARE(kept.size(), 1);
+        const QString folder = tool.snapshotRoot() + QLatin1Char('/') + kept.first();
+        QVERIFY2(tool.trace().contains(QStringLiteral(" box        網頁取值失敗，請重試！\\n（失敗當時的網頁已保存於 %1）\n").arg(folder).toUtf8()),
+                 tool.trace().right(2000).constData());
+        QVERIFY(tool.dismissBox());
+        QVERIFY2(tool.waitForExit(20000), "the tool did not end after the box");
+        QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), before);
+
+        const QString relative = QStringLiteral("state/tovrin-lookup/failures/") + kept.first();
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"page.html", "run.json", "trace.txt", "view.png"}));
+        const QByteArray page = tool.readFile(relative + QStringLiteral("/page.html"));
+        QVERIFY(page.contains("id=\"t1\""));
+        QVERIFY(!page.contains(QStringLiteral("範例國際貿易股份有限公司").toUtf8())); // the values went with the body
+        const QJsonObject record = QJsonDocument::fromJson(tool.readFile(relative + QStringLiteral("/run.json"))).object();
+        QCOMPARE(record.value(QStringLiteral("lookup")).toString(), QStringLiteral("company"));
+        QCOMPARE(record.value(QStringLiteral("failure")).toString(), QStringLiteral("網頁取值失敗，請重試！"));
+        QCOMPARE(record.value(QStringLiteral("keys")).toObject(), (QJsonObject{{QStringLiteral("TWCOCode"), QStringLiteral("90000015")}}));
+        QVERIFY(record.value(QStringLiteral("finalAddress")).toString().contains(QStringLiteral("q_BanNo=90000015")));
+        QImage view;
+        QVERIFY(view.load(folder + QStringLiteral("/view.png")));
+        QVERIFY(view.width() > 100 && view.height() > 100);
     }
 
     // A number the register does not know gives a page without the result table but with the form

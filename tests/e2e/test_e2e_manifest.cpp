@@ -168,6 +168,59 @@ private slots:
         QCOMPARE(files, (QStringList{QStringLiteral("Tovrin.ini"), QStringLiteral("settings.ini"),
                                      QStringLiteral("tovrin-lookup"), QStringLiteral("trace.log")}));
     }
+
+    // A result without its import date (the site changed; here the drift switch): each Save
+    // ends in the box that names what is missing, and each keeps the page as it stood then. The
+    // user leaves with Alt+X; the exchange file is as it was.
+    void saveWithAValueMissingKeepsThePage()
+    {
+        ToolRun tool;
+        const QByteArray before = exchangeFixture("RegCode=KHH2401\r\nManifest=M0025\r\nSaveBtn=Y\r\nSaveMode=1\r\n"
+                                                  "GetContainer=Y\r\nAdvanceSave=N\r\n");
+        tool.writeFile(QStringLiteral("Tovrin.ini"), before);
+        tool.writeFile(QStringLiteral("settings.ini"),
+                       "[Pages]\nManifestEntry=" + replica().url(QStringLiteral("/DBQ/manifest?remove=importDate")).toEncoded()
+                           + "\n[Exchange]\nEncoding=UTF-8\n" + ToolRun::traceSetting());
+        QVERIFY2(!tool.startOnDisplay().isEmpty(), "the dialog window did not appear");
+        QVERIFY2(tool.waitForTrace("completion step 3 "), "the query was never started");
+
+        // Saved until the box names the import date alone: a Save before the page's answer finds
+        // the whole result missing.
+        int boxes = 0;
+        QByteArray box;
+        QElapsedTimer trying;
+        trying.start();
+        while (!box.contains("（importDate）") || box.contains("（mawb）")) {
+            QVERIFY2(trying.elapsed() < 60000, box.constData());
+            tool.pressKeys(QStringLiteral("alt+s"));
+            QVERIFY2(tool.waitForTrace(" box ", boxes + 1, 30000), "Save neither wrote nor said why");
+            ++boxes;
+            const QList<QByteArray> lines = tool.trace().split('\n');
+            for (const QByteArray &line : lines) {
+                if (line.contains(" box "))
+                    box = line;
+            }
+            QVERIFY(tool.dismissBox());
+        }
+        tool.pressKeys(QStringLiteral("alt+x"));
+        QVERIFY2(tool.waitForExit(20000), "Alt+X did not end the tool");
+        QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), before);
+
+        // One snapshot a Save; the last one's page holds the result without its import date.
+        const QStringList kept = tool.snapshots();
+        QCOMPARE(kept.size(), boxes);
+        const QString last = QStringLiteral("state/tovrin-lookup/failures/") + kept.last();
+        const QByteArray page = tool.readFile(last + QStringLiteral("/page.html"));
+        QVERIFY(page.contains("EGLV140400025"));
+        QVERIFY(page.contains("id=\"mftNo\""));
+        QVERIFY(!page.contains("id=\"importDate\""));
+        const QJsonObject record = QJsonDocument::fromJson(tool.readFile(last + QStringLiteral("/run.json"))).object();
+        QCOMPARE(record.value(QStringLiteral("lookup")).toString(), QStringLiteral("manifest"));
+        QVERIFY(record.value(QStringLiteral("failure")).toString().contains(QStringLiteral("（importDate）")));
+        QVERIFY(!record.value(QStringLiteral("failure")).toString().contains(QStringLiteral("（mawb）")));
+        QCOMPARE(record.value(QStringLiteral("keys")).toObject().value(QStringLiteral("Manifest")).toString(), QStringLiteral("M0025"));
+        QVERIFY(record.value(QStringLiteral("finalAddress")).toString().contains(QStringLiteral("/DBQ/manifest/import2")));
+    }
 };
 
 QTEST_GUILESS_MAIN(ManifestEndToEnd)

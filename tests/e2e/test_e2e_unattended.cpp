@@ -6,6 +6,10 @@
 #include "tests/support/ReplicaProcess.h"
 #include "tests/support/ToolRun.h"
 
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -37,6 +41,8 @@ class UnattendedEndToEnd : public QObject {
         QByteArray after;
         QByteArray stderrText;
         QByteArray trace;
+        // The snapshots the run left in its default folder: each one's path and its files' bytes.
+        QMap<QString, QMap<QString, QByteArray>> snapshots;
         QString value(const char *key) const
         {
             return exchangebytes::value(after, QStringLiteral("TovrinStatus"), QLatin1String(key));
@@ -62,6 +68,13 @@ class UnattendedEndToEnd : public QObject {
         r.after = tool.readFile(QStringLiteral("Tovrin.ini"));
         r.stderrText = tool.process.readAllStandardError();
         r.trace = tool.readFile(QStringLiteral("trace.log"));
+        for (const QString &name : tool.snapshots()) {
+            const QString folder = tool.snapshotRoot() + QLatin1Char('/') + name;
+            QMap<QString, QByteArray> files;
+            for (const QString &file : QDir(folder).entryList(QDir::Files))
+                files.insert(file, tool.readFile(QStringLiteral("state/tovrin-lookup/failures/%1/%2").arg(name, file)));
+            r.snapshots.insert(folder, files);
+        }
         return r;
     }
 
@@ -179,8 +192,10 @@ private slots:
         if (named.isEmpty()) {
             QVERIFY2(!r.stderrText.contains("--check-pages"), r.stderrText.constData());
             QVERIFY(!r.trace.contains(" missing    "));
+            QVERIFY(r.snapshots.isEmpty()); // an answer without rows is no failure
             return;
         }
+        QCOMPARE(r.snapshots.size(), 1);
         const QByteArray line = "tovrin-lookup: " + named + "; nothing was read. If the site has changed, run "
                                                             "tovrin-lookup --check-pages\n";
         QVERIFY2(r.stderrText.contains(line), r.stderrText.constData());
@@ -242,12 +257,59 @@ private slots:
         QVERIFY2(r.trace.contains("failed " + page + ": " + reason.toUtf8() + "\n"), r.trace.constData());
     }
 
-    // A page that loads writes no such line.
+    // A page that loads writes no such line, and a lookup that succeeds keeps no snapshot.
     void pageThatLoadsLogsNoFailure()
     {
         const Run r = run("AA/14/001/00051", QString());
         QCOMPARE(r.value("ModalResult"), QStringLiteral("1"));
         QVERIFY2(!r.stderrText.contains("did not load"), r.stderrText.constData());
+        QVERIFY(r.snapshots.isEmpty());
+        QVERIFY2(!r.stderrText.contains("kept in"), r.stderrText.constData());
+    }
+
+    // A page whose result area is gone (a site that changed, here the drift switch): the run ends
+    // as designed and keeps one snapshot of the page as it stood, after its scripts (the number
+    // the run filled in, the query's own note), with the run's record and trace, named on stderr.
+    // The exchange file is byte for byte what a run without snapshots leaves.
+    void failureKeepsWhatThePageShowed()
+    {
+        const QByteArray settings = "[Timing]\nPagerRetry=1\n";
+        const Run off = run("AA/14/001/00051", QStringLiteral("?remove=queryResult"), settings + "[Snapshots]\nFolder=\n");
+        const Run r = run("AA/14/001/00051", QStringLiteral("?remove=queryResult"), settings);
+        QVERIFY(off.snapshots.isEmpty());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.after, off.after);
+        QCOMPARE(r.value("ModalResult"), QStringLiteral("0"));
+
+        QCOMPARE(r.snapshots.size(), 1);
+        const QString folder = r.snapshots.firstKey();
+        const QMap<QString, QByteArray> files = r.snapshots.first();
+        QVERIFY2(QRegularExpression(QStringLiteral("/[0-9]{8}T[0-9]{6}Z-status-[0-9]+$")).match(folder).hasMatch(), qPrintable(folder));
+        QVERIFY2(r.stderrText.contains("tovrin-lookup: what the page showed is kept in " + folder.toLocal8Bit() + "\n"),
+                 r.stderrText.constData());
+        QVERIFY2(!off.stderrText.contains("kept in"), off.stderrText.constData());
+
+        const QByteArray page = files.value(QStringLiteral("page.html"));
+        QVERIFY2(page.startsWith("<!DOCTYPE html>\n<html"), page.left(200).constData());
+        QVERIFY(page.contains(QStringLiteral("進口報單通關流程查詢").toUtf8()));
+        QVERIFY2(page.contains("value=\"AA/14/001/00051\""), page.constData()); // what the run filled in
+        QVERIFY(page.contains("id=\"GB301_SEARCH\""));
+        QVERIFY(!page.contains("id=\"queryResult\""));
+        const QJsonObject record = QJsonDocument::fromJson(files.value(QStringLiteral("run.json"))).object();
+        QCOMPARE(record.value(QStringLiteral("lookup")).toString(), QStringLiteral("status"));
+        QVERIFY(record.value(QStringLiteral("failure")).toString().startsWith(QStringLiteral("no 查詢結果 (#queryResult) on page GB301")));
+        QVERIFY(record.value(QStringLiteral("finalAddress")).toString().endsWith(QStringLiteral("/APGQ/GB301?remove=queryResult")));
+        QCOMPARE(record.value(QStringLiteral("keys")).toObject().value(QStringLiteral("AppNo")).toString(),
+                 QStringLiteral("AA/14/001/00051"));
+        QVERIFY(!record.value(QStringLiteral("keys")).toObject().contains(QStringLiteral("Section")));
+        QVERIFY(!record.value(QStringLiteral("version")).toString().isEmpty());
+        // Without [Trace] File the run's lines are there all the same.
+        const QByteArray trace = files.value(QStringLiteral("trace.txt"));
+        for (const char *kind : {" navigate ", " script ", " completion ", " missing ", " failure "})
+            QVERIFY2(trace.contains(kind), kind);
+        // A picture where the platform gives one; otherwise the record says why not.
+        QVERIFY(files.contains(QStringLiteral("view.png"))
+                || record.value(QStringLiteral("notes")).toArray().first().toString().startsWith(QStringLiteral("no picture")));
     }
 
     // A file whose character set is unusable (no byte-order mark, an Encoding no set has) would

@@ -1,4 +1,5 @@
-// The tool's own settings file: the lookups' page addresses overridden, the exchange encoding.
+// The tool's own settings file: the lookups' page addresses overridden, the exchange encoding, the
+// snapshots' folder.
 #include "TestFiles.h"
 #include "exchange/IniTools.h"
 #include "exchange/Settings.h"
@@ -69,6 +70,26 @@ private slots:
         QCOMPARE(settings.pages.size(), 7);
         QVERIFY(!settings.pages.contains(QStringLiteral("Unknown")));
         QCOMPARE(settings.encoding, QByteArray("CP950"));
+    }
+
+    // [Snapshots] Folder: not there means the default folder; there and empty means none.
+    void snapshotFolder_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("folder"); // "<unset>" for none given
+        QTest::newRow("no file") << QByteArray() << "<unset>";
+        QTest::newRow("no key") << QByteArray("[Snapshots]\nOther=x\n") << "<unset>";
+        QTest::newRow("empty") << QByteArray("[Snapshots]\nFolder=\n") << "";
+        QTest::newRow("a path") << QByteArray("[snapshots]\nfolder = kept/failures \n") << "kept/failures";
+    }
+    void snapshotFolder()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, folder);
+        if (!file.isNull())
+            QVERIFY(testfiles::writeBytes(m_path, file));
+        const Settings settings = Settings::load(m_path, pageDefaults());
+        QCOMPARE(settings.snapshotFolder.value_or(QStringLiteral("<unset>")), folder);
     }
 
     void absentEncodingKeepsTheDefault()

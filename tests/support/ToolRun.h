@@ -46,6 +46,8 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")));
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        // A failure's snapshot goes into the run's own directory, never the user's state folder.
+        env.insert(QStringLiteral("XDG_STATE_HOME"), path(QStringLiteral("state")));
         for (const QString &key : extra.keys())
             env.insert(key, extra.value(key));
         process.setProcessEnvironment(env);
@@ -166,6 +168,15 @@ public:
     {
         return QTest::qWaitFor([&] { return traced(what) >= count || process.state() == QProcess::NotRunning; }, limitMs)
             && traced(what) >= count;
+    }
+
+    // ---- Snapshots of failures (the default folder, in the run's directory) ---------------
+
+    QString snapshotRoot() const { return path(QStringLiteral("state/tovrin-lookup/failures")); }
+    // The snapshot folders the run left, by name.
+    QStringList snapshots() const
+    {
+        return QDir(snapshotRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     // Set before start(): stderr is kept (readAllStandardError) instead of passed through.
