@@ -111,6 +111,15 @@ private:
         return tool.process.state() == QProcess::Running && !tool.window.isEmpty();
     }
 
+    // The picture code of the form shown now: the page fetches its picture after it has loaded, so
+    // the code that stood before it (earlier) is waited out for a while.
+    QString pictureCodeAfter(const QString &earlier) const
+    {
+        QString code;
+        (void)QTest::qWaitFor([&] { return (code = replica().pictureCode()) != earlier; }, 10000);
+        return code;
+    }
+
     // The user starts the query: into the page, past its two header links and the number field on to
     // its query button, and presses it (one key per xdotool argument). Where the form has a
     // picture code, the fourth key reaches its input instead: the code goes in and Return sends
@@ -181,6 +190,7 @@ private slots:
 
         ToolRun tool;
         const QByteArray before = exchangeFixture(banNo);
+        QString earlier = replica().pictureCode();
         QVERIFY2(startLookup(tool, before, pageQuery, timing), "the dialog did not come up");
         QCOMPARE(windowGeometry(tool.window).size(), kWindowSize);
         // Filled, not yet queried: "確 定" does nothing.
@@ -192,7 +202,8 @@ private slots:
         for (int attempt = 0; attempt < codes.size(); ++attempt) {
             // Each form shown, the first one and each one a wrong code brings back, is filled.
             QVERIFY2(tool.waitForTrace("completion step 0 ", attempt + 1), "the number was not filled in");
-            QString code = replica().pictureCode();
+            QString code = pictureCodeAfter(earlier);
+            earlier = code;
             QCOMPARE(code.size(), 4);
             if (codes[attempt] == QLatin1String("wrong"))
                 code[0] = code[0] == QLatin1Char('9') ? QLatin1Char('0') : QChar(code[0].unicode() + 1);
@@ -270,8 +281,9 @@ private slots:
         QFETCH(bool, pictureCode);
         ToolRun tool;
         const QByteArray before = exchangeFixture("12345678");
+        const QString earlier = replica().pictureCode();
         QVERIFY2(startLookup(tool, before, pageQuery), "the dialog did not come up");
-        startQueryByKeys(tool, pictureCode ? replica().pictureCode() : QString());
+        startQueryByKeys(tool, pictureCode ? pictureCodeAfter(earlier) : QString());
         QVERIFY2(tool.waitForTrace("completion step 0 ", 2, 30000), "the number was not filled in again");
         QCOMPARE(tool.process.state(), QProcess::Running);
         QCOMPARE(tool.traced(" box "), 0);
@@ -304,9 +316,10 @@ private slots:
         QFETCH(bool, pictureCode);
         ToolRun tool;
         const QByteArray before = exchangeFixture("90000015");
+        const QString earlier = replica().pictureCode();
         QVERIFY2(startLookup(tool, before, pageQuery), "the dialog did not come up");
         QTest::qWait(1000); // as a person would: the page settles before the keys go in
-        startQueryByKeys(tool, pictureCode ? replica().pictureCode() : QString());
+        startQueryByKeys(tool, pictureCode ? pictureCodeAfter(earlier) : QString());
         QVERIFY2(tool.waitForTrace(" box ", 1, 30000), qPrintable(QString::fromUtf8(tool.trace().right(2000))));
         const QByteArray trace = tool.trace();
         QVERIFY2(trace.contains("EMail"), trace.right(1000).constData());
