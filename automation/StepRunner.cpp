@@ -55,13 +55,20 @@ const Step *StepRunner::current() const
     return index >= 0 && index < m_steps.size() ? &m_steps.at(index) : nullptr;
 }
 
-bool StepRunner::hasPassed(const QString &stepName) const
+int StepRunner::valueOf(const QString &stepName) const
 {
     for (int i = 0; i < m_steps.size(); ++i) {
         if (m_steps.at(i).name == stepName)
-            return m_counter > m_first + i;
+            return m_first + i;
     }
-    return false;
+    return m_first + int(m_steps.size());
+}
+
+bool StepRunner::hasPassed(const QString &stepName) const
+{
+    // A name no step has is never passed, wherever the counter stands.
+    const int value = valueOf(stepName);
+    return value < m_first + int(m_steps.size()) && m_counter > value;
 }
 
 void StepRunner::onTimer()

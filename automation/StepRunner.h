@@ -95,6 +95,9 @@ public:
     int counter() const { return m_counter; }
     // Starts a new round of steps at value.
     void setCounter(int value);
+    // Starts a new round at the step of that name (past the table, where no step runs, for a name
+    // no step has).
+    void setCounter(const QString &stepName) { setCounter(valueOf(stepName)); }
     int scaled(int ms) const;
 
     // A tick of the step timer: runs the tick step the counter names.
@@ -106,6 +109,7 @@ public:
     // Starts a new round at value on the page shown now: a step that a navigation runs runs at
     // once, as it would had that page just completed its navigation.
     void startOver(int value);
+    void startOver(const QString &stepName) { startOver(valueOf(stepName)); }
     // The step the counter names, if any.
     const Step *current() const;
     // The counter has moved past the step of that name: its script has been answered.
@@ -132,6 +136,8 @@ public:
     bool isClosed() const { return m_closed; }
 
 private:
+    // The counter value that names the step of that name; one past the table for none.
+    int valueOf(const QString &stepName) const;
     void run(int index);
     // The step at index needs something of the page: asks whether it is there, and runs the step
     // once it is (if the counter still names it).

@@ -16,6 +16,9 @@ namespace dialogs {
 namespace {
 
 const QString kReadFailed = QStringLiteral("網頁取值失敗，請重試！");
+// The steps a page of the user's query starts over at.
+const QString kFillNumber = QStringLiteral("fill the number");
+const QString kCountRows = QStringLiteral("count the rows");
 // A look at the page that must come back before the dialog goes on (the page's error, for a box).
 constexpr int kLookMs = 2000;
 
@@ -233,13 +236,13 @@ CompanyDialog::CompanyDialog(automation::Browser *browser, const LookupContext &
     connectGuarded(cancelBtn, &QPushButton::clicked, &CompanyDialog::cancel);
     connectGuarded(m_readAgainTimer, &automation::StepTimer::timeout, &CompanyDialog::readCells);
 
-    // Steps 0 and 1 run at every completed navigation (the user starts the query in the page);
-    // steps 2 and 3 at the timer's ticks, which the row count starts.
+    // The first two run at every completed navigation (the user starts the query in the page);
+    // the other two at the timer's ticks, which the row count starts.
     steps().setSteps({
-        {.name = QStringLiteral("fill the number"),
+        {.name = kFillNumber,
          .script = [this] { return js::setValue(page::number, m_number); },
          .trigger = Step::Trigger::Navigation},
-        {.name = QStringLiteral("count the rows"),
+        {.name = kCountRows,
          .script = [] { return rowCountScript(); },
          .answered = [this](const Answer &count) { takeRowCount(count); },
          .trigger = Step::Trigger::Navigation},
@@ -269,7 +272,7 @@ void CompanyDialog::navigationCompleted(bool /*success*/)
     if (m_readingSince) {
         m_readingSince.reset();
         m_readAgainTimer->setEnabled(false);
-        steps().setCounter(1);
+        steps().setCounter(kCountRows);
     }
     steps().navigated();
 }
@@ -303,7 +306,7 @@ void CompanyDialog::takePageShown(const Answer &shown)
     const QJsonArray found = QJsonDocument::fromJson(shown.json.toUtf8()).array();
     if (found.size() != 4) {
         // The page went while it was looked at: count the one shown now.
-        steps().startOver(1);
+        steps().startOver(kCountRows);
         return;
     }
     const QString siteError = found.at(3).toString();
@@ -326,9 +329,9 @@ void CompanyDialog::takePageShown(const Answer &shown)
                                       + (siteError.isEmpty() ? QString() : QStringLiteral(": ") + siteError));
     m_pageNote->setVisible(!formBack);
     if (formBack)
-        steps().startOver(0);
+        steps().startOver(kFillNumber);
     else
-        steps().setCounter(1);
+        steps().setCounter(kCountRows);
 }
 
 void CompanyDialog::readValues()
@@ -375,7 +378,7 @@ void CompanyDialog::takeRows(const Answer &answer)
     trace(QStringLiteral("values"), QStringLiteral("%1 cells read, 確 定 enabled").arg(rows->size()));
     m_okBtn->setEnabled(true);
     // A further query starts over; this round's steps can no longer move the counter.
-    steps().setCounter(0);
+    steps().setCounter(kFillNumber);
 }
 
 void CompanyDialog::readFailed()

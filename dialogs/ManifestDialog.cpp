@@ -13,7 +13,6 @@ namespace dialogs {
 
 namespace {
 
-const QString kKeyList = QStringLiteral("RegCode|Manifest|SaveBtn|SaveMode|GetContainer|AdvanceSave");
 const QString kQueryPageName = QStringLiteral("海運進口艙單資料查詢二");
 
 namespace page {
@@ -245,7 +244,7 @@ void ManifestDialog::contentLoading()
     // Its answer is no step and no value.
     page().run(js::resource(QStringLiteral("clickListener")));
     // A Save under way read the page that has just gone: its reads will never be answered.
-    if (m_harvest == Harvest::Values || m_harvest == Harvest::Rows)
+    if (m_harvest == Harvest::Reading)
         harvestFailed(QStringLiteral("網頁在讀取時重新載入，未存檔。") + kLeaveHint);
 }
 
@@ -258,7 +257,7 @@ void ManifestDialog::navigationCompleted(bool success)
     }
     // Once Save has been pressed, the filling never resumes: a step now would change the page
     // that is being read.
-    if (m_saved)
+    if (m_harvest != Harvest::None)
         return;
     steps().timer().setEnabled(true);
     steps().navigated();
@@ -280,7 +279,7 @@ void ManifestDialog::webMessage(const QString &message)
 void ManifestDialog::save()
 {
     // A Save whose reads are still out, or one that has written, is not repeated.
-    if (isClosed() || m_harvest == Harvest::Values || m_harvest == Harvest::Rows || m_harvest == Harvest::Written)
+    if (isClosed() || m_harvest == Harvest::Reading || m_harvest == Harvest::Written)
         return;
     // No filling step may change the page from now on.
     steps().close();
@@ -299,8 +298,7 @@ void ManifestDialog::save()
     else if (m_dropXxxxButton->isChecked())
         m_saveMode = 3;
 
-    m_saved = true;
-    m_harvest = Harvest::Values;
+    m_harvest = Harvest::Reading;
     // The values, the numbers the page shows, and last the container pager.
     QStringList reads;
     for (const automation::PageValue &read : manifestValues() + shownNumbers())
@@ -355,7 +353,6 @@ void ManifestDialog::takePager(const Answer &pager)
         writeResults({});
         return;
     }
-    m_harvest = Harvest::Rows;
     // The grid's own page size where its pager shows it; the designed 10 otherwise.
     const int rowsPerPage = text::rowsPerPage(pager.json, count.count, kRowsPerPage);
     // Issued from the pager's answer: the rows' answers are handled only after the last page's

@@ -42,7 +42,9 @@ public:
     static QList<automation::PageFacts> pages();
 
 private:
-    enum class Harvest { None, Values, Rows, Failed, Written };
+    // Where Save stands: not pressed yet, its reads (values, then the container rows) out, failed
+    // (Save may be pressed again) or written. Once pressed, the filling is over for good.
+    enum class Harvest { None, Reading, Failed, Written };
 
     void setUp() override;
     void closing() override;
@@ -74,8 +76,6 @@ private:
     int m_saveMode = 0;
     // Save waits for the user's own click on the page's query control.
     bool m_waitForPageQuery = false;
-    // Save has been pressed: the filling is over for good.
-    bool m_saved = false;
 
     // Harvest
     Harvest m_harvest = Harvest::None;

@@ -129,7 +129,7 @@ private slots:
             QCOMPARE(tool.process.state(), QProcess::Running); // it never saves by itself
             const int boxes = tool.traced(" box ");
             tool.pressKeys(QStringLiteral("alt+s"));
-            QTest::qWaitFor([&] { return tool.process.state() == QProcess::NotRunning || tool.traced(" box ") > boxes; },
+            (void)QTest::qWaitFor([&] { return tool.process.state() == QProcess::NotRunning || tool.traced(" box ") > boxes; },
                             30000);
             ended = tool.process.state() == QProcess::NotRunning;
             if (!ended) {

@@ -121,7 +121,7 @@ public:
     bool dismissBox(int limitMs = 10000) const
     {
         QString box;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (const QString &w : windows()) {
                 if (w != window)
                     box = w;
