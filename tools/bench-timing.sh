@@ -37,7 +37,7 @@
 #               vessel    "completion step 3" (query)       Alt+G            "script read" (the first)
 #               company   "completion step 0" (filled)      Tab Tab Tab Tab Return on the page
 #                                                                            "content" (result page)
-#                         the last of the "completion read" lines that "completion step 1" counts
+#                         "values" (every cell read, 確 定 enabled)
 #                                                           click on 確 定    "write"
 #             The company's query keys have no trace line of their own: the result page's
 #             "content" line follows the page's request, so that request's time counts as the
@@ -72,7 +72,7 @@
 # which the bench watches. Every run's written result is checked against the replica's samples
 # (gb319 writes nothing: its exchange file must stay as it was and the trace must show the query).
 # The bench relies on these trace lines: "start ... epoch-ms N", "completion step N",
-# "completion read", "script read", "navigated", "content", "write", "box", "close".
+# "completion read", "script read", "navigated", "content", "values", "write", "box", "close".
 #
 # Before and after: TOVRIN_BENCH_BEFORE=<build dir of another build> (absolute, or relative to
 # the project) adds that build's tool in both modes as contenders in the same turns ("before
@@ -437,10 +437,10 @@ bench_status() {
       { t = $1 + 0 }
       $2 == "navigated" && !nav { nav = t }
       $2 == "script" && $3 == "step" && !fill { fill = t }
-      $2 == "script" && $3 == "read" && $4 == "1" && !pager { pager = t }
       $2 == "completion" && $3 == "step" { query = t }
-      $2 == "completion" && $3 == "read" && $4 == "1" { pagerDone = t }
-      $2 == "completion" && $3 == "read" && $4 == "2" { lastRow = t }
+      # After the query: the first read answered is the pager, the last one the last row.
+      $2 == "completion" && $3 == "read" && query && !pagerDone { pagerDone = t; next }
+      $2 == "completion" && $3 == "read" && pagerDone { lastRow = t }
       $2 == "write" && !write { write = t }
       $2 == "close" { close_ = t }
       END {
@@ -681,7 +681,7 @@ run_attended() {
   cp "$dir/Tovrin.ini" "$dir/Tovrin.ini.before"
 
   user=0 early=0 toff=0 last_arrival=0
-  local start rc=0 rows
+  local start rc=0
   start=$(now_ms)
   (cd "$dir" && exec ./tovrin-lookup 2>"$dir/tool.err") &
   tool_pid=$!
@@ -699,10 +699,8 @@ run_attended() {
       send_keys Tab Tab Tab Tab Return
       arrived "content" "query keys"
       user=$((arrival - ready))
-      await "completion step 1 " || die "$run_name: message box: $text"
-      rows=${text##* }
-      case "$rows" in '' | *[!0-9]*) die "$run_name: the row count reads '$text'" ;; esac
-      await "completion read " "$rows" || die "$run_name: message box: $text"
+      # 確 定 is enabled once every cell has been read, in one read or one per cell.
+      await "values " || die "$run_name: message box: $text"
       ready=$at
       click_ok
       arrived "write " "click on 確 定"

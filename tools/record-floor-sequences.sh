@@ -15,7 +15,7 @@
 #   "navigated ok"                wait navigation; scripts the trace shows while the document loaded
 #                                 ("content" until "navigated") follow it
 #   "script step N TEXT"          step TEXT (a step issued again before it answered is kept once)
-#   "script read K TEXT"          read TEXT; the first read after a step, a click, keys or a load
+#   "script read [K] TEXT"        read TEXT; the first read after a step, a click, keys or a load
 #                                 waits for the page's answer: until TEXT, answered as recorded
 #   "script click TEXT"           click TEXT
 #   "completion ... JSON"         => JSON under the script it answers (answers come in issue order)
@@ -87,7 +87,7 @@ convert_pl='
       @held = ();
       ($loading, $waitAnswer, %lastStep) = (0, 1);
     } elsif ($kind eq "script") {
-      my ($purpose, $script) = $text =~ /^(step \d+|read \d+|click|poll) (.*)$/ or die "$trace: unknown script line: $text\n";
+      my ($purpose, $script) = $text =~ /^(step \d+|read(?: \d+)?|click|poll) (.*)$/ or die "$trace: unknown script line: $text\n";
       die "$trace: a script cut by the trace, too long to record: $script\n" if $script =~ /\x{e2}\x{80}\x{a6}\z/;
       die "$trace: $script holds the replica'\''s address\n" if $script =~ m{127\.0\.0\.1:\d+};
       my $a;
@@ -113,7 +113,7 @@ convert_pl='
       }
       push @answers, $a;
     } elsif ($kind eq "completion") {
-      my ($purpose, $json) = $text =~ /^(step \d+|read \d+|click|poll) (.*)$/ or die "$trace: unknown completion line: $text\n";
+      my ($purpose, $json) = $text =~ /^(step \d+|read(?: \d+)?|click|poll) (.*)$/ or die "$trace: unknown completion line: $text\n";
       my $a = shift @answers or die "$trace: an answer no script asked for: $text\n";
       $a->{answer} = $json unless $json =~ /\x{e2}\x{80}\x{a6}\z/;
       if (defined $keysAfter && $purpose eq $keysAfter) {
