@@ -38,7 +38,7 @@ for i in $(seq 1 "$runs"); do
   ended=$(now_ms)
   [ "$rc" -eq 0 ] || { cat "$work/out.$i" "$work/err.$i" >&2; die "run $i ended with $rc"; }
   times+=($((ended - started)))
-  echo "run $i: $((ended - started)) ms ($(grep -cE ' found$' "$work/out.$i") items found)"
+  echo "run $i: $((ended - started)) ms ($(grep -cE ' found( \(after [0-9]+ ms\))?$' "$work/out.$i") items found)"
 done
 
 median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
