@@ -464,7 +464,108 @@ const CompanySample *findCompany(const std::string &banNo)
 
 const char *const kExtraRowText = "新增欄位內容";
 
-std::string companyResultHtml(const std::string &banNo, bool lateValues, const std::string &extraRow)
+std::vector<std::string> labelList(const std::string &param)
+{
+    std::vector<std::string> out;
+    for (size_t b = 0; b <= param.size();) {
+        size_t e = param.find(',', b);
+        if (e == std::string::npos)
+            e = param.size();
+        const std::string label = trimControls(param.substr(b, e - b));
+        if (!label.empty())
+            out.push_back(label);
+        b = e + 1;
+    }
+    return out;
+}
+
+const std::vector<std::string> &labelFormatCharacters()
+{
+    // U+200B zero-width space, U+00AD soft hyphen, U+FEFF byte-order mark, U+2060 word joiner.
+    static const std::vector<std::string> chars = {"\xE2\x80\x8B", "\xC2\xAD", "\xEF\xBB\xBF", "\xE2\x81\xA0"};
+    return chars;
+}
+
+namespace {
+
+// One row of a company table before its shape is applied.
+struct LabelledRow {
+    std::string label;      // the designed label, which the row-shape parameters name
+    std::string shown;      // the label as the page writes it (not yet escaped)
+    std::string valueAttrs; // the value element's attributes: ` class="fb-value"`, ` id="cNameM"`
+    std::string valueHtml;  // what the value element holds
+    std::string rowAttrs;   // the row's own (` data-extra-row=""`)
+};
+
+bool names(const std::vector<std::string> &list, const std::string &label)
+{
+    return std::find(list.begin(), list.end(), label) != list.end();
+}
+
+// The label with the k-th format character after its first character.
+std::string withFormatCharacter(const std::string &label, size_t k)
+{
+    size_t n = label.empty() ? 0 : 1;
+    while (n < label.size() && (static_cast<unsigned char>(label[n]) & 0xC0) == 0x80)
+        ++n;
+    const auto &chars = labelFormatCharacters();
+    return label.substr(0, n) + chars[k % chars.size()] + label.substr(n);
+}
+
+// The table's bodies: each row a label cell (t1: td.fb-label; the pop-up: th) and its value cell,
+// shaped as the parameters say. The pop-up keeps its value cells' ids on the cell that holds the
+// text; t1's value is the element marked fb-value, where its late values go.
+std::string tableBodiesHtml(const std::vector<LabelledRow> &rows, const RowShapes &shapes, bool popUp)
+{
+    const std::string across = " colspan=\"" + std::to_string(shapes.numberColumn ? 3 : 2) + "\"";
+    const auto labelCell = [popUp](const std::string &text) {
+        return popUp ? "<th scope=\"row\">" + text + "</th>" : "<td class=\"fb-label\">" + text + "</td>";
+    };
+    std::string h;
+    if (shapes.emptyBody)
+        h += "<tbody></tbody>\n";
+    h += "<tbody>\n";
+    if (shapes.headerRows && !rows.empty())
+        h += "<tr><th" + across + ">廠商基本資料</th></tr>\n";
+    int number = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const LabelledRow &r = rows[k];
+        if (r.label == "電話號碼1") {
+            if (shapes.twoBodies)
+                h += "</tbody>\n<tbody>\n";
+            if (shapes.headerRows)
+                h += "<tr><td" + across + ">聯絡資料</td></tr>\n";
+        }
+        const std::string label = htmlEscape(shapes.formatCharacters ? withFormatCharacter(r.shown, k) : r.shown);
+        h += "<tr" + r.rowAttrs + ">";
+        if (names(shapes.oneCell, r.label)) {
+            // One cell across the table: "label：value".
+            h += popUp ? "<td" + across + r.valueAttrs + ">" + label + "：" + r.valueHtml + "</td>"
+                       : "<td" + across + ">" + label + "：<span" + r.valueAttrs + ">" + r.valueHtml + "</span></td>";
+        } else {
+            if (shapes.numberColumn)
+                h += "<td class=\"fb-no\">" + std::to_string(++number) + "</td>";
+            const std::string value = "<td" + r.valueAttrs + ">" + r.valueHtml + "</td>";
+            h += names(shapes.swapped, r.label) ? value + labelCell(label) : labelCell(label) + value;
+        }
+        h += "</tr>\n";
+    }
+    h += "</tbody>\n";
+    return h;
+}
+
+// A text as element content: escaped, line breaks as <br>.
+std::string htmlLines(const std::string &text)
+{
+    std::string v = htmlEscape(text);
+    for (size_t p = v.find('\n'); p != std::string::npos; p = v.find('\n', p + 4))
+        v.replace(p, 1, "<br>");
+    return v;
+}
+
+} // namespace
+
+std::string companyResultHtml(const std::string &banNo, bool lateValues, const RowShapes &shapes)
 {
     std::string h = "<section class=\"sw-panel\" id=\"fbResult\">\n<h2>廠商基本資料</h2>\n";
     const CompanySample *s = findCompany(banNo);
@@ -475,18 +576,20 @@ std::string companyResultHtml(const std::string &banNo, bool lateValues, const s
     }
     h += "<p class=\"fb-more\"><a href=\"#\" id=\"showPopBasic\" data-ban=\"" + s->banNo +
          "\">詳細基本資料</a></p>\n";
-    h += "<table id=\"t1\" class=\"sw-table fb-table\">\n<thead><tr><th>欄位</th><th>內容</th></tr></thead>\n<tbody>";
+    h += "<table id=\"t1\" class=\"sw-table fb-table\">\n<thead><tr>" +
+         std::string(shapes.numberColumn ? "<th>序號</th>" : "") + "<th>欄位</th><th>內容</th></tr></thead>\n";
+    if (s->rows.empty()) {
+        h += "<tbody></tbody>\n</table>\n</section>\n";
+        return h;
+    }
+    std::vector<LabelledRow> rows;
     for (const auto &r : s->rows) {
         // A site that adds a row above the values (its value is there at once, late values or not).
-        if (!extraRow.empty() && r.first == companyLabels()[3])
-            h += "\n<tr data-extra-row=\"\"><td class=\"fb-label\">" + htmlEscape(extraRow) + "</td><td>" +
-                 std::string(kExtraRowText) + "</td></tr>";
-        std::string value = lateValues ? std::string() : htmlEscape(r.second);
-        for (size_t p = value.find('\n'); p != std::string::npos; p = value.find('\n', p + 4))
-            value.replace(p, 1, "<br>");
-        h += "\n<tr><td class=\"fb-label\">" + htmlEscape(r.first) + "</td><td>" + value + "</td></tr>";
+        if (!shapes.extraRow.empty() && r.first == companyLabels()[3])
+            rows.push_back({shapes.extraRow, shapes.extraRow, "", kExtraRowText, " data-extra-row=\"\""});
+        rows.push_back({r.first, r.first, " class=\"fb-value\"", lateValues ? std::string() : htmlLines(r.second), ""});
     }
-    h += "\n</tbody>\n</table>\n</section>\n";
+    h += tableBodiesHtml(rows, shapes, false) + "</table>\n</section>\n";
     return h;
 }
 
@@ -540,10 +643,14 @@ std::vector<PopBasicCell> companyPopBasic(const CompanySample &s)
     return cells;
 }
 
-std::string popBasicRowsHtml(const PopBasicLabels &labels)
+std::string popBasicBodiesHtml(const PopBasicLabels &labels, const RowShapes &shapes, const CompanySample *shown)
 {
-    std::string h;
-    for (const auto &slot : popBasicSlots()) {
+    const std::vector<PopBasicCell> values = shown ? companyPopBasic(*shown) : std::vector<PopBasicCell>();
+    // The value as the page's own script sets it: text in a span that keeps its line breaks.
+    const auto span = [](const std::string &text) { return "<span>" + htmlEscape(text) + "</span>"; };
+    std::vector<LabelledRow> rows;
+    for (size_t i = 0; i < popBasicSlots().size(); ++i) {
+        const PopBasicSlot &slot = popBasicSlots()[i];
         std::string label = slot.label;
         if (labels.blank && (label == "電話號碼1" || label == "電話號碼2"))
             label.insert(label.size() - 1, " ");
@@ -551,11 +658,18 @@ std::string popBasicRowsHtml(const PopBasicLabels &labels)
             label = "廠商原中文名稱";
         if (labels.alternative && label == "網站")
             label = "廠商網址";
-        if (!labels.extraRow.empty() && std::string(slot.id) == "cNameM")
-            h += "<tr><th scope=\"row\">" + htmlEscape(labels.extraRow) + "</th><td><span>" +
-                 std::string(kExtraRowText) + "</span></td></tr>\n";
-        h += "<tr><th scope=\"row\">" + htmlEscape(label) + "</th><td id=\"" + slot.id + "\"><span></span></td></tr>\n";
+        if (!shapes.extraRow.empty() && std::string(slot.id) == "cNameM")
+            rows.push_back({shapes.extraRow, shapes.extraRow, "", span(kExtraRowText), ""});
+        rows.push_back({slot.label, label, std::string(" id=\"") + slot.id + "\"",
+                        span(i < values.size() ? values[i].text : std::string()), ""});
     }
+    std::string h = tableBodiesHtml(rows, shapes, true);
+    // The business items of the company shown, as the page's script adds them: plain rows.
+    std::string products;
+    for (size_t i = popBasicSlots().size(); i < values.size(); ++i)
+        products += "<tr data-product=\"\"><th scope=\"row\">" + std::string(kProductLabel) + "</th><td>" + span(values[i].text) +
+                    "</td></tr>\n";
+    h.insert(h.size() - std::string("</tbody>\n").size(), products);
     return h;
 }
 

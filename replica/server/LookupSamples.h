@@ -70,10 +70,26 @@ const CompanySample *findCompany(const std::string &banNo);
 // The text of the row that extraRow=LABEL puts above the Chinese name (t1 and the pop-up).
 extern const char *const kExtraRowText;
 
+// How the rows of a company table stand, for both layouts (page parameters): pages a little
+// different from ours, as a site may write them.
+struct RowShapes {
+    bool formatCharacters = false;    // labelFormat=1: every label carries an invisible format character
+    std::vector<std::string> swapped; // swapCells=A,B: those rows hold the value first, then the label
+    std::vector<std::string> oneCell; // oneCell=A,B: those rows are one cell "label：value" across the table
+    bool numberColumn = false;        // numberColumn=1: every labelled row begins with its running number
+    bool headerRows = false;          // headerRow=1: a th row across the table on top, a one-cell row above the contacts
+    bool twoBodies = false;           // twoBodies=1: the contacts (電話號碼1 on) in a second tbody
+    bool emptyBody = false;           // emptyBody=1: an empty tbody before the rows
+    std::string extraRow;             // extraRow=LABEL: a row of that label above the Chinese name ("" for none)
+};
+// The labels a list parameter names ("A,B", blanks around each dropped).
+std::vector<std::string> labelList(const std::string &param);
+// The invisible format characters labelFormat=1 puts into the labels, in turn (UTF-8).
+const std::vector<std::string> &labelFormatCharacters();
+
 // The result section of the company page (HTML), for a number that was asked for; with
-// lateValues the table's value cells are empty (the page fills them later); with extraRow a row
-// of that label comes before the Chinese name's row.
-std::string companyResultHtml(const std::string &banNo, bool lateValues = false, const std::string &extraRow = {});
+// lateValues the table's value cells are empty (the page fills them later).
+std::string companyResultHtml(const std::string &banNo, bool lateValues = false, const RowShapes &shapes = {});
 
 // ---- the company page's pop-up layout (layout=popup), as the live page is today ----
 
@@ -92,12 +108,11 @@ std::vector<PopBasicCell> companyPopBasic(const CompanySample &s);
 struct PopBasicLabels {
     bool blank = false;       // "電話號碼 1", "電話號碼 2"
     bool alternative = false; // "廠商原中文名稱", "廠商網址"
-    std::string extraRow;     // a row of this label above the Chinese name ("" for none)
 };
 
-// The rows of the pop-up's table as the page holds them before any call: labels and empty
-// value cells (an id and a span each).
-std::string popBasicRowsHtml(const PopBasicLabels &labels);
+// The bodies of the pop-up's table as the page holds them before any call: labels and value
+// cells (an id and a span each), empty, or with shown's values (a company looked at before).
+std::string popBasicBodiesHtml(const PopBasicLabels &labels, const RowShapes &shapes, const CompanySample *shown = nullptr);
 // The query's answer of the pop-up layout: "符合查詢結果共 N 筆" and the list in #listContainer
 // ("" for an unknown number: the page shows "查無資料" instead).
 std::string companyListHtml(const std::string &banNo);

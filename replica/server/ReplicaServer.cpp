@@ -581,6 +581,25 @@ void ReplicaServer::Impl::serveCompany(const httplib::Request &req, httplib::Res
     res.set_content(jsonLine(out), kJsonType);
 }
 
+namespace {
+
+// The row shapes a company page's parameters ask for (both layouts).
+RowShapes rowShapesOf(const httplib::Request &req)
+{
+    RowShapes shapes;
+    shapes.formatCharacters = req.get_param_value("labelFormat") == "1";
+    shapes.swapped = labelList(req.get_param_value("swapCells"));
+    shapes.oneCell = labelList(req.get_param_value("oneCell"));
+    shapes.numberColumn = req.get_param_value("numberColumn") == "1";
+    shapes.headerRows = req.get_param_value("headerRow") == "1";
+    shapes.twoBodies = req.get_param_value("twoBodies") == "1";
+    shapes.emptyBody = req.get_param_value("emptyBody") == "1";
+    shapes.extraRow = req.get_param_value("extraRow");
+    return shapes;
+}
+
+} // namespace
+
 // The query page; with q_BanNo (the form submitted) also the result, rendered here so that the
 // table is complete when the navigation completes. With picCode=1 the form has the picture code
 // and is sent by POST: a query without the right code gets the form back, empty, with a message.
@@ -620,9 +639,10 @@ void ReplicaServer::Impl::serveCompanyPage(const httplib::Request &req, httplib:
         replaceAll(body, "<p id=\"queryMessage\" class=\"sw-message\" hidden></p>",
                    "<p id=\"queryMessage\" class=\"sw-message sw-message-error\">" + message + "</p>");
     replaceAll(body, "@@BAN_NO@@", attributeEscape(banNo));
+    // noResult=1: the query answered with the form alone, neither a result nor an error.
+    const bool result = asked && req.get_param_value("noResult") != "1";
     replaceAll(body, "<!--replica:result-->",
-               asked ? companyResultHtml(banNo, req.get_param_value("lateBasic") == "1", req.get_param_value("extraRow"))
-                     : std::string());
+               result ? companyResultHtml(banNo, req.get_param_value("lateBasic") == "1", rowShapesOf(req)) : std::string());
     res.status = 200;
     res.set_content(std::move(body), kHtmlType);
 }
@@ -643,9 +663,10 @@ void ReplicaServer::Impl::serveCompanyPopupPage(const httplib::Request &req, htt
     std::string banNo = req.get_param_value("q_BanNo");
     std::string message;
     const std::string session = PictureCodes::sessionOf(req.get_header_value("Cookie"));
+    const bool noResult = req.get_param_value("noResult") == "1";
     if (asked && req.get_param_value("state") == "queryAll" && pictures.matches(session, req.get_param_value("verifyCode"))) {
         pictures.useUp(session);
-        if (!findCompany(banNo))
+        if (!findCompany(banNo) && !noResult)
             message = "查無資料";
     } else if (asked || req.get_param_value("verifyFailed") == "1") {
         asked = false;
@@ -661,9 +682,16 @@ void ReplicaServer::Impl::serveCompanyPopupPage(const httplib::Request &req, htt
     PopBasicLabels labels;
     labels.blank = req.get_param_value("labelBlank") == "1";
     labels.alternative = req.get_param_value("labelAlt") == "1";
-    labels.extraRow = req.get_param_value("extraRow");
-    replaceAll(body, "<!--replica:popBasic-->", popBasicRowsHtml(labels));
-    replaceAll(body, "<!--replica:result-->", asked ? companyListHtml(banNo) : std::string());
+    // prior=BAN: the pop-up still holds the company looked at before; buildTable=1: the page has
+    // no table in it until the basic-data call's answer brings one (from a template).
+    const std::string table = "<table class=\"table table-bordered\">\n" +
+                              popBasicBodiesHtml(labels, rowShapesOf(req), findCompany(req.get_param_value("prior"))) +
+                              "</table>";
+    const bool built = req.get_param_value("buildTable") == "1";
+    replaceAll(body, "<!--replica:popBasic-->", built ? std::string() : table);
+    replaceAll(body, "<!--replica:popBasicTemplate-->",
+               built ? "<template id=\"popBasicTemplate\">" + table + "</template>" : std::string());
+    replaceAll(body, "<!--replica:result-->", asked && !noResult ? companyListHtml(banNo) : std::string());
     res.status = 200;
     res.set_content(std::move(body), kHtmlType);
 }

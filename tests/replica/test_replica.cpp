@@ -185,6 +185,11 @@ private slots:
     void companyPopupLayout();
     void companyLabelVariants_data();
     void companyLabelVariants();
+    void companyRowShapes_data();
+    void companyRowShapes();
+    void companyResultWithFormAlone_data();
+    void companyResultWithFormAlone();
+    void companyPopUpHoldingAnother();
     void samplesListedEverywhere();
     void stdinEofEndsServer();
     void explicitPortAndBadRoot();
@@ -1043,7 +1048,7 @@ void TestReplica::companyLateValues()
     const int from = a.body.indexOf("<tbody>", a.body.indexOf("id=\"t1\""));
     const QByteArray tbody = a.body.mid(from, a.body.indexOf("</tbody>", from) - from);
     QCOMPARE(tbody.count("<tr>"), 15);
-    QCOMPARE(tbody.count("<td></td>"), 15);
+    QCOMPARE(tbody.count("<td class=\"fb-value\"></td>"), 15);
     QVERIFY(tbody.contains("統一編號"));
     QVERIFY(!tbody.contains("90000015"));
 
@@ -1220,7 +1225,170 @@ void TestReplica::companyLabelVariants()
     if (popup) // the value cells, in order, empty until the call
         QCOMPARE(a.body.count("\"><span></span></td></tr>"), 17);
     else if (path.contains(QLatin1String("lateBasic")))
-        QCOMPARE(a.body.count("<td></td>"), labels.size() - 1);
+        QCOMPARE(a.body.count("<td class=\"fb-value\"></td>"), labels.size() - 1);
+}
+
+namespace {
+
+// The rows of a company table as the server wrote them, body by body: each row its cells as
+// "td:text" or "th:text" ("td*3:text" for a cell across three columns), tags inside a cell
+// dropped, escapes kept. The pop-up's table, or t1.
+QList<QStringList> tableBodies(const QByteArray &body, bool popup)
+{
+    const QString html = QString::fromUtf8(body);
+    const int from = html.indexOf(popup ? QStringLiteral("id=\"popBasicCardBody\"") : QStringLiteral("id=\"t1\""));
+    if (from < 0)
+        return {};
+    const QString table = html.mid(from, html.indexOf(QStringLiteral("</table>"), from) - from);
+    static const QRegularExpression bodyRe(QStringLiteral("<tbody>(.*?)</tbody>"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression rowRe(QStringLiteral("<tr[^>]*>(.*?)</tr>"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression cellRe(QStringLiteral("<(td|th)([^>]*)>(.*?)</\\1>"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression spanRe(QStringLiteral("colspan=\"(\\d+)\""));
+    static const QRegularExpression tagRe(QStringLiteral("<[^>]*>"));
+    QList<QStringList> bodies;
+    for (auto b = bodyRe.globalMatch(table); b.hasNext();) {
+        QStringList rows;
+        for (auto r = rowRe.globalMatch(b.next().captured(1)); r.hasNext();) {
+            QStringList cells;
+            for (auto c = cellRe.globalMatch(r.next().captured(1)); c.hasNext();) {
+                const QRegularExpressionMatch cell = c.next();
+                const QString span = spanRe.match(cell.captured(2)).captured(1);
+                cells << cell.captured(1) + (span.isEmpty() ? QString() : QLatin1Char('*') + span) + QLatin1Char(':')
+                             + QString(cell.captured(3)).remove(tagRe);
+            }
+            rows << cells.join(QStringLiteral(" | "));
+        }
+        bodies << rows;
+    }
+    return bodies;
+}
+
+} // namespace
+
+void TestReplica::companyRowShapes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("popup");
+    QTest::addColumn<QList<int>>("bodySizes"); // rows in each tbody, in order
+    QTest::addColumn<QStringList>("rows");     // "N=row" : the row at N counted over all bodies
+    const QString t1 = QStringLiteral("/fb/web/queryBasicf.do?q_BanNo=90000015");
+    const QString popup = QStringLiteral("/fb/web/queryBasicf.do?layout=popup");
+    QTest::newRow("t1 as designed") << t1 << false << QList<int>{15}
+                                    << QStringList{"0=td:統一編號 | td:90000015", "3=td:廠商中文名稱 | td:範例國際貿易股份有限公司"};
+    // Each label with a format character after its first character (U+200B, U+00AD, U+FEFF, U+2060
+    // in turn), an unknown row where the Chinese name stands by design.
+    QTest::newRow("t1, format characters, a row above the name")
+        << t1 + QStringLiteral("&labelFormat=1&extraRow=%E5%85%AC%E5%8F%B8%E7%8B%80%E6%85%8B") << false << QList<int>{16}
+        << QStringList{QStringLiteral("0=td:統\u200B一編號 | td:90000015"), QStringLiteral("1=td:登\u00AD記現況 | td:核准設立"),
+                       QStringLiteral("2=td:核\uFEFF發日期 | td:2015/06/01"), QStringLiteral("3=td:公\u2060司狀態 | td:新增欄位內容"),
+                       QStringLiteral("4=td:廠\u200B商中文名稱 | td:範例國際貿易股份有限公司")};
+    QTest::newRow("t1, swapped cells") << t1 + QStringLiteral("&swapCells=%E5%BB%A0%E5%95%86%E4%B8%AD%E6%96%87%E5%90%8D%E7%A8%B1,%20%E4%BB%A3%E8%A1%A8%E4%BA%BA")
+                                       << false << QList<int>{15}
+                                       << QStringList{"2=td:核發日期 | td:2015/06/01", "3=td:範例國際貿易股份有限公司 | td:廠商中文名稱",
+                                                      "7=td:林大同 | td:代表人"};
+    QTest::newRow("t1, a number column") << t1 + QStringLiteral("&numberColumn=1") << false << QList<int>{15}
+                                         << QStringList{"0=td:1 | td:統一編號 | td:90000015", "14=td:15 | td:電子信箱 | td:trade@sample-intl.example"};
+    QTest::newRow("t1, one-cell rows, a number column")
+        << t1 + QStringLiteral("&oneCell=%E5%BB%A0%E5%95%86%E4%B8%AD%E6%96%87%E5%90%8D%E7%A8%B1,%E9%9B%BB%E5%AD%90%E4%BF%A1%E7%AE%B1&numberColumn=1")
+        << false << QList<int>{15}
+        << QStringList{"2=td:3 | td:核發日期 | td:2015/06/01", "3=td*3:廠商中文名稱：範例國際貿易股份有限公司",
+                       "4=td:4 | td:廠商英文名稱 | td:SAMPLE INTERNATIONAL TRADING CO., LTD.", "14=td*3:電子信箱：trade@sample-intl.example"};
+    QTest::newRow("t1, header rows") << t1 + QStringLiteral("&headerRow=1") << false << QList<int>{17}
+                                     << QStringList{"0=th*2:廠商基本資料", "1=td:統一編號 | td:90000015", "9=td*2:聯絡資料",
+                                                    "10=td:電話號碼1 | td:02-2345-6789"};
+    QTest::newRow("t1, two bodies") << t1 + QStringLiteral("&twoBodies=1") << false << QList<int>{8, 7}
+                                    << QStringList{"7=td:代表人 | td:林大同", "8=td:電話號碼1 | td:02-2345-6789"};
+    QTest::newRow("t1, an empty body first") << t1 + QStringLiteral("&emptyBody=1") << false << QList<int>{0, 15}
+                                             << QStringList{"0=td:統一編號 | td:90000015"};
+    QTest::newRow("t1 without rows, every shape") << QStringLiteral("/fb/web/queryBasicf.do?q_BanNo=90000000&headerRow=1&twoBodies=1")
+                                                  << false << QList<int>{0} << QStringList();
+    QTest::newRow("t1, late values in two bodies and one-cell rows")
+        << t1 + QStringLiteral("&lateBasic=1&twoBodies=1&oneCell=%E9%9B%BB%E5%AD%90%E4%BF%A1%E7%AE%B1") << false << QList<int>{8, 7}
+        << QStringList{"0=td:統一編號 | td:", "14=td*2:電子信箱："};
+    QTest::newRow("pop-up, every shape")
+        << popup + QStringLiteral("&labelFormat=1&swapCells=%E4%BB%A3%E8%A1%A8%E4%BA%BA&oneCell=%E9%9B%BB%E5%AD%90%E4%BF%A1%E7%AE%B1"
+                                  "&numberColumn=1&headerRow=1&twoBodies=1&emptyBody=1")
+        << true << QList<int>{0, 9, 10}
+        << QStringList{"0=th*3:廠商基本資料", QStringLiteral("1=td:1 | th:統\u200B一編號 | td:"), QStringLiteral("8=td:8 | td: | th:代\u2060表人"),
+                       "9=td*3:聯絡資料", QStringLiteral("16=td*3:電\uFEFF子信箱："), QStringLiteral("17=td:15 | th:進\u2060口資格 | td:")};
+    // prior=BAN: the pop-up holds that company's values (and business items) before any call.
+    QTest::newRow("pop-up holding another company") << popup + QStringLiteral("&prior=90000022") << true << QList<int>{19}
+                                                    << QStringList{"0=th:統一編號 | td:90000022", "18=th:營業項目 | td:F106010 五金批發業"};
+}
+
+// The row shapes of both layouts, as a site a little different from ours writes its table: labels
+// with invisible characters, cells the other way round, a number column, one-cell rows, header
+// rows, several bodies; the values where the page's own script finds them.
+void TestReplica::companyRowShapes()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, popup);
+    QFETCH(QList<int>, bodySizes);
+    QFETCH(QStringList, rows);
+    const Answer a = get(path);
+    QCOMPARE(a.status, 200);
+    const QList<QStringList> bodies = tableBodies(a.body, popup);
+    QList<int> sizes;
+    QStringList all;
+    for (const QStringList &body : bodies) {
+        sizes << int(body.size());
+        all << body;
+    }
+    QCOMPARE(sizes, bodySizes);
+    for (const QString &row : rows) {
+        const int at = row.section(QLatin1Char('='), 0, 0).toInt();
+        QCOMPARE(all.value(at), row.section(QLatin1Char('='), 1));
+    }
+    if (!popup) // the late values go to the elements marked for them, one for each of the register's rows
+        QCOMPARE(a.body.count("class=\"fb-value\""), qsizetype(path.contains(QLatin1String("90000000")) ? 0 : 15));
+    else // every value cell keeps its id
+        QCOMPARE(QString::fromUtf8(a.body).count(QRegularExpression(QStringLiteral("<td[^>]* id=\"[a-zA-Z0-9]+M\""))), 17);
+}
+
+void TestReplica::companyResultWithFormAlone_data()
+{
+    QTest::addColumn<bool>("popup");
+    QTest::newRow("as designed") << false;
+    QTest::newRow("pop-up layout") << true;
+}
+
+// noResult=1: the query is answered with the form alone, the number filled in: neither a result
+// nor the site's error.
+void TestReplica::companyResultWithFormAlone()
+{
+    QFETCH(bool, popup);
+    Answer a;
+    if (popup) {
+        const QString page = QStringLiteral("/fb/web/queryBasicf.do?layout=popup&noResult=1");
+        const QString token = QRegularExpression(QStringLiteral("name=\"verifySHidden\" value=\"([0-9A-F]{32})\""))
+                                  .match(QString::fromUtf8(get(page).body))
+                                  .captured(1);
+        get(QStringLiteral("/fb/image.do?n=1"));
+        a = post(page, "q_BanNo=90000015&verifyCode=" + m_server->pictureCode().toLatin1() +
+                           "&state=queryAll&verifySHidden=" + token.toLatin1() + "&querySubmit=");
+    } else {
+        a = get(QStringLiteral("/fb/web/queryBasicf.do?q_BanNo=90000015&noResult=1"));
+    }
+    QCOMPARE(a.status, 200);
+    QVERIFY(a.body.contains("name=\"q_BanNo\" maxlength=\"8\" value=\"90000015\""));
+    for (const char *absent : {"id=\"t1\"", "id=\"listContainer\"", "id=\"noData\"", "符合查詢結果", "查無資料</div>",
+                               "驗證碼錯誤</div>"})
+        QVERIFY2(!a.body.contains(absent), absent);
+    // An unknown number answered the same way: no "查無資料" either.
+    if (!popup)
+        QVERIFY(!get(QStringLiteral("/fb/web/queryBasicf.do?q_BanNo=12345678&noResult=1")).body.contains("id=\"noData\""));
+}
+
+// prior=BAN with buildTable=1: the table is not in the pop-up but in a template the page's call
+// brings in.
+void TestReplica::companyPopUpHoldingAnother()
+{
+    const Answer a = get(QStringLiteral("/fb/web/queryBasicf.do?layout=popup&buildTable=1"));
+    QCOMPARE(a.status, 200);
+    const QByteArray body = a.body.mid(a.body.indexOf("id=\"popBasicCardBody\""));
+    QVERIFY(body.left(body.indexOf("</div>")).indexOf("<table") < 0);
+    QVERIFY(a.body.contains("<template id=\"popBasicTemplate\"><table class=\"table table-bordered\">"));
+    QCOMPARE(a.body.count("\"><span></span></td></tr>"), 17);
 }
 
 // The samples are listed alike by --samples-json and /api/lookupSamples, and the README carries

@@ -95,6 +95,9 @@ private slots:
     void pagesWorkWithoutEval();
     void companyPopupLayout();
     void companyExtraRowAboveTheValues();
+    void companyRowShapesTakeTheLateValues();
+    void companyPopUpTimings_data();
+    void companyPopUpTimings();
     void statusMenuBringsTheFormLate_data();
     void statusMenuBringsTheFormLate();
     void messageBoxes_data();
@@ -950,6 +953,102 @@ void TestReplicaPages::companyExtraRowAboveTheValues()
     QCOMPARE(cell(4, 0), QStringLiteral("\"廠商中文名稱\""));
     QCOMPARE(cell(4, 1), QStringLiteral("\"範例國際貿易股份有限公司\""));
     QCOMPARE(cell(15, 1), QStringLiteral("\"trade@sample-intl.example\""));
+}
+
+namespace {
+
+// Every row of every body of the table, in order, as its cells' innerText joined by "|".
+QString allRows(const QString &table)
+{
+    return QStringLiteral("Array.prototype.map.call(%1.querySelectorAll('tbody > tr'),function(r){"
+                          "return Array.prototype.map.call(r.cells,function(c){return c.innerText;}).join('|');})")
+        .arg(table);
+}
+
+} // namespace
+
+// Rows of other shapes on the designed page (its form passes the parameters on): the late values
+// still land in each row's value, wherever the row has it.
+void TestReplicaPages::companyRowShapesTakeTheLateValues()
+{
+    QVERIFY(load(QStringLiteral("/fb/web/queryBasicf.do?lateBasic=1&basicDelay=200&labelFormat=1&numberColumn=1&headerRow=1"
+                                "&twoBodies=1&emptyBody=1&extraRow=%E5%85%AC%E5%8F%B8%E7%8B%80%E6%85%8B"
+                                "&swapCells=%E5%BB%A0%E5%95%86%E4%B8%AD%E6%96%87%E5%90%8D%E7%A8%B1"
+                                "&oneCell=%E4%BB%A3%E8%A1%A8%E4%BA%BA,%E9%9B%BB%E5%AD%90%E4%BF%A1%E7%AE%B1")));
+    eval(QStringLiteral("document.getElementById('q_BanNo').value='90000022';"));
+    QVERIFY(navigateBy(QStringLiteral("document.getElementById('btnQuery').click()")));
+    QCOMPARE(QUrlQuery(m_view->url()).queryItemValue(QStringLiteral("oneCell"), QUrl::FullyDecoded), QStringLiteral("代表人,電子信箱"));
+    const QString t1 = QStringLiteral("document.getElementById('t1')");
+    QCOMPARE(json(t1 + QStringLiteral(".tBodies.length")), QStringLiteral("3"));
+    eval(QStringLiteral("kdbase_showPopBasic('90000022')"));
+    QVERIFY(waitFor(t1 + QStringLiteral(".querySelector('.fb-value').innerText!==''")));
+    const QStringList rows = eval(allRows(t1)).toStringList();
+    QCOMPARE(rows.size(), 18);
+    QCOMPARE(rows.value(0), QStringLiteral("廠商基本資料"));
+    QCOMPARE(rows.value(1), QStringLiteral("1|統\u200B一編號|90000022"));
+    QCOMPARE(rows.value(4), QStringLiteral("4|公\u2060司狀態|新增欄位內容"));
+    QCOMPARE(rows.value(5), QStringLiteral("5|\"好運\"國際貿易有限公司|廠\u200B商中文名稱"));
+    QCOMPARE(rows.value(6), QStringLiteral("6|廠\u00AD商英文名稱|LUCKY \"GOOD\" TRADING CO., LTD."));
+    QCOMPARE(rows.value(7), QStringLiteral("7|中\uFEFF文營業地址|臺北市大安區忠孝東路四段 1 號\n3 樓之 1"));
+    QCOMPARE(rows.value(9), QStringLiteral("代\u200B表人：王\"小明\""));
+    QCOMPARE(rows.value(10), QStringLiteral("聯絡資料"));
+    QCOMPARE(rows.value(11), QStringLiteral("9|電\u00AD話號碼1|02-2700-0001 #12"));
+    QCOMPARE(rows.value(17), QStringLiteral("電\u2060子信箱：info@lucky-good.example"));
+}
+
+void TestReplicaPages::companyPopUpTimings_data()
+{
+    QTest::addColumn<QString>("query");     // of the pop-up layout's page
+    QTest::addColumn<QString>("first");     // the value cell that is the asked company's first
+    QTest::addColumn<QString>("meanwhile"); // then: the number and the Chinese name shown
+    QTest::newRow("as designed: emptied, then every value") << "" << "banNoM" << "90000015|範例國際貿易股份有限公司";
+    QTest::newRow("the number at once, the other values later")
+        << "&numberDelay=0&basicDelay=1500" << "banNoM" << "90000015|";
+    QTest::newRow("holding the company before until the answer") << "&prior=90000022&basicDelay=1500" << "banNoM"
+                                                                 << "90000015|範例國際貿易股份有限公司";
+    QTest::newRow("holding the company before, the number late")
+        << "&prior=90000022&basicDelay=0&numberDelay=1500" << "cNameM" << "90000022|範例國際貿易股份有限公司";
+    QTest::newRow("the table the call brings, in two bodies") << "&buildTable=1&twoBodies=1&basicDelay=300" << "banNoM"
+                                                              << "90000015|範例國際貿易股份有限公司";
+}
+
+// The pop-up's values as the live page may bring them: emptied at the call, or the company looked
+// at before kept until the answer; the number with the others, before them or after them; a table
+// the answer brings. In the end every value is the asked company's, in its cell.
+void TestReplicaPages::companyPopUpTimings()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, first);
+    QFETCH(QString, meanwhile);
+    QVERIFY(load(QStringLiteral("/fb/web/queryBasicf.do?layout=popup") + query));
+    const QString table = QStringLiteral("document.querySelector('#popBasicCardBody table')");
+    const bool built = query.contains(QLatin1String("buildTable"));
+    QCOMPARE(json(table) == QLatin1String("null"), built);
+    auto value = [this](const QString &id) {
+        return eval(QStringLiteral("(function(){var s=document.querySelector('#%1 > span');return s?s.innerText:null;})()").arg(id)).toString();
+    };
+    const bool prior = query.contains(QLatin1String("prior"));
+    if (!built)
+        QCOMPARE(value(QStringLiteral("cNameM")), prior ? QStringLiteral("\"好運\"國際貿易有限公司") : QString());
+    eval(QStringLiteral("kdbase_showPopBasic('90000015')"));
+    if (prior) { // right after the call: still the company before
+        QCOMPARE(value(QStringLiteral("banNoM")), QStringLiteral("90000022"));
+        QCOMPARE(value(QStringLiteral("cNameM")), QStringLiteral("\"好運\"國際貿易有限公司"));
+    }
+    const QString asked = first == QLatin1String("banNoM") ? QStringLiteral("90000015") : QStringLiteral("範例國際貿易股份有限公司");
+    QVERIFY(waitFor(QStringLiteral("(function(){var s=document.querySelector('#%1 > span');return s&&s.innerText===%2;})()")
+                        .arg(first, jsLiteral(asked))));
+    QCOMPARE(value(QStringLiteral("banNoM")) + QLatin1Char('|') + value(QStringLiteral("cNameM")), meanwhile);
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('kdbase_popBasic').getAttribute('data-state')==='shown'")));
+    const QStringList rows = eval(allRows(table)).toStringList();
+    QCOMPARE(rows.size(), 17 + 1);
+    QCOMPARE(rows.value(0), QStringLiteral("統一編號|90000015"));
+    QCOMPARE(rows.value(3), QStringLiteral("廠商中文名稱|範例國際貿易股份有限公司"));
+    QCOMPARE(rows.value(14), QStringLiteral("電子信箱|trade@sample-intl.example"));
+    QCOMPARE(rows.value(17), QStringLiteral("營業項目|F401010 國際貿易業"));
+    if (built)
+        QCOMPARE(json(table + QStringLiteral(".tBodies[1].rows[").append(QString::number(17 - 8)).append(QStringLiteral("].cells[0].innerText"))),
+                 QStringLiteral("\"營業項目\""));
 }
 
 void TestReplicaPages::statusMenuBringsTheFormLate_data()
