@@ -2,6 +2,8 @@
 // work on them, and a grid row's innerText delivers its cells separated by tabs; the manifest,
 // vessel and company pages give the dialogs' reads the values their samples document.
 
+#include "automation/Scripts.h"
+#include "dialogs/CompanyRules.h"
 #include "tests/support/ReplicaProcess.h"
 
 #include <QApplication>
@@ -98,6 +100,8 @@ private slots:
     void companyRowShapesTakeTheLateValues();
     void companyPopUpTimings_data();
     void companyPopUpTimings();
+    void companyVariantsReadByTheRules_data();
+    void companyVariantsReadByTheRules();
     void statusMenuBringsTheFormLate_data();
     void statusMenuBringsTheFormLate();
     void messageBoxes_data();
@@ -1049,6 +1053,85 @@ void TestReplicaPages::companyPopUpTimings()
     if (built)
         QCOMPARE(json(table + QStringLiteral(".tBodies[1].rows[").append(QString::number(17 - 8)).append(QStringLiteral("].cells[0].innerText"))),
                  QStringLiteral("\"營業項目\""));
+}
+
+void TestReplicaPages::companyVariantsReadByTheRules_data()
+{
+    QTest::addColumn<QString>("page");  // the result page (t1), or the pop-up layout's form page
+    QTest::addColumn<QString>("banNo");
+    QTest::addColumn<int>("verdict");   // what the table shows once the basic data is there
+    const QString t1 = QStringLiteral("/fb/web/queryBasicf.do?lateBasic=1&basicDelay=100&q_BanNo=");
+    const QString popup = QStringLiteral("/fb/web/queryBasicf.do?layout=popup&basicDelay=100");
+    const int values = int(dialogs::company::Verdict::Values);
+    const QString name = QStringLiteral("%E5%BB%A0%E5%95%86%E4%B8%AD%E6%96%87%E5%90%8D%E7%A8%B1"); // 廠商中文名稱
+    const QString mail = QStringLiteral("%E9%9B%BB%E5%AD%90%E4%BF%A1%E7%AE%B1");                  // 電子信箱
+    const QString unknownRow = QStringLiteral("&extraRow=%E5%85%AC%E5%8F%B8%E7%8B%80%E6%85%8B");  // 公司狀態
+    QTest::newRow("t1 as designed") << t1 << "90000015" << values;
+    QTest::newRow("t1, 11 rows") << t1 << "90000011" << values;
+    QTest::newRow("t1, escapes") << t1 << "90000022" << values;
+    QTest::newRow("t1, format characters, an unknown row at the name's place")
+        << t1.left(t1.size() - 9) + QStringLiteral("labelFormat=1") + unknownRow + QStringLiteral("&q_BanNo=") << "90000015" << values;
+    QTest::newRow("t1, swapped cells, a number column") // the label in the third cell: refused
+        << QStringLiteral("/fb/web/queryBasicf.do?numberColumn=1&swapCells=%1&q_BanNo=").arg(name) << "90000015"
+        << int(dialogs::company::Verdict::Refused);
+    QTest::newRow("t1, swapped cells") << QStringLiteral("/fb/web/queryBasicf.do?swapCells=%1&q_BanNo=").arg(name) << "90000022" << values;
+    QTest::newRow("t1, every other shape")
+        << QStringLiteral("/fb/web/queryBasicf.do?numberColumn=1&headerRow=1&twoBodies=1&emptyBody=1&oneCell=%1,%2&q_BanNo=")
+               .arg(name, mail)
+        << "90000022" << values;
+    QTest::newRow("t1 without rows") << t1 << "90000000" << int(dialogs::company::Verdict::NoRows);
+    QTest::newRow("pop-up") << popup << "90000015" << values;
+    QTest::newRow("pop-up, escapes, labels with a blank and 廠商")
+        << popup + QStringLiteral("&labelBlank=1&labelAlt=1") << "90000022" << values;
+    QTest::newRow("pop-up, every shape but the number column")
+        << popup + QStringLiteral("&labelFormat=1&swapCells=%1&oneCell=%2&headerRow=1&twoBodies=1&emptyBody=1")
+                       .arg(name, mail) + unknownRow
+        << "90000011" << values;
+    QTest::newRow("pop-up, a number column, one-cell rows")
+        << popup + QStringLiteral("&numberColumn=1&oneCell=%1").arg(name) << "90000015" << values;
+    QTest::newRow("pop-up holding another company") << popup + QStringLiteral("&prior=90000022") << "90000015" << values;
+    QTest::newRow("pop-up holding another company, the table the call brings")
+        << popup + QStringLiteral("&prior=90000022&buildTable=1") << "90000015" << values;
+}
+
+// Every variant read as the company lookup reads it, with its own script (every body's rows, each
+// cell's text, kind and span) and its rules, in Qt WebEngine: the sample's documented values, and
+// never the company before's or a label as a value.
+void TestReplicaPages::companyVariantsReadByTheRules()
+{
+    namespace company = dialogs::company;
+    QFETCH(QString, page);
+    QFETCH(QString, banNo);
+    QFETCH(int, verdict);
+    const bool popup = page.contains(QLatin1String("layout=popup"));
+    QVERIFY(load(popup ? page : page + banNo));
+    const QString read = automation::scripts::invoke(
+        QStringLiteral("tableRows"),
+        {QStringLiteral("function(){return document.getElementById('t1')||document.querySelector('#popBasicCardBody table');}")});
+    auto judged = [&] {
+        const std::optional<QList<company::Row>> rows = company::rowsOf(json(read));
+        return rows ? company::read(*rows) : company::Reading();
+    };
+    if (page.contains(QLatin1String("prior"))) { // before the call: the company before, where its table is there
+        QCOMPARE(company::judge(judged(), banNo), page.contains(QLatin1String("buildTable")) ? company::Verdict::NoRows
+                                                                                             : company::Verdict::OtherNumber);
+    }
+    eval(QStringLiteral("kdbase_showPopBasic(%1)").arg(jsLiteral(banNo)));
+    if (popup)
+        QVERIFY(waitFor(QStringLiteral("document.getElementById('kdbase_popBasic').getAttribute('data-state')==='shown'")));
+    else if (page.contains(QLatin1String("lateBasic")) && banNo != QLatin1String("90000000"))
+        QVERIFY(waitFor(QStringLiteral("document.querySelector('#t1 .fb-value').innerText!==''")));
+    const company::Reading reading = judged();
+    QCOMPARE(int(company::judge(reading, banNo)), verdict);
+    if (verdict != int(company::Verdict::Values))
+        return;
+    const QJsonObject expected = findSample(samples(QStringLiteral("company")).value(QStringLiteral("samples")).toArray(),
+                                            QStringLiteral("banNo"), banNo)
+                                     .value(QStringLiteral("expected"))
+                                     .toObject();
+    QCOMPARE(reading.values.size(), expected.size());
+    for (const auto &[key, value] : reading.values)
+        QCOMPARE(value, expected.value(key).toString());
 }
 
 void TestReplicaPages::statusMenuBringsTheFormLate_data()
