@@ -14,11 +14,13 @@
 #   "navigate ADDRESS"            navigate PATH (the replica's address less its scheme, host and port)
 #   "navigated ok"                wait navigation; scripts the trace shows while the document loaded
 #                                 ("content" until "navigated") follow it
-#   "script step N TEXT"          step TEXT (a step issued again before it answered is kept once)
-#   "script read [K] TEXT"        read TEXT; the first read after a step, a click, keys or a load
+#   "script STEP NAME: TEXT"      step TEXT (a step issued again before it answered is kept once)
+#   "script read NAME: TEXT"      read TEXT; the first read after a step, a click, keys or a load
 #                                 waits for the page's answer: until TEXT, answered as recorded
-#   "script click TEXT"           click TEXT
-#   "completion ... JSON"         => JSON under the script it answers (answers come in issue order)
+#   "script click: TEXT"          click TEXT
+#   "completion ...: JSON"        => JSON under the script it answers (answers come in issue order);
+#                                 a "dropped" answer (its round was over) is not checked, a "gone"
+#                                 one (its page went) stops the recorder: record again
 #   the user's keys on the page   keys ... (the company's query: Tab Tab Tab Tab Return once its
 #                                 number is filled, as the bench types them)
 # Keys and clicks of the dialog (Alt+X, Alt+S, Alt+G, 確 定) touch no page and leave no action.
