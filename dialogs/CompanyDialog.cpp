@@ -10,16 +10,16 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <algorithm>
-
 namespace dialogs {
 
 namespace {
 
+using company::Verdict;
+
 const QString kReadFailed = QStringLiteral("網頁取值失敗，請重試！");
 // The steps a page of the user's query starts over at.
 const QString kFillNumber = QStringLiteral("fill the number");
-const QString kCountRows = QStringLiteral("count the rows");
+const QString kLookAtResult = QStringLiteral("look at the result");
 // A look at the page that must come back before the dialog goes on (the page's error, for a box).
 constexpr int kLookMs = 2000;
 
@@ -37,71 +37,28 @@ const PageItem popUpValues =
     PageItem::bySelector(QStringLiteral("#popBasicCardBody table"), QStringLiteral("廠商基本資料視窗")).afterQuery();
 // The site's own error ("驗證碼錯誤", "查無資料"), where it shows one.
 const PageItem siteError = PageItem::bySelector(QStringLiteral("div.alert-danger"), QStringLiteral("錯誤訊息")).afterQuery();
-
-// The values table's rows the lookup reads, in the order written, each with its designed position
-// and the labels the sites give it. A label is compared whole, without its blanks (U+3000 and
-// U+00A0 too) and a trailing colon.
-struct ValueRow {
-    const char *key;
-    int row;
-    QStringList labels;
-};
-const QList<ValueRow> valueRows = {
-    {"CName", 3, {QStringLiteral("廠商中文名稱"), QStringLiteral("中文名稱")}},
-    {"EName", 4, {QStringLiteral("廠商英文名稱"), QStringLiteral("英文名稱")}},
-    {"Boss", 7, {QStringLiteral("代表人"), QStringLiteral("負責人")}},
-    {"CAddress", 5, {QStringLiteral("中文營業地址"), QStringLiteral("中文地址"), QStringLiteral("廠商中文地址")}},
-    {"EAddress", 6, {QStringLiteral("英文營業地址"), QStringLiteral("英文地址"), QStringLiteral("廠商英文地址")}},
-    {"TelNo1", 8, {QStringLiteral("電話號碼1"), QStringLiteral("電話1")}},
-    {"TelNo2", 9, {QStringLiteral("電話號碼2"), QStringLiteral("電話2")}},
-    {"FaxNo", 10, {QStringLiteral("傳真號碼"), QStringLiteral("傳真")}},
-    {"EMail", 14, {QStringLiteral("電子信箱"), QStringLiteral("電子郵件")}},
-};
-// The labels of the rows it does not read: no value is ever taken from one of them.
-const QStringList otherRows = {
-    QStringLiteral("統一編號"),   QStringLiteral("登記現況"),     QStringLiteral("核發日期"),   QStringLiteral("原始登記日期"),
-    QStringLiteral("原登記日期"), QStringLiteral("原中文名稱"),   QStringLiteral("廠商原中文名稱"), QStringLiteral("原英文名稱"),
-    QStringLiteral("廠商原英文名稱"), QStringLiteral("網址"),     QStringLiteral("網站"),       QStringLiteral("廠商網址"),
-    QStringLiteral("進口資格"),   QStringLiteral("出口資格"),     QStringLiteral("營業項目"),
-};
 } // namespace page
 
-QString rowCountScript()
-{
-    return js::element(page::basicData)
-        + QStringLiteral(".getElementsByTagName('tbody')[0].getElementsByTagName('tr').length;");
-}
-
-// The values table: t1 where the page has it, else the basic-data pop-up's.
+// The values table: t1 where the page has it, else the basic-data pop-up's, whether the page had it
+// before the basic-data call or the call brought it.
 QString valuesTable()
 {
     return QStringLiteral("function(){return %1||%2;}").arg(js::element(page::basicData), js::element(page::popUpValues));
 }
 
-// Every row of the values table as [label, value].
-QString valuesScript() { return js::invoke(QStringLiteral("labelledRows"), {valuesTable()}); }
-
 // The text of the site's error box where one is shown, else null.
 QString siteErrorScript() { return js::invoke(QStringLiteral("shownText"), {js::finderOfAll(page::siteError)}); }
 
-// What a page without rows to count shows: the result table, the query form, the pop-up's rows
-// where a result is listed, the site's error.
-QString pageShownScript()
+// What the page after the user's query shows: the result table (its bodies and rows), the query
+// form, a result list, the site's error.
+QString resultPageScript()
 {
-    return js::invoke(QStringLiteral("companyPage"), {js::checker(page::basicData), js::checker(page::number),
-                                                      js::checker(page::resultList), js::finder(page::popUpValues),
-                                                      siteErrorScript()});
+    return js::invoke(QStringLiteral("companyPage"), {js::finder(page::basicData), js::checker(page::number),
+                                                      js::checker(page::resultList), siteErrorScript()});
 }
 
-// The basic data has arrived once the values table's first value cell shows a value (what the
-// page shows, nothing of our own).
+// The basic data has begun to arrive (what the page shows, nothing of our own).
 QString valuesShown() { return js::invoke(QStringLiteral("valuesShown"), {valuesTable()}); }
-
-// A cell that is not there reads as nothing, not as the letters of "null" less its ends.
-QString cellValue(const Answer &cell)
-{
-    return cell.isNull() ? QString() : text::unquote(text::trimSpacesAndControls(cell.json));
-}
 
 // A JSON string's text, decoded (for what a person reads: a label, an error); empty for anything else.
 QString decoded(const QString &json)
@@ -109,79 +66,27 @@ QString decoded(const QString &json)
     return QJsonDocument::fromJson((QLatin1Char('[') + json + QLatin1Char(']')).toUtf8()).array().at(0).toString();
 }
 
-// A label as compared: without blanks of any kind and without a trailing colon.
-QString comparable(const QString &label)
+// The reading of a values read's answer (no table: no rows).
+company::Reading readingOf(const Answer &answer)
 {
-    QString out;
-    for (const QChar c : label) {
-        if (!c.isSpace())
-            out += c;
-    }
-    if (out.endsWith(QStringLiteral("：")) || out.endsWith(QLatin1Char(':')))
-        out.chop(1);
-    return out;
+    return company::read(company::rowsOf(answer.json).value_or(QList<company::Row>()));
 }
 
-bool isKnownLabel(const QString &label)
+// Why the values are read again, for the trace.
+QString waitingFor(Verdict verdict, const company::Reading &reading)
 {
-    return page::otherRows.contains(label)
-        || std::any_of(page::valueRows.begin(), page::valueRows.end(),
-                       [&](const page::ValueRow &row) { return row.labels.contains(label); });
+    switch (verdict) {
+    case Verdict::NoRows: return QStringLiteral("no table with rows yet");
+    case Verdict::NoNumber: return QStringLiteral("no number shown yet");
+    case Verdict::OtherNumber: return QStringLiteral("the table shows %1, another company").arg(reading.number);
+    case Verdict::NoName: return QStringLiteral("no Chinese name yet");
+    default: return QStringLiteral("the table is still changing");
+    }
 }
 
 } // namespace
 
-std::optional<QList<CompanyDialog::Row>> CompanyDialog::rowsOf(const QString &json)
-{
-    const std::optional<QStringList> items = text::arrayItems(json);
-    if (!items)
-        return std::nullopt;
-    QList<Row> rows;
-    for (const QString &item : *items) {
-        const std::optional<QHash<QString, QString>> cells = text::objectFields(item);
-        if (!cells || !cells->contains(QStringLiteral("label")) || !cells->contains(QStringLiteral("value")))
-            return std::nullopt;
-        rows.append({decoded(cells->value(QStringLiteral("label"))), Answer::value(cells->value(QStringLiteral("value")))});
-    }
-    return rows;
-}
-
-CompanyDialog::Reading CompanyDialog::readByLabel(const QList<Row> &rows)
-{
-    QStringList labels;
-    for (const Row &row : rows)
-        labels << comparable(row.label);
-    Reading reading;
-    QStringList missing;
-    for (const page::ValueRow &field : page::valueRows) {
-        const auto isOwn = [&](const QString &label) { return field.labels.contains(label); };
-        const auto own = std::find_if(labels.cbegin(), labels.cend(), isOwn);
-        const auto ownRows = std::count_if(labels.cbegin(), labels.cend(), isOwn);
-        const QString named = QStringLiteral("%1 的欄位（%2）").arg(QLatin1String(field.key), field.labels.join(QStringLiteral("／")));
-        QString value;
-        if (ownRows > 1) {
-            // Which of them holds its value the page does not say.
-            missing << QStringLiteral("有 %1 列是 %2，無法判斷").arg(ownRows).arg(named);
-        } else if (own != labels.cend()) {
-            value = cellValue(rows.at(own - labels.cbegin()).value);
-        } else if (field.row < rows.size()) {
-            // No row of its own: its designed position, unless a row the lookup knows stands there.
-            if (isKnownLabel(labels.at(field.row)))
-                missing << QStringLiteral("找不到 %1").arg(named);
-            else
-                value = cellValue(rows.at(field.row).value);
-        } // beyond the table's end: empty, as designed
-        reading.values.append({QLatin1String(field.key), value});
-    }
-    if (!missing.isEmpty()) {
-        QStringList shown;
-        for (const Row &row : rows)
-            shown << (row.label.simplified().isEmpty() ? QStringLiteral("（空白）") : row.label.simplified());
-        reading.problem = QStringLiteral("查詢結果的欄位與預期不符，未存檔：\n%1\n頁面上的欄位：%2")
-                              .arg(missing.join(QLatin1Char('\n')), shown.join(QStringLiteral("、")));
-    }
-    return reading;
-}
+QString CompanyDialog::valuesRead() { return js::invoke(QStringLiteral("tableRows"), {valuesTable()}); }
 
 Lookup CompanyDialog::lookup()
 {
@@ -227,9 +132,11 @@ CompanyDialog::CompanyDialog(automation::Browser *browser, const LookupContext &
     m_okBtn = addButton(Side::Right, QStringLiteral("OkBtn"), QStringLiteral("確 定"), QSize(80, 25));
     QPushButton *cancelBtn = addButton(Side::Right, QStringLiteral("CancelBtn"), QStringLiteral("取 消"), QSize(80, 25));
     m_okBtn->setEnabled(false);
-    // Says so when the page the user's query brought shows neither a result nor the form.
-    m_pageNote = new QLabel(QStringLiteral("此頁沒有查詢結果，請在網頁上重新查詢。"));
+    // Says what the page shows where it gives no values to confirm.
+    m_pageNote = new QLabel;
     m_pageNote->setObjectName(QStringLiteral("PageNote"));
+    // A note never widens the window: at its narrowest it is cut short, its tip holding it whole.
+    m_pageNote->setMinimumWidth(1);
     m_pageNote->hide();
     addBottomWidget(Side::Left, m_pageNote);
     connectGuarded(m_okBtn, &QPushButton::clicked, &CompanyDialog::confirm);
@@ -237,14 +144,14 @@ CompanyDialog::CompanyDialog(automation::Browser *browser, const LookupContext &
     connectGuarded(m_readAgainTimer, &automation::StepTimer::timeout, &CompanyDialog::readCells);
 
     // The first two run at every completed navigation (the user starts the query in the page);
-    // the other two at the timer's ticks, which the row count starts.
+    // the other two at the timer's ticks, which the look at the result page starts.
     steps().setSteps({
         {.name = kFillNumber,
          .script = [this] { return js::setValue(page::number, m_number); },
          .trigger = Step::Trigger::Navigation},
-        {.name = kCountRows,
-         .script = [] { return rowCountScript(); },
-         .answered = [this](const Answer &count) { takeRowCount(count); },
+        {.name = kLookAtResult,
+         .script = [] { return resultPageScript(); },
+         .answered = [this](const Answer &shown) { takeResultPage(shown); },
          .trigger = Step::Trigger::Navigation},
         {.name = QStringLiteral("open the basic data"),
          .script = [this] { return js::call(page::showBasicData, m_number); }},
@@ -268,119 +175,126 @@ void CompanyDialog::firstShown() { navigateTo(pages().constFirst()); }
 void CompanyDialog::navigationCompleted(bool /*success*/)
 {
     // A new page while the values are read: that reading is over (its reads went to the old page);
-    // the new page is counted.
+    // the new page is looked at. One while 確 定's read was out: nothing is written from the old one.
     if (m_readingSince) {
         m_readingSince.reset();
         m_readAgainTimer->setEnabled(false);
-        steps().setCounter(kCountRows);
+        steps().setCounter(kLookAtResult);
     }
+    m_confirming = false;
     steps().navigated();
 }
 
-void CompanyDialog::takeRowCount(const Answer &count)
+void CompanyDialog::takeResultPage(const Answer &shown)
 {
-    // No table to count: a page without a result (the form back, say), or the result as a list
-    // with the values in the pop-up, told apart by a look at it.
-    if (count.isNull()) {
-        page().read(QStringLiteral("page shown"), pageShownScript(), [this](const Answer &shown) { takePageShown(shown); });
+    const std::optional<QHash<QString, QString>> found = text::objectFields(shown.json);
+    if (shown.isNull() || !found) {
+        // The page went while it was looked at: look at the one shown now.
+        steps().startOver(kLookAtResult);
         return;
     }
-    const std::optional<int> rows = text::parseWholeNumber(count.json);
-    if (!rows) {
-        readFailed();
-        return;
-    }
-    takeCount(*rows);
-}
-
-void CompanyDialog::takeCount(int rows)
-{
-    m_rowCount = rows;
-    m_pageNote->hide();
-    steps().timer().setEnabled(true);
-}
-
-void CompanyDialog::takePageShown(const Answer &shown)
-{
-    const QJsonObject found = QJsonDocument::fromJson(shown.json.toUtf8()).object();
-    if (shown.isGone() || found.isEmpty()) {
-        // The page went while it was looked at: count the one shown now.
-        steps().startOver(kCountRows);
-        return;
-    }
-    const QString siteError = found.value(QStringLiteral("siteError")).toString();
-    if (found.value(QStringLiteral("resultTable")).toBool()) {
-        // A result table whose rows cannot be counted: the page's values cannot be read.
+    const QString siteError = decoded(found->value(QStringLiteral("siteError")));
+    const bool resultTable = found->value(QStringLiteral("resultTable")) == QLatin1String("true");
+    m_emptyResultTable = resultTable && found->value(QStringLiteral("rows")) == QLatin1String("0");
+    if (resultTable && found->value(QStringLiteral("bodies")) == QLatin1String("0")) {
+        // A result table without a body: the page's values cannot be read.
         failWith(siteError);
         return;
     }
-    if (const QJsonValue listRows = found.value(QStringLiteral("listRows")); listRows.isDouble()) {
-        // The result as a list: the values come into the pop-up's table, counted here.
-        trace(QStringLiteral("page"), QStringLiteral("a result list: the basic-data pop-up's table is counted and read"));
-        takeCount(listRows.toInt());
+    if (resultTable || found->value(QStringLiteral("list")) == QLatin1String("true")) {
+        // The values are in the result table, or, where the page lists its result, come into the
+        // pop-up's table, which the basic-data call may bring: read once it has been called.
+        trace(QStringLiteral("page"), resultTable ? QStringLiteral("the result table: %1 rows").arg(found->value(QStringLiteral("rows")))
+                                                    : QStringLiteral("a result list: the basic-data pop-up's table is read"));
+        note(QString());
+        steps().timer().setEnabled(true);
         return;
     }
-    // No result: not a failed read. Where the form is back (a wrong picture code, or the site's
-    // "查無資料" above its form) the number goes in again and the user's next query is waited for;
-    // any other page waits for the next one.
-    const bool formBack = found.value(QStringLiteral("form")).toBool();
+    // No result: not a failed read, but said. Where the form is back (a wrong picture code, the
+    // site's "查無資料", or nothing at all) the number goes in again and the user's next query is
+    // waited for; any other page waits for the next one.
+    const bool formBack = found->value(QStringLiteral("form")) == QLatin1String("true");
     trace(QStringLiteral("page"), (formBack ? QStringLiteral("the query form again, no result") : QStringLiteral("no result"))
                                       + (siteError.isEmpty() ? QString() : QStringLiteral(": ") + siteError));
-    m_pageNote->setVisible(!formBack);
+    if (!siteError.isEmpty())
+        note(QStringLiteral("網頁顯示「%1」，請在網頁上重新查詢。").arg(siteError));
+    else if (formBack)
+        note(QStringLiteral("查詢後的網頁沒有查詢結果，只有查詢表單，請在網頁上重新查詢。"));
+    else
+        note(QStringLiteral("此頁沒有查詢結果，請在網頁上重新查詢。"));
     if (formBack)
         steps().startOver(kFillNumber);
     else
-        steps().setCounter(kCountRows);
+        steps().setCounter(kLookAtResult);
 }
 
 void CompanyDialog::readValues()
 {
-    // Only a complete reading of the page shown now may be confirmed.
+    // Only a reading of the page shown now may be confirmed.
     m_okBtn->setEnabled(false);
-    if (m_rowCount <= 0)
-        return;
     m_readingSince = context().clock();
+    m_settling.reset();
     readCells();
 }
 
 void CompanyDialog::readCells()
 {
     m_readAgainTimer->setEnabled(false);
-    page().read(QStringLiteral("values"), valuesScript(), [this](const Answer &rows) { takeRows(rows); });
+    page().read(QStringLiteral("values"), valuesRead(), [this](const Answer &rows) { takeValues(rows); });
 }
 
-void CompanyDialog::takeRows(const Answer &answer)
+void CompanyDialog::takeValues(const Answer &answer)
 {
-    // A new page is coming: its navigation counts it.
-    if (answer.isGone())
+    // A new page is coming: its navigation looks at it.
+    if (answer.isGone() || !m_readingSince)
         return;
-    const std::optional<QList<Row>> rows = rowsOf(answer.json);
-    if (!rows || rows->isEmpty() || cellValue(rows->first().value).isEmpty()) {
-        // The values may come later than the page: read again, at most every 100 ms, for a while.
-        if (context().clock() - *m_readingSince < scaled(kReadAgainForMs)) {
-            trace(QStringLiteral("retry"), QStringLiteral("the first value was empty: the cells are read again"));
-            m_readAgainTimer->setEnabled(true);
-            return;
-        }
-        readFailed();
-        return;
-    }
-    m_readingSince.reset();
-    // Each key from the row whose label is its own: a site that adds or moves a row must not put
-    // a value under another key.
-    const Reading reading = readByLabel(*rows);
-    if (!reading.problem.isEmpty()) {
-        trace(QStringLiteral("labels"), reading.problem);
-        showFailure(reading.problem);
-        // No earlier run's result code may stand for this one.
-        cancel();
+    const qint64 now = context().clock();
+    const company::Reading reading = readingOf(answer);
+    const Verdict verdict = company::judge(reading, m_number);
+    // What the table shows is taken once two reads apart agree: values that arrive one after
+    // another, or a pop-up that still shows the company before, are not an answer.
+    const bool settled = m_settling.settledWith(answer.json, now);
+    if (settled && verdict == Verdict::Refused) {
+        m_readingSince.reset();
+        trace(QStringLiteral("labels"), company::refusal(reading));
+        refuse(company::refusal(reading));
         return;
     }
-    m_values = reading.values;
-    trace(QStringLiteral("values"), QStringLiteral("%1 cells read, 確 定 enabled").arg(rows->size()));
-    m_okBtn->setEnabled(true);
-    // A further query starts over; this round's steps can no longer move the counter.
-    steps().setCounter(kFillNumber);
+    if (settled && verdict == Verdict::Values) {
+        m_readingSince.reset();
+        m_values = reading.values;
+        trace(QStringLiteral("values"), QStringLiteral("%1 rows read, 確 定 enabled").arg(reading.rows));
+        m_okBtn->setEnabled(true);
+        // A further query starts over; this round's steps can no longer move the counter.
+        steps().setCounter(kFillNumber);
+        return;
+    }
+    if (now - *m_readingSince >= scaled(kReadAgainForMs)) {
+        m_readingSince.reset();
+        endReading(settled ? verdict : Verdict::Refused, reading);
+        return;
+    }
+    // The values may come later than the page, or still be the company's before: read again.
+    if (verdict != Verdict::Values)
+        trace(QStringLiteral("retry"), waitingFor(verdict, reading) + QStringLiteral(": the table is read again"));
+    m_readAgainTimer->setEnabled(true);
+}
+
+void CompanyDialog::endReading(Verdict verdict, const company::Reading &reading)
+{
+    trace(QStringLiteral("page"), waitingFor(verdict, reading) + QStringLiteral(" after the read-again time"));
+    if (verdict == Verdict::OtherNumber) {
+        // Another company's values under the asked number: never.
+        refuse(company::otherCompany(m_number, reading.number));
+        return;
+    }
+    if (verdict == Verdict::NoRows && m_emptyResultTable) {
+        // The result table has nothing in it: the page's answer, for the user to see.
+        note(QStringLiteral("查詢結果的表格沒有任何資料，請確認統一編號後重新查詢。"));
+        steps().setCounter(kFillNumber);
+        return;
+    }
+    readFailed();
 }
 
 void CompanyDialog::readFailed()
@@ -396,13 +310,48 @@ void CompanyDialog::failWith(const QString &siteError)
     done(2);
 }
 
+void CompanyDialog::refuse(const QString &box)
+{
+    showFailure(box);
+    // No earlier run's result code may stand for this one.
+    cancel();
+}
+
 void CompanyDialog::confirm()
 {
-    exchange::PairList pairs;
-    for (const auto &[key, value] : std::as_const(m_values))
-        pairs.append({key, text::trimSpacesAndControls(value)});
-    pairs.append({QStringLiteral("ModalResult"), QStringLiteral("1")});
-    closeWith(1, pairs);
+    if (m_confirming)
+        return;
+    // What is written is what the page shows now: read once more.
+    m_confirming = true;
+    m_okBtn->setEnabled(false);
+    page().read(QStringLiteral("at 確 定"), valuesRead(), [this](const Answer &rows) { takeConfirmRead(rows); });
+}
+
+void CompanyDialog::takeConfirmRead(const Answer &answer)
+{
+    if (answer.isGone() || !m_confirming)
+        return; // a new page: its navigation looks at it
+    m_confirming = false;
+    const company::Reading reading = readingOf(answer);
+    if (company::judge(reading, m_number) == Verdict::Values && reading.values == m_values) {
+        exchange::PairList pairs = m_values;
+        pairs.append({QStringLiteral("ModalResult"), QStringLiteral("1")});
+        closeWith(1, pairs);
+        return;
+    }
+    // The page shows something else now: read it again until it holds still, then confirm again.
+    trace(QStringLiteral("changed"), QStringLiteral("at 確 定 the table shows other than it did: read again"));
+    note(QStringLiteral("按「確 定」時網頁上的資料已變動，已重新讀取，請再按「確 定」。"));
+    readValues();
+}
+
+void CompanyDialog::note(const QString &text)
+{
+    m_pageNote->setText(text);
+    m_pageNote->setToolTip(text);
+    m_pageNote->setVisible(!text.isEmpty());
+    if (!text.isEmpty())
+        trace(QStringLiteral("note"), text);
 }
 
 } // namespace dialogs

@@ -1,12 +1,15 @@
 #pragma once
 // The domestic company lookup: fills the unified business number into the trade bureau's
-// basic-data query page and leaves the query to the user. Once the result page has loaded it counts
-// the rows of the values table (the result table, or where the page lists its result, the table of
-// its basic-data pop-up), opens the page's basic-data view for the number, reads every row's label
-// with its value and offers "確 定", which writes the names, addresses and contacts back, each
-// from the row whose label is its own.
+// basic-data query page and leaves the query to the user. Once the result page has loaded it looks
+// at what the page shows (the result table, or a list with the values in the basic-data pop-up,
+// or the form again), opens the page's basic-data view for the number and reads every row of the
+// values table until it shows the asked company and holds still; then "確 定" is offered, which
+// reads the table once more and writes the names, addresses and contacts back, each from the row
+// whose label is its own. What it cannot read it says: a note, or a box.
 
 #include "automation/PageFacts.h"
+#include "automation/Settling.h"
+#include "dialogs/CompanyRules.h"
 #include "dialogs/Lookup.h"
 #include "dialogs/LookupDialog.h"
 
@@ -20,9 +23,9 @@ namespace dialogs {
 class CompanyDialog : public LookupDialog {
     Q_OBJECT
 public:
-    static constexpr int kReadWait = 600; // before the cell reads, scaled
-    // Values still empty after that wait are read again, no more often than this, ...
-    static constexpr int kReadAgainMs = 100;
+    static constexpr int kReadWait = 600; // before the first read of the values, scaled
+    // The values are read again this often until they show the asked company and hold still, ...
+    static constexpr int kReadAgainMs = automation::Settling::kApartMs;
     // ... until this has passed since the first read, scaled.
     static constexpr int kReadAgainForMs = 10000;
 
@@ -33,24 +36,9 @@ public:
     static QList<automation::PageFacts> pages();
     // The window's outer size on a screen of that size: the company window has its own bands.
     static QSize windowSizeFor(const QSize &screen);
-
-    // One row of the values table: its label and its value's answer (JSON text as delivered).
-    struct Row {
-        QString label;
-        Answer value;
-    };
-    // The rows of a values read ([[label, value], ...]); nothing when the answer is not that.
-    static std::optional<QList<Row>> rowsOf(const QString &json);
-    // The written keys, in the order written, each from the row whose label is its own; a key
-    // whose label is in no row from its designed position when no other row's label stands there,
-    // empty beyond the table's end. problem names the keys that could not be placed (no row of
-    // their own and a known row at their position, or more than one row of their own), with the
-    // labels found, and is empty when every key was.
-    struct Reading {
-        exchange::PairList values;
-        QString problem;
-    };
-    static Reading readByLabel(const QList<Row> &rows);
+    // The read of the values table (t1 where the page has it, else the basic-data pop-up's): every
+    // row of every body, each cell's text, kind and span, as company::rowsOf takes them.
+    static QString valuesRead();
 
 private:
     void setUp() override;
@@ -58,25 +46,34 @@ private:
     void navigationCompleted(bool success) override;
     QSize windowSize(const QSize &screen) const override { return windowSizeFor(screen); }
 
-    void takeRowCount(const Answer &count);
-    void takeCount(int rows);
-    void takePageShown(const Answer &shown);
+    void takeResultPage(const Answer &shown);
     void readValues();
     void readCells();
-    void takeRows(const Answer &rows);
+    void takeValues(const Answer &rows);
+    // The read-again time is over and the table never showed the asked company's values.
+    void endReading(company::Verdict verdict, const company::Reading &reading);
     // The values cannot be read: the site's own error where it shows one, else ours; nothing written.
     void readFailed();
     void failWith(const QString &siteError);
+    void refuse(const QString &box);
     void confirm();
+    void takeConfirmRead(const Answer &rows);
+    // A line on the dialog about what the page shows; empty: none.
+    void note(const QString &text);
 
     automation::StepTimer *m_readAgainTimer;
     QPushButton *m_okBtn;
     QLabel *m_pageNote;
 
     QString m_number; // the unified business number looked up
-    int m_rowCount = 0; // rows of the values table
-    // While the values are read: when the first reading began, for how long they may still come.
+    // The result table showed no rows when the page was looked at: a reading without rows is that
+    // page's answer, said in a note, not a failed read.
+    bool m_emptyResultTable = false;
+    // While the values are read: when the first read began, for how long they may still come, and
+    // whether two reads apart agree.
     std::optional<qint64> m_readingSince;
+    automation::Settling m_settling;
+    bool m_confirming = false; // 確 定's read of the values is out
     exchange::PairList m_values; // the last complete reading, by key, in the order written
 };
 

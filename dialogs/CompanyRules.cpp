@@ -158,11 +158,12 @@ std::optional<QList<Row>> rowsOf(const QString &json)
             return std::nullopt;
         Row row;
         for (const QString &c : *cells) {
-            const std::optional<QStringList> parts = text::arrayItems(c);
-            if (!parts || parts->size() != 3)
+            const std::optional<QHash<QString, QString>> fields = text::objectFields(c);
+            if (!fields || !fields->contains(QStringLiteral("text")))
                 return std::nullopt;
-            const std::optional<int> columns = text::parseWholeNumber(parts->at(2));
-            row.append({parts->at(0), parts->at(1) == QLatin1String("true"), columns && *columns > 0 ? *columns : 1});
+            const std::optional<int> columns = text::parseWholeNumber(fields->value(QStringLiteral("columns")));
+            row.append({fields->value(QStringLiteral("text")), fields->value(QStringLiteral("header")) == QLatin1String("true"),
+                        columns && *columns > 0 ? *columns : 1});
         }
         rows.append(row);
     }
@@ -219,7 +220,9 @@ Reading read(const QList<Row> &rows)
             const bool isOwn = labels::isOneOf(r.label, own);
             if (r.kind == RowRead::Kind::Mixed
                 && std::any_of(r.known.begin(), r.known.end(), [&](const QString &k) { return labels::isOneOf(k, own); }))
-                return {std::nullopt, QStringLiteral("第 %1 列同時有 %2，無法判斷 %3").arg(i + 1).arg(r.known.join(QStringLiteral("、")), named)};
+                return {std::nullopt, r.known.size() > 1
+                                          ? QStringLiteral("第 %1 列同時有 %2 兩個欄位名稱，無法判斷 %3").arg(i + 1).arg(r.known.join(QStringLiteral("、")), named)
+                                          : QStringLiteral("第 %1 列的欄位名稱 %2 不在第一或第二格，無法判斷 %3").arg(i + 1).arg(r.known.first(), named)};
             if (r.kind == RowRead::Kind::Labelled && isOwn)
                 rowsOwn << int(i);
         }

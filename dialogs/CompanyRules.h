@@ -21,8 +21,8 @@ struct Cell {
 };
 using Row = QList<Cell>;
 
-// The rows of a values read ([[[text, th, columns], ...], ...], every body of the table in order);
-// nothing when the answer is not that (no table: null).
+// The rows of a values read ([[{text, header, columns}, ...], ...], every body of the table in
+// order); nothing when the answer is not that (no table: null).
 std::optional<QList<Row>> rowsOf(const QString &json);
 
 // What the rows of the table give: each written key's value, the number the table shows, what

@@ -1,9 +1,9 @@
-// What a page shows that has no result table to count: {resultTable: whether the result table is
-// there, form: whether the query form is, listRows: the rows of the pop-up's values table where
-// the page lists a result (else null), siteError: the page's own error (else null)}.
-// resultTable, form, list: functions that tell whether each is there; valuesTable: a function that
-// finds the pop-up's table; error: the error's text, or null.
-(function (resultTable, form, list, valuesTable, error) {
+// What the page after the user's query shows: {resultTable: whether the result table is there,
+// bodies: its bodies, rows: its rows in every body (both null without it), form: whether the query
+// form is there, list: whether the page lists a result, siteError: the page's own error (else null)}.
+// resultTable: a function that finds it; form, list: functions that tell whether each is there;
+// error: the error's text, or null.
+(function (resultTable, form, list, error) {
     function there(check) {
         try {
             return !!check();
@@ -11,11 +11,14 @@
             return false;
         }
     }
-    var rows = null;
-    if (there(list)) {
-        var t = valuesTable();
-        var b = t && t.getElementsByTagName('tbody')[0];
-        rows = b ? b.getElementsByTagName('tr').length : null;
+    var t = null;
+    try {
+        t = resultTable();
+    } catch (e) {
     }
-    return {resultTable: there(resultTable), form: there(form), listRows: rows, siteError: error};
+    var rows = 0;
+    for (var b = 0; t && b < t.tBodies.length; ++b)
+        rows += t.tBodies[b].rows.length;
+    return {resultTable: !!t, bodies: t ? t.tBodies.length : null, rows: t ? rows : null, form: there(form),
+            list: there(list), siteError: error};
 })

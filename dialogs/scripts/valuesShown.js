@@ -1,8 +1,14 @@
-// The values have arrived once the table's first value cell (the second cell of its first row)
-// shows one. table: a function that finds it.
+// The values have begun to arrive once the table's first row of two cells or more (in any of its
+// bodies) shows text in its last cell. table: a function that finds it.
 (function (table) {
     var t = table();
-    var b = t && t.querySelector('tbody');
-    var r = b && b.rows[0];
-    return !!r && r.cells.length > 1 && r.cells[1].innerText.trim() !== '';
+    for (var b = 0; t && b < t.tBodies.length; ++b) {
+        var rows = t.tBodies[b].rows;
+        for (var i = 0; i < rows.length; ++i) {
+            var c = rows[i].cells;
+            if (c.length > 1)
+                return c[c.length - 1].innerText.trim() !== '';
+        }
+    }
+    return false;
 })

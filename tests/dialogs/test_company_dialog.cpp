@@ -1,7 +1,9 @@
 // The company dialog driven through the fake browser: navigation completions fill the number and
-// count the result rows, the timer opens the basic-data view and reads every row's label with its
-// value, "確 定" writes the nine fields each from the row whose label is its own; the table of label
-// cases, the pop-up layout, a repeated query, the read failures and the ways out.
+// look at the result page, the timer opens the basic-data view and reads every row of the values
+// table until it shows the asked company and holds still (two reads apart agree), "確 定" reads it
+// once more and writes the nine fields each from the row whose label is its own; the table of
+// label and row cases, the pop-up layout, another company's number, what is said where nothing
+// can be confirmed, a repeated query, the read failures and the ways out.
 
 #include "chrome/Sizing.h"
 #include "dialogs/CompanyDialog.h"
@@ -9,6 +11,9 @@
 #include "tests/support/ExchangeBytes.h"
 
 #include <QFrame>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -23,35 +28,45 @@ using dialogs::CompanyDialog;
 namespace {
 
 const QString kPage = QStringLiteral("http://127.0.0.1:1/fb/web/queryBasicf.do");
-const QString kRowCount =
-    QStringLiteral("document.getElementById('t1').getElementsByTagName('tbody')[0].getElementsByTagName('tr').length;");
 const QString kReadFailed = QStringLiteral("E:網頁取值失敗，請重試！");
-// The look at a page that showed no rows to count: the result table, the form, the result list
-// with the pop-up's table, the site's error box.
-bool isPageLook(const QString &script)
+const QString kCall = QStringLiteral("kdbase_showPopBasic('90000015');");
+
+// The look at the page after the user's query: the result table (its bodies and rows), the form,
+// the result list, the site's error box.
+bool isResultLook(const QString &script)
 {
-    return script.contains(QLatin1String("!!document.getElementById('t1')"))
-        && script.contains(QLatin1String("!!document.getElementById('q_BanNo')"))
-        && script.contains(QLatin1String("!!document.getElementById('listContainer')"))
-        && script.contains(QLatin1String("document.querySelector('#popBasicCardBody table')"))
+    return script.contains(QLatin1String("function(){return document.getElementById('t1');}"))
+        && script.contains(QLatin1String("tBodies"))
+        && script.contains(QLatin1String("function(){return !!document.getElementById('q_BanNo');}"))
+        && script.contains(QLatin1String("function(){return !!document.getElementById('listContainer');}"))
         && script.contains(QLatin1String("document.querySelectorAll('div.alert-danger')"));
 }
 
-// The one read of the values table (t1, else the pop-up's table), every row as [label, value].
-bool isValuesRead(const QString &script)
+// The one read of the values table (t1, else the pop-up's table): every body's rows, every cell.
+bool isValuesRead(const QString &script) { return script == CompanyDialog::valuesRead(); }
+
+QString resultPage(bool table, int bodies, int rows, bool form, bool list, const QString &siteError = QString())
 {
-    return script.contains(QLatin1String(
-               "function(){return document.getElementById('t1')||document.querySelector('#popBasicCardBody table');}"))
-        && script.contains(QLatin1String(".rows[i].cells")) && script.contains(QLatin1String("c[1].innerText"));
+    QJsonObject o{{QStringLiteral("resultTable"), table},
+                  {QStringLiteral("bodies"), table ? QJsonValue(bodies) : QJsonValue()},
+                  {QStringLiteral("rows"), table ? QJsonValue(rows) : QJsonValue()},
+                  {QStringLiteral("form"), form},
+                  {QStringLiteral("list"), list},
+                  {QStringLiteral("siteError"), siteError.isEmpty() ? QJsonValue() : QJsonValue(siteError)}};
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
+// The designed result page: the form and t1 with that many rows in one body.
+QString t1Page(int rows = 15) { return resultPage(true, 1, rows, true, false); }
+// The page as the site shows it today: the form and a result list.
+const QString kListPage = resultPage(false, 0, 0, true, true);
 
 const QList<QByteArray> kWrittenKeys = {"CName", "EName", "Boss", "CAddress", "EAddress", "TelNo1",
                                         "TelNo2", "FaxNo", "EMail", "ModalResult"};
-
+const QStringList kKeys = {"CName", "EName", "Boss", "CAddress", "EAddress", "TelNo1", "TelNo2", "FaxNo", "EMail"};
 
 QString fill(const QString &literal) { return QStringLiteral("document.getElementById('q_BanNo').value=%1;").arg(literal); }
 
-// Second cells of t1 as a script receives them (JSON string less its quotes).
+// Values of t1 as a script delivers them (the text of each JSON string: escapes standing).
 const QStringList kCompany15 = {
     "90000015", "核准設立", "2015/06/01", "範例國際貿易股份有限公司", "SAMPLE INTERNATIONAL TRADING CO., LTD.",
     "臺北市中正區重慶南路一段 122 號", "No. 122, Sec. 1, Chongqing S. Rd., Zhongzheng Dist., Taipei City", "林大同",
@@ -65,30 +80,53 @@ const QStringList kCompany22 = {
     "臺北市大安區忠孝東路四段 1 號\\n3 樓之 1", "3F.-1, No. 1, Sec. 4, Zhongxiao E. Rd.,\\nDa'an Dist., Taipei City",
     "王\\\"小明\\\"", "02-2700-0001 #12", "0912-345-678", "02-2700-0002", "有", "無", "2021/02/03",
     "info@lucky-good.example"};
-
-QString json(const QString &readBack) { return QLatin1Char('"') + readBack + QLatin1Char('"'); }
+const QList<int> kDesigned{3, 4, 7, 5, 6, 8, 9, 10, 14};
 
 // The labels of t1's rows on the page as designed.
 const QStringList kT1Labels = {"統一編號",   "登記現況",   "核發日期", "廠商中文名稱", "廠商英文名稱",
                                "中文營業地址", "英文營業地址", "代表人",   "電話號碼1",   "電話號碼2",
                                "傳真號碼",   "進口資格",   "出口資格", "原登記日期",   "電子信箱"};
 
-// A values read's answer: each row's label with its value's JSON as the page gives it.
-QString rowsAnswer(const QStringList &labels, const QStringList &valueJson)
+QString json(const QString &readBack) { return QLatin1Char('"') + readBack + QLatin1Char('"'); }
+
+// A cell of a values read: its text's JSON as the page gives it.
+QString cell(const QString &textJson, bool header = false, int columns = 1)
+{
+    return QStringLiteral("{\"columns\":%1,\"header\":%2,\"text\":%3}")
+        .arg(columns)
+        .arg(header ? QStringLiteral("true") : QStringLiteral("false"), textJson);
+}
+// A values read's answer from rows written as their cells joined by " | ": "text" a td, "th:text"
+// a th, "*2:text" a td across two columns (texts as a script delivers them, escapes standing).
+QString rowsAnswer(const QStringList &rows)
+{
+    QStringList out;
+    for (const QString &r : rows) {
+        QStringList cells;
+        for (QString c : r.split(QStringLiteral(" | "))) {
+            const bool header = c.startsWith(QLatin1String("th:"));
+            if (header)
+                c = c.mid(3);
+            int columns = 1;
+            if (c.startsWith(QLatin1Char('*'))) {
+                columns = c.mid(1, c.indexOf(QLatin1Char(':')) - 1).toInt();
+                c = c.mid(c.indexOf(QLatin1Char(':')) + 1);
+            }
+            cells << cell(json(c), header, columns);
+        }
+        out << QLatin1Char('[') + cells.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    return QLatin1Char('[') + out.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+// t1's rows: each label with its value.
+QStringList labelled(const QStringList &labels, const QStringList &values)
 {
     QStringList rows;
-    for (int i = 0; i < valueJson.size(); ++i)
-        rows << QStringLiteral("{\"label\":\"%1\",\"value\":%2}").arg(labels.value(i), valueJson.at(i));
-    return QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']');
+    for (int i = 0; i < values.size(); ++i)
+        rows << labels.value(i) + QStringLiteral(" | ") + values.at(i);
+    return rows;
 }
-// ... with the values as a script receives them (JSON strings less their quotes).
-QString rowsOfValues(const QStringList &labels, const QStringList &values)
-{
-    QStringList quoted;
-    for (const QString &value : values)
-        quoted << json(value);
-    return rowsAnswer(labels, quoted);
-}
+QString t1Answer(const QStringList &values) { return rowsAnswer(labelled(kT1Labels, values)); }
 
 // The caller's file: other sections, comments, a stray line, an earlier result and keys of ours in
 // another order; all of it but our ten keys must stay byte for byte.
@@ -111,6 +149,8 @@ class TestCompanyDialog : public DialogTest {
 
     static QPushButton *okBtn(const QObject *dlg) { return DialogFixture::control<QPushButton>(dlg, QStringLiteral("OkBtn")); }
     static QPushButton *cancelBtn(const QObject *dlg) { return DialogFixture::control<QPushButton>(dlg, QStringLiteral("CancelBtn")); }
+    static QLabel *note(const QObject *dlg) { return DialogFixture::control<QLabel>(dlg, QStringLiteral("PageNote")); }
+    static QString noteShown(const QWidget *dlg) { return note(dlg)->isVisibleTo(dlg) ? note(dlg)->text() : QString(); }
     static automation::StepTimer *timer(const QObject *dlg) { return DialogFixture::timer(dlg, QStringLiteral("CheckResultTimer")); }
     static void tick(const QObject *dlg) { DialogFixture::tick(dlg, QStringLiteral("CheckResultTimer")); }
     static automation::StepTimer *readAgainTimer(const QObject *dlg) { return DialogFixture::timer(dlg, QStringLiteral("ReadAgainTimer")); }
@@ -125,33 +165,75 @@ class TestCompanyDialog : public DialogTest {
         return dlg;
     }
 
-    // The page loads and is filled; the user's query leads to the result page, whose rows are counted.
-    void reachCount(const QString &countJson)
+    // The page loads and is filled; the user's query leads to the result page, which is looked at.
+    void reachResult(const QString &shown)
     {
         m_browser->finishNavigation();
         m_browser->complete(QStringLiteral("\"90000015\"")); // a value-setting script yields its value
         m_browser->finishNavigation();
-        QCOMPARE(m_browser->pending(), QStringList{kRowCount});
-        m_browser->complete(countJson);
+        QCOMPARE(m_browser->pending().size(), 1);
+        QVERIFY2(isResultLook(m_browser->pending().first()), qPrintable(m_browser->pending().first()));
+        m_browser->complete(shown);
     }
 
-    // The two timer steps: the basic-data view, then the cell reads.
+    // The two timer steps: the basic-data view, then the first read of the values.
     void callAndRead(CompanyDialog *dlg)
     {
         tick(dlg);
+        QCOMPARE(m_browser->pending(), QStringList{kCall});
         m_browser->complete();
         tick(dlg);
     }
 
-    // The values read answered: t1's rows with these values.
-    void answer(const QStringList &cells)
+    // The result page with t1, the call, and the first read out.
+    void reachValues(CompanyDialog *dlg, const QString &shown = t1Page())
     {
+        reachResult(shown);
+        callAndRead(dlg);
+    }
+
+    // The values read out is answered; true when the dialog reads again (100 ms later, on the
+    // clock) and that read is out.
+    bool answerRead(CompanyDialog *dlg, const QString &rows)
+    {
+        if (m_browser->pending().size() != 1 || !isValuesRead(m_browser->pending().first()))
+            qFatal("no values read out: %s", qPrintable(m_browser->pending().join(QLatin1Char('\n'))));
+        m_browser->complete(rows);
+        if (!readAgainTimer(dlg)->isTicking())
+            return false;
+        if (!m_browser->pending().isEmpty())
+            qFatal("a read before the 100 ms are up");
+        m_fx->now += 100;
+        DialogFixture::tick(dlg, QStringLiteral("ReadAgainTimer"));
+        return true;
+    }
+
+    // The table shows these rows, read twice 100 ms apart: the values are taken.
+    void answerSettled(CompanyDialog *dlg, const QString &rows)
+    {
+        QVERIFY(answerRead(dlg, rows));
+        QVERIFY(!okBtn(dlg)->isEnabled()); // one read is not enough
+        QVERIFY(!answerRead(dlg, rows));
+    }
+
+    // 確 定 pressed: its read of the values answered with these rows.
+    void confirmWith(CompanyDialog *dlg, const QString &rows)
+    {
+        okBtn(dlg)->click();
+        QVERIFY(!okBtn(dlg)->isEnabled());
         QCOMPARE(m_browser->pending().size(), 1);
-        QVERIFY2(isValuesRead(m_browser->pending().first()), qPrintable(m_browser->pending().first()));
-        m_browser->complete(rowsOfValues(kT1Labels, cells));
+        QVERIFY(isValuesRead(m_browser->pending().first()));
+        m_browser->complete(rows);
     }
 
     void expectUntouched() const { QCOMPARE(m_fx->exchangeBytes(), kExchange); }
+    // ModalResult 2 alone: the caller's earlier values and code do not pass for this run's.
+    void expectTwoAlone() const
+    {
+        QCOMPARE(written("ModalResult"), QStringLiteral("2"));
+        QCOMPARE(exchangebytes::otherLines(m_fx->exchangeBytes(), "TovrinTWCO", {"ModalResult"}),
+                 exchangebytes::otherLines(kExchange, "TovrinTWCO", {"ModalResult"}));
+    }
 
     void setUpFixture(DialogFixture &fx) override
     {
@@ -191,6 +273,7 @@ private slots:
 
         dlg->show();
         QCOMPARE(m_browser->navigations, QStringList{kPage});
+        QVERIFY(noteShown(dlg.get()).isEmpty());
         const QRect screen = dlg->screen()->geometry();
         QTRY_COMPARE(dlg->frameGeometry().size(), CompanyDialog::windowSizeFor(screen.size()));
         // Both buttons stay at the panel's right edge, OK left of Cancel, whatever the width.
@@ -240,10 +323,14 @@ private slots:
         QTest::newRow("15 rows") << kCompany15
                                  << QStringList{kCompany15[3], kCompany15[4], kCompany15[7], kCompany15[5], kCompany15[6],
                                                 kCompany15[8], kCompany15[9], kCompany15[10], kCompany15[14]};
-        QTest::newRow("11 rows: no e-mail") << kCompany11
+        QStringList eleven = kCompany11;
+        eleven[0] = QStringLiteral("90000015");
+        QTest::newRow("11 rows: no e-mail") << eleven
                                             << QStringList{kCompany11[3], kCompany11[4], kCompany11[7], kCompany11[5],
                                                            kCompany11[6], kCompany11[8], "", kCompany11[10], ""};
-        QTest::newRow("escapes kept") << kCompany22
+        QStringList escapes = kCompany22;
+        escapes[0] = QStringLiteral("90000015");
+        QTest::newRow("escapes kept") << escapes
                                       << QStringList{"\\\"好運\\\"國際貿易有限公司", "LUCKY \\\"GOOD\\\" TRADING CO., LTD.",
                                                      "王\\\"小明\\\"", "臺北市大安區忠孝東路四段 1 號\\n3 樓之 1",
                                                      "3F.-1, No. 1, Sec. 4, Zhongxiao E. Rd.,\\nDa'an Dist., Taipei City",
@@ -254,11 +341,11 @@ private slots:
             << QStringList{kCompany15[3], kCompany15[4], kCompany15[7], kCompany15[5], kCompany15[6], "", "", "", ""};
         QStringList blanks = kCompany15;
         blanks[3] = "  範例  ";
-        blanks[14] = "\t mail@x.example \t";
-        QTest::newRow("blanks and tabs around values trimmed")
+        blanks[14] = " mail@x.example\\t\\n ";
+        QTest::newRow("blanks around values trimmed, escapes kept")
             << blanks
             << QStringList{"範例", kCompany15[4], kCompany15[7], kCompany15[5], kCompany15[6], kCompany15[8],
-                           kCompany15[9], kCompany15[10], "mail@x.example"};
+                           kCompany15[9], kCompany15[10], "mail@x.example\\t\\n"};
     }
 
     void lookupWritesTheNineFields()
@@ -271,36 +358,36 @@ private slots:
         m_browser->finishNavigation(false); // the success flag is not looked at
         QCOMPARE(m_browser->scripts, QStringList{fill("'90000015'")});
         m_browser->complete(QStringLiteral("\"90000015\""));
-        QCOMPARE(m_fx->step(), QStringLiteral("count the rows"));
+        QCOMPARE(m_fx->step(), QStringLiteral("look at the result"));
         QVERIFY(m_browser->pending().isEmpty()); // the user starts the query
 
         m_browser->finishNavigation();
-        QCOMPARE(m_browser->pending(), QStringList{kRowCount});
+        QCOMPARE(m_browser->pending().size(), 1);
+        QVERIFY(isResultLook(m_browser->pending().first()));
         QVERIFY(!timer(dlg.get())->isEnabled());
-        m_browser->complete(QString::number(cells.size()));
+        m_browser->complete(t1Page(int(cells.size())));
         QVERIFY(timer(dlg.get())->isTicking());
         QCOMPARE(timer(dlg.get())->interval(), 1);
 
         tick(dlg.get());
-        QCOMPARE(m_browser->pending(), QStringList{"kdbase_showPopBasic('90000015');"});
+        QCOMPARE(m_browser->pending(), QStringList{kCall});
         QCOMPARE(timer(dlg.get())->interval(), 600);
         QVERIFY(timer(dlg.get())->isTicking());
         m_browser->complete();
         tick(dlg.get());
         QVERIFY(!timer(dlg.get())->isEnabled());
         QVERIFY(!okBtn(dlg.get())->isEnabled());
-        answer(cells);
+        answerSettled(dlg.get(), t1Answer(cells));
         QVERIFY(okBtn(dlg.get())->isEnabled());
         QCOMPARE(m_fx->step(), QStringLiteral("fill the number"));
         expectUntouched();
 
         QSignalSpy finished(dlg.get(), &QDialog::finished);
-        okBtn(dlg.get())->click();
+        confirmWith(dlg.get(), t1Answer(cells));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(dlg->result(), 1);
-        const QStringList keys = {"CName", "EName", "Boss", "CAddress", "EAddress", "TelNo1", "TelNo2", "FaxNo", "EMail"};
-        for (int i = 0; i < keys.size(); ++i)
-            QCOMPARE(written(qPrintable(keys[i])), expected[i]);
+        for (int i = 0; i < kKeys.size(); ++i)
+            QCOMPARE(written(qPrintable(kKeys[i])), expected[i]);
         QCOMPARE(written("ModalResult"), QStringLiteral("1"));
         const QByteArray after = m_fx->exchangeBytes();
         QCOMPARE(exchangebytes::otherLines(after, "TovrinTWCO", kWrittenKeys),
@@ -334,117 +421,373 @@ private slots:
         QCOMPARE(m_browser->scripts.last(), fill(literal));
         m_browser->complete();
         m_browser->finishNavigation();
-        m_browser->complete(QStringLiteral("15"));
+        m_browser->complete(t1Page());
         tick(dlg.get());
         QCOMPARE(m_browser->scripts.last(), QStringLiteral("kdbase_showPopBasic(%1);").arg(literal));
         dlg->reject();
     }
 
-    // ---- Failures --------------------------------------------------------------------------
+    // ---- Which row gives each key ----------------------------------------------------------
 
-    // Only a result page whose values cannot be read fails: a table whose rows cannot be counted,
-    // or a first value still empty once the late values have been waited for.
-    void unreadablePageClosesWithoutWriting_data()
+    // The rows as pages a little different from ours write them: each key from the row whose label
+    // is its own (the label cell is the one that holds a known label, th or td, first or second),
+    // one-cell rows "label：value", header rows skipped, every body read; what cannot be placed is
+    // refused with a box naming the key and the labels found, and ModalResult=2 alone.
+    void rowCases_data()
     {
-        QTest::addColumn<QString>("count");
-        QTest::addColumn<QString>("shown");     // the look at a page without rows to count; empty: none
-        QTest::addColumn<QString>("firstCell"); // empty: the count alone fails
-        QTest::newRow("t1 without a body") << "null" << "{\"resultTable\":true,\"form\":true,\"listRows\":null,\"siteError\":null}" << "";
-        QTest::newRow("count as text") << "\"15\"" << "" << "";
-        QTest::newRow("fractional count") << "1.5" << "" << "";
-        QTest::newRow("first cell empty") << "15" << "" << "\"\"";
-        QTest::newRow("first cell missing") << "15" << "" << "null";
-        QTest::newRow("first cell only blanks around quotes") << "15" << "" << " \"\" \n";
-        QTest::newRow("the table gone") << "15" << "" << "no table";
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("missing"); // the keys the box names; empty: every key from its designed row's value
+        QStringList values = kCompany15;
+        const QStringList t1 = labelled(kT1Labels, values);
+        QTest::newRow("t1 as designed") << t1 << QStringList();
+
+        QStringList format = t1;
+        const QList<QChar> invisible{QChar(0x200B), QChar(0x00AD), QChar(0xFEFF), QChar(0x2060)};
+        for (int i = 0; i < format.size(); ++i)
+            format[i].insert(1, invisible.at(i % invisible.size()));
+        format.insert(3, QStringLiteral("公\u200B司狀態 | 新增欄位內容"));
+        QTest::newRow("format characters in every label, an unknown row at the name's place") << format << QStringList();
+
+        QStringList swapped = t1;
+        swapped[3] = kCompany15[3] + QStringLiteral(" | 廠商中文名稱");
+        swapped[7] = kCompany15[7] + QStringLiteral(" | th:代表人");
+        QTest::newRow("cells the other way round") << swapped << QStringList();
+
+        QStringList numbered;
+        for (int i = 0; i < t1.size(); ++i)
+            numbered << QString::number(i + 1) + QStringLiteral(" | ") + t1.at(i);
+        QTest::newRow("a number column") << numbered << QStringList();
+
+        QStringList oneCell = t1;
+        oneCell[3] = QStringLiteral("*2:廠商中文名稱：") + kCompany15[3];
+        oneCell[14] = QStringLiteral("*2:電子信箱 : ") + kCompany15[14];
+        QTest::newRow("one-cell rows") << oneCell << QStringList();
+
+        QStringList headers = t1;
+        headers.insert(8, QStringLiteral("*2:聯絡資料"));
+        headers.insert(0, QStringLiteral("th*2:廠商基本資料"));
+        QTest::newRow("header rows") << headers << QStringList();
+
+        QStringList popUp;
+        for (const QString &row : t1)
+            popUp << QStringLiteral("th:") + row;
+        QTest::newRow("th labels, as in the pop-up") << popUp << QStringList();
+
+        QStringList twice = t1;
+        twice.insert(3, QStringLiteral("電子郵件 | X"));
+        QTest::newRow("a key's label on two rows") << twice << QStringList{"EMail"};
+        QStringList valueIsLabel = t1;
+        valueIsLabel[4] = QStringLiteral("廠商英文名稱 | 代表人");
+        QTest::newRow("a known label in a value cell") << valueIsLabel << QStringList{"EName", "Boss"};
+        QStringList third = numbered;
+        third[5] = QStringLiteral("6 | ") + kCompany15[5] + QStringLiteral(" | 中文營業地址");
+        QTest::newRow("a label in the third cell") << third << QStringList{"CAddress"};
+        QStringList gone = t1;
+        gone.removeAt(8); // 電話號碼1 gone: 電話號碼2 moves into its place
+        QTest::newRow("a row gone, a known row in its place") << gone << QStringList{"TelNo1"};
     }
-    void unreadablePageClosesWithoutWriting()
+    void rowCases()
     {
-        QFETCH(QString, count);
-        QFETCH(QString, shown);
-        QFETCH(QString, firstCell);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, missing);
         auto dlg = open();
         QSignalSpy finished(dlg.get(), &QDialog::finished);
-        reachCount(count);
-        if (!shown.isEmpty()) {
-            QCOMPARE(m_browser->pending().size(), 1);
-            QVERIFY(isPageLook(m_browser->pending().first()));
-            m_browser->complete(shown);
-        }
-        if (!firstCell.isEmpty()) {
+        reachValues(dlg.get());
+        const QString answer = rowsAnswer(rows);
+        if (missing.isEmpty()) {
+            answerSettled(dlg.get(), answer);
+            QVERIFY(okBtn(dlg.get())->isEnabled());
+            confirmWith(dlg.get(), answer);
+            for (int i = 0; i < kKeys.size(); ++i)
+                QCOMPARE(written(qPrintable(kKeys[i])), kCompany15[kDesigned[i]]);
+            QCOMPARE(written("ModalResult"), QStringLiteral("1"));
             QVERIFY(m_fx->messages().isEmpty());
-            callAndRead(dlg.get());
-            m_fx->now += 10000; // the values have been waited for
-            QStringList values{firstCell};
-            for (const QString &cell : kCompany15.mid(1))
-                values << json(cell);
-            m_browser->complete(firstCell == QLatin1String("no table") ? QStringLiteral("null") : rowsAnswer(kT1Labels, values));
+            return;
         }
-        QCOMPARE(m_fx->messages(), QStringList{kReadFailed});
+        QVERIFY(answerRead(dlg.get(), answer));
+        QVERIFY(m_fx->messages().isEmpty()); // not before two reads agree
+        QVERIFY(!answerRead(dlg.get(), answer));
+        QCOMPARE(m_fx->messages().size(), 1);
+        const QString box = m_fx->messages().first();
+        QVERIFY2(box.startsWith(QStringLiteral("E:查詢結果的欄位與預期不符，未存檔：\n")), qPrintable(box));
+        for (const QString &key : kKeys)
+            QCOMPARE(box.contains(QStringLiteral(" %1 的欄位（").arg(key)), missing.contains(key));
+        QVERIFY2(box.contains(QStringLiteral("頁面上的欄位：統一編號、")), qPrintable(box));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(dlg->result(), 2);
-        // Whatever still arrives changes nothing.
-        m_browser->completeAll(json(QStringLiteral("x")));
-        m_browser->finishNavigation();
-        QVERIFY(!timer(dlg.get())->isEnabled());
-        QCOMPARE(m_fx->messages().size(), 1);
-        expectUntouched();
+        QVERIFY(!okBtn(dlg.get())->isEnabled());
+        expectTwoAlone();
     }
 
-    // A page after the user's query that shows no result table is no failed read: where the query
-    // form is back (a wrong picture code, say) the number is filled in again and the next query
-    // waited for; another page waits for the next one; a page that went while it was looked at is
-    // counted again as it stands. No box, and the lookup goes on.
-    void pageWithoutResultStartsOver_data()
+    // ---- The asked company's values only ---------------------------------------------------
+
+    // The pop-up shows the company looked at before until the data request answers: its values are
+    // read again and never taken; the asked company's, once they are there and hold still, are.
+    void popUpHoldingTheCompanyBefore()
+    {
+        auto dlg = open();
+        reachValues(dlg.get(), kListPage);
+        QStringList before = kCompany22;
+        before[0] = QStringLiteral("90000022");
+        for (int round = 0; round < 5; ++round)
+            QVERIFY(answerRead(dlg.get(), t1Answer(before)));
+        QVERIFY(!okBtn(dlg.get())->isEnabled());
+        answerSettled(dlg.get(), t1Answer(kCompany15));
+        QVERIFY(okBtn(dlg.get())->isEnabled());
+        confirmWith(dlg.get(), t1Answer(kCompany15));
+        QCOMPARE(written("CName"), kCompany15[3]);
+        QCOMPARE(written("EMail"), kCompany15[14]);
+        QVERIFY(m_fx->messages().isEmpty());
+    }
+
+    // A number that stays another company's for the whole read-again time: a box naming both
+    // numbers, and ModalResult=2 alone.
+    void numberThatStaysAnotherCompanys()
+    {
+        auto dlg = open();
+        reachValues(dlg.get(), kListPage);
+        const qint64 first = m_fx->now;
+        QStringList before = kCompany22;
+        before[0] = QStringLiteral("90000022");
+        while (m_fx->now - first < 10000)
+            QVERIFY(answerRead(dlg.get(), t1Answer(before)));
+        QVERIFY(!answerRead(dlg.get(), t1Answer(before)));
+        QCOMPARE(m_fx->messages().size(), 1);
+        const QString box = m_fx->messages().first();
+        QVERIFY2(box.startsWith(QLatin1String("E:")) && box.contains(QLatin1String("90000022")) && box.contains(QLatin1String("90000015")),
+                 qPrintable(box));
+        QCOMPARE(dlg->result(), 2);
+        expectTwoAlone();
+    }
+
+    // Values that come one after another: a number shown at once, the others later, or a table that
+    // changes between two reads, are not taken until two reads 100 ms apart show the same values.
+    void valuesTakenOnceTheyHoldStill_data()
+    {
+        QTest::addColumn<QStringList>("looks"); // the table's values at each read ("" for empty)
+        QStringList numberOnly(15, QString());
+        numberOnly[0] = QStringLiteral("90000015");
+        QStringList half = kCompany15;
+        for (int i = 8; i < 15; ++i)
+            half[i] = QString();
+        QTest::newRow("the number at once, the others later")
+            << QStringList{numberOnly.join(QLatin1Char('|')), numberOnly.join(QLatin1Char('|')), kCompany15.join(QLatin1Char('|'))};
+        QTest::newRow("half the values, then all")
+            << QStringList{half.join(QLatin1Char('|')), kCompany15.join(QLatin1Char('|'))};
+    }
+    void valuesTakenOnceTheyHoldStill()
+    {
+        QFETCH(QStringList, looks);
+        auto dlg = open();
+        reachValues(dlg.get());
+        for (const QString &look : looks) {
+            QVERIFY(answerRead(dlg.get(), t1Answer(look.split(QLatin1Char('|')))));
+            QVERIFY(!okBtn(dlg.get())->isEnabled());
+        }
+        QVERIFY(!answerRead(dlg.get(), t1Answer(kCompany15))); // the same as the read before
+        QVERIFY(okBtn(dlg.get())->isEnabled());
+        confirmWith(dlg.get(), t1Answer(kCompany15));
+        QCOMPARE(written("TelNo1"), kCompany15[8]);
+        QCOMPARE(written("EMail"), kCompany15[14]);
+    }
+
+    // At 確 定 the values are read again: what is written is what the page shows then. Another
+    // company's values, or other values, are not written: the table is read again until it holds
+    // still, and 確 定 is offered again (or the refusal comes, as while reading).
+    void confirmReadsAgain_data()
+    {
+        QTest::addColumn<QString>("atConfirm"); // the number the table shows when 確 定 is pressed
+        QTest::addColumn<bool>("comesBack");    // the asked company's values come back
+        QTest::newRow("other values of the asked company") << "90000015" << true;
+        QTest::newRow("another company's, then the asked one's again") << "90000022" << true;
+        QTest::newRow("another company's for good") << "90000022" << false;
+    }
+    void confirmReadsAgain()
+    {
+        QFETCH(QString, atConfirm);
+        QFETCH(bool, comesBack);
+        auto dlg = open();
+        reachValues(dlg.get());
+        answerSettled(dlg.get(), t1Answer(kCompany15));
+        QStringList changed = kCompany22;
+        changed[0] = atConfirm;
+        okBtn(dlg.get())->click();
+        QCOMPARE(m_browser->pending().size(), 1);
+        okBtn(dlg.get())->click(); // a second press while its read is out does nothing more
+        QCOMPARE(m_browser->pending().size(), 1);
+        m_browser->complete(t1Answer(changed));
+        QVERIFY(dlg->isVisible());
+        QVERIFY(!okBtn(dlg.get())->isEnabled());
+        QVERIFY(noteShown(dlg.get()).contains(QStringLiteral("再按「確 定」")));
+        expectUntouched();
+        if (!comesBack) {
+            const qint64 first = m_fx->now;
+            while (m_fx->now - first < 10000)
+                QVERIFY(answerRead(dlg.get(), t1Answer(changed)));
+            QVERIFY(!answerRead(dlg.get(), t1Answer(changed)));
+            QCOMPARE(m_fx->messages().size(), 1);
+            QVERIFY(m_fx->messages().first().contains(QLatin1String("90000022")));
+            expectTwoAlone();
+            return;
+        }
+        QStringList now = atConfirm == QLatin1String("90000015") ? changed : kCompany15;
+        answerSettled(dlg.get(), t1Answer(now));
+        QVERIFY(okBtn(dlg.get())->isEnabled());
+        confirmWith(dlg.get(), t1Answer(now));
+        QCOMPARE(dlg->result(), 1);
+        QCOMPARE(written("CName"), now[3]);
+        QCOMPARE(written("Boss"), now[7]);
+        QVERIFY(m_fx->messages().isEmpty());
+    }
+
+    // A new page while 確 定's read is out (the user queried again meanwhile): nothing is written
+    // from the page that went, and the new page is read as a further query is.
+    void newPageWhileConfirming()
+    {
+        auto dlg = open();
+        reachValues(dlg.get());
+        answerSettled(dlg.get(), t1Answer(kCompany15));
+        okBtn(dlg.get())->click();
+        QCOMPARE(m_browser->pending().size(), 1);
+        m_browser->finishNavigation();
+        QVERIFY(dlg->isVisible());
+        QVERIFY(!okBtn(dlg.get())->isEnabled());
+        expectUntouched();
+        QCOMPARE(m_browser->pending().last(), fill("'90000015'"));
+        m_browser->completeAll(t1Answer(kCompany15)); // whatever the old read would have said
+        QVERIFY(dlg->isVisible());
+        expectUntouched();
+        m_browser->finishNavigation();
+        m_browser->complete(t1Page());
+        callAndRead(dlg.get());
+        answerSettled(dlg.get(), t1Answer(kCompany15));
+        confirmWith(dlg.get(), t1Answer(kCompany15));
+        QCOMPARE(dlg->result(), 1);
+        QCOMPARE(written("CName"), kCompany15[3]);
+    }
+
+    // ---- Nothing silent --------------------------------------------------------------------
+
+    // The result page as the site shows it today, a list: the basic-data call, then the pop-up's
+    // table looked for whether the page had it before or the call brings it later.
+    void popUpTableTheCallBrings()
+    {
+        auto dlg = open();
+        reachResult(kListPage);
+        QVERIFY(timer(dlg.get())->isTicking());
+        QVERIFY(noteShown(dlg.get()).isEmpty());
+        callAndRead(dlg.get());
+        QVERIFY(answerRead(dlg.get(), QStringLiteral("null"))); // no table yet
+        QVERIFY(answerRead(dlg.get(), QStringLiteral("[]")));
+        answerSettled(dlg.get(), t1Answer(kCompany15));
+        QVERIFY(okBtn(dlg.get())->isEnabled());
+        QVERIFY(m_fx->messages().isEmpty());
+        dlg->reject();
+    }
+
+    // Whatever the page shows, once the read-again time is over the dialog has said what it saw:
+    // a result table without rows in a note (the dialog stays for another query or 取 消); values
+    // that never came in a box, and nothing written.
+    void whatTheReadAgainTimeEndsWith_data()
     {
         QTest::addColumn<QString>("shown");
-        QTest::addColumn<QStringList>("issued"); // at once, after the look
-        QTest::newRow("the form is back") << "{\"resultTable\":false,\"form\":true,\"listRows\":null,\"siteError\":null}" << QStringList{fill("'90000015'")};
-        // The site's own error above the form (a wrong picture code, "查無資料"): the same.
-        QTest::newRow("the form is back with the site's error")
-            << "{\"resultTable\":false,\"form\":true,\"listRows\":null,\"siteError\":\"驗證碼錯誤\"}" << QStringList{fill("'90000015'")};
-        QTest::newRow("neither form nor result") << "{\"resultTable\":false,\"form\":false,\"listRows\":null,\"siteError\":null}" << QStringList{};
-        QTest::newRow("neither, with the site's error") << "{\"resultTable\":false,\"form\":false,\"listRows\":null,\"siteError\":\"查無資料\"}" << QStringList{};
-        QTest::newRow("the page went") << "null" << QStringList{kRowCount};
+        QTest::addColumn<QString>("rows"); // what every read of the values table gives
+        QTest::addColumn<QString>("box");  // empty: a note instead, the dialog open
+        QTest::newRow("t1 without rows") << t1Page(0) << "[]" << "";
+        QTest::newRow("t1 of 15 rows gone") << t1Page(15) << "null" << kReadFailed;
+        QTest::newRow("t1 whose rows never get values")
+            << t1Page() << t1Answer(QStringList(15, QString())) << kReadFailed;
+        QTest::newRow("the number but never a name")
+            << t1Page() << t1Answer(QStringList{"90000015"} + QStringList(14, QString())) << kReadFailed;
+        QTest::newRow("a listed result whose pop-up table never comes") << kListPage << "null" << kReadFailed;
+        QTest::newRow("a pop-up table without rows") << kListPage << "[]" << kReadFailed;
     }
-    void pageWithoutResultStartsOver()
+    void whatTheReadAgainTimeEndsWith()
     {
         QFETCH(QString, shown);
+        QFETCH(QString, rows);
+        QFETCH(QString, box);
+        auto dlg = open();
+        reachValues(dlg.get(), shown);
+        const qint64 first = m_fx->now;
+        while (m_fx->now - first < 10000)
+            QVERIFY(answerRead(dlg.get(), rows));
+        QVERIFY(!answerRead(dlg.get(), rows));
+        QVERIFY(!okBtn(dlg.get())->isEnabled());
+        if (!box.isEmpty()) {
+            QCOMPARE(m_fx->messages(), QStringList{box});
+            QCOMPARE(dlg->result(), 2);
+            expectUntouched();
+            return;
+        }
+        QVERIFY(m_fx->messages().isEmpty());
+        QVERIFY2(noteShown(dlg.get()).contains(QStringLiteral("沒有任何資料")), qPrintable(noteShown(dlg.get())));
+        QVERIFY(dlg->isVisible());
+        QVERIFY(m_browser->pending().isEmpty());
+        QVERIFY(!readAgainTimer(dlg.get())->isEnabled());
+        cancelBtn(dlg.get())->click();
+        QCOMPARE(dlg->result(), 2);
+        expectTwoAlone();
+    }
+
+    // A page after the user's query that shows no result is no failed read, but it is said: the
+    // site's error, or that the form came back with neither a result nor an error, or that the page
+    // has no result. Where the form is back the number is filled in again and the next query
+    // waited for; another page waits for the next one; a page that went while it was looked at is
+    // looked at again as it stands. No box, and the lookup goes on.
+    void pageWithoutResultSaysSo_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("note");     // a part of the note shown
+        QTest::addColumn<QStringList>("issued"); // at once, after the look
+        QTest::newRow("the form back alone") << resultPage(false, 0, 0, true, false) << "沒有查詢結果，只有查詢表單"
+                                             << QStringList{fill("'90000015'")};
+        QTest::newRow("the form back with the site's error") << resultPage(false, 0, 0, true, false, QStringLiteral("驗證碼錯誤"))
+                                                             << "網頁顯示「驗證碼錯誤」" << QStringList{fill("'90000015'")};
+        QTest::newRow("neither form nor result") << resultPage(false, 0, 0, false, false) << "此頁沒有查詢結果" << QStringList{};
+        QTest::newRow("neither, with the site's error")
+            << resultPage(false, 0, 0, false, false, QStringLiteral("查無資料")) << "網頁顯示「查無資料」" << QStringList{};
+        QTest::newRow("the page went") << "null" << "" << QStringList{QStringLiteral("look")};
+    }
+    void pageWithoutResultSaysSo()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, note);
         QFETCH(QStringList, issued);
         auto dlg = open();
-        reachCount(QStringLiteral("null"));
-        QCOMPARE(m_browser->pending().size(), 1);
-        QVERIFY(isPageLook(m_browser->pending().first()));
-        m_browser->complete(shown);
-        QCOMPARE(m_browser->pending(), issued);
+        reachResult(shown);
+        if (issued == QStringList{QStringLiteral("look")}) {
+            QCOMPARE(m_browser->pending().size(), 1);
+            QVERIFY(isResultLook(m_browser->pending().first()));
+            issued.clear();
+        } else {
+            QCOMPARE(m_browser->pending(), issued);
+        }
         QVERIFY(dlg->isVisible());
         QVERIFY(!timer(dlg.get())->isEnabled());
-        // A page that shows neither a result nor the form is said so on the dialog, not waited on
-        // without a word; the next page's result takes the word away.
-        auto *note = DialogFixture::control<QLabel>(dlg.get(), QStringLiteral("PageNote"));
-        QCOMPARE(note->isVisibleTo(dlg.get()), shown.startsWith(QLatin1String("{\"resultTable\":false,\"form\":false")));
-        if (issued.isEmpty()) {
-            m_browser->finishNavigation(); // the user's next page is counted
-            QCOMPARE(m_browser->pending(), QStringList{kRowCount});
-        } else if (issued.first() != kRowCount) {
+        QVERIFY2(noteShown(dlg.get()).contains(note), qPrintable(noteShown(dlg.get())));
+        if (!issued.isEmpty()) {
             m_browser->complete(QStringLiteral("\"90000015\""));
-            QCOMPARE(m_fx->step(), QStringLiteral("count the rows"));
+            QCOMPARE(m_fx->step(), QStringLiteral("look at the result"));
             m_browser->finishNavigation(); // the user's next query, the right code this time
-            QCOMPARE(m_browser->pending(), QStringList{kRowCount});
+        } else if (!note.isEmpty()) {
+            m_browser->finishNavigation(); // the user's next page is looked at
         }
-        m_browser->complete(QStringLiteral("15"));
-        QVERIFY(!note->isVisibleTo(dlg.get()));
+        QCOMPARE(m_browser->pending().size(), 1);
+        QVERIFY(isResultLook(m_browser->pending().first()));
+        m_browser->complete(t1Page());
+        QVERIFY(noteShown(dlg.get()).isEmpty()); // the next page's result takes the word away
         callAndRead(dlg.get());
-        answer(kCompany15);
-        okBtn(dlg.get())->click();
+        answerSettled(dlg.get(), t1Answer(kCompany15));
+        confirmWith(dlg.get(), t1Answer(kCompany15));
         QCOMPARE(written("CName"), kCompany15[3]);
         QCOMPARE(written("ModalResult"), QStringLiteral("1"));
         QVERIFY(m_fx->messages().isEmpty());
     }
 
-    // Values that come later than the page: while the first value is empty after the designed
-    // wait, every cell is read again, at most every 100 ms, until it has a value or 10 s × the delay
-    // factor have passed since the first read; only then the failure. The rest of an empty round
-    // is no value.
+    // Values that come later than the page: while the table shows no values after the designed
+    // wait, it is read again, every 100 ms, until they are there or 10 s × the delay factor have
+    // passed since the first read; only then the failure.
     void lateValuesAreReadAgain_data()
     {
         QTest::addColumn<int>("factor");
@@ -464,25 +807,21 @@ private slots:
         QFETCH(bool, arrive);
         m_fx->context.delayFactor = factor;
         auto dlg = open();
-        reachCount(QStringLiteral("15"));
-        callAndRead(dlg.get());
+        reachValues(dlg.get());
         const qint64 firstRead = m_fx->now;
         QCOMPARE(readAgainTimer(dlg.get())->interval(), 100);
+        // The page's labels are there, its values not yet.
+        const QString empty = t1Answer(QStringList(15, QString()));
         for (int round = 0; round < emptyRounds; ++round) {
-            QCOMPARE(m_browser->pending().size(), 1);
-            QVERIFY(!readAgainTimer(dlg.get())->isEnabled());
             if (round == emptyRounds - 1)
-                m_fx->now = firstRead + lastEmptyAt;
-            // The page's labels are there, its values not yet.
-            QStringList values(15, QString());
-            values[3] = QStringLiteral("stale");
-            m_browser->complete(rowsOfValues(kT1Labels, values));
-            if (!arrive && round == emptyRounds - 1)
+                m_fx->now = firstRead + lastEmptyAt - 100;
+            if (!arrive && round == emptyRounds - 1) {
+                m_fx->now += 100;
+                m_browser->complete(empty);
                 break;
-            QVERIFY(readAgainTimer(dlg.get())->isTicking());
-            QVERIFY(m_browser->pending().isEmpty()); // no read before the 100 ms are up
+            }
+            QVERIFY(answerRead(dlg.get(), empty));
             QVERIFY(!okBtn(dlg.get())->isEnabled());
-            DialogFixture::tick(dlg.get(), QStringLiteral("ReadAgainTimer"));
         }
         if (!arrive) {
             QCOMPARE(m_fx->messages(), QStringList{kReadFailed});
@@ -490,165 +829,31 @@ private slots:
             expectUntouched();
             return;
         }
-        answer(kCompany15);
+        answerSettled(dlg.get(), t1Answer(kCompany15));
         QVERIFY(okBtn(dlg.get())->isEnabled());
         QVERIFY(!readAgainTimer(dlg.get())->isEnabled());
-        QCOMPARE(int(std::count_if(m_browser->scripts.begin(), m_browser->scripts.end(), isValuesRead)), emptyRounds + 1);
-        okBtn(dlg.get())->click();
+        QCOMPARE(int(std::count_if(m_browser->scripts.begin(), m_browser->scripts.end(), isValuesRead)), emptyRounds + 2);
+        confirmWith(dlg.get(), t1Answer(kCompany15));
         QCOMPARE(written("CName"), kCompany15[3]);
         QCOMPARE(written("EMail"), kCompany15[14]);
         QVERIFY(m_fx->messages().isEmpty());
     }
 
-    // ---- Labels ----------------------------------------------------------------------------
-
-    // Each key from the row whose label is its own, whatever the rows' order, wording and blanks;
-    // a key without a row of its own from its designed position only where no known row's label
-    // stands there (beyond the table's end: empty). Otherwise a box names the key and the labels
-    // found, and only ModalResult=2 is written, so the caller's earlier code does not stand.
-    void labelCases_data()
+    // A result table without a body: its values cannot be read. Where the site shows its own error
+    // the box says that instead of "網頁取值失敗"; a hidden or empty error box (null) leaves ours.
+    void unreadablePageClosesWithoutWriting_data()
     {
-        QTest::addColumn<QStringList>("labels");  // row i's value is "V<i>"
-        QTest::addColumn<QList<int>>("rows");     // the row each key comes from (-1: empty), in the written order
-        QTest::addColumn<QStringList>("missing"); // the keys the box names; empty: no box
-        const QList<int> designed{3, 4, 7, 5, 6, 8, 9, 10, 14};
-        QTest::newRow("t1 as designed") << kT1Labels << designed << QStringList();
-        QStringList above = kT1Labels;
-        above.insert(3, QStringLiteral("公司狀態"));
-        QTest::newRow("a new row above the names") << above << QList<int>{4, 5, 8, 6, 7, 9, 10, 11, 15} << QStringList();
-        const QStringList popUp{"統一編號",   "核發日期",   "原始登記日期", "廠商中文名稱", "廠商英文名稱", "中文營業地址",
-                                "英文營業地址", "代表人",     "電話號碼 1",   "電話號碼 2",   "傳真號碼",     "廠商原中文名稱",
-                                "原英文名稱", "廠商網址",   "電子信箱",     "進口資格",     "出口資格",     "營業項目"};
-        QTest::newRow("the pop-up's rows") << popUp << designed << QStringList();
-        QTest::newRow("rows moved") << QStringList{"代表人", "電話號碼2", "電話號碼1", "統一編號", "廠商英文名稱", "廠商中文名稱",
-                                                   "傳真號碼", "電子信箱", "英文營業地址", "中文營業地址"}
-                                    << QList<int>{5, 4, 0, 9, 8, 2, 1, 6, 7} << QStringList();
-        // In reverse order, so that no key could be read from its designed position.
-        QTest::newRow("labels without 廠商, blanks, U+3000, U+00A0, colons, reversed")
-            << QStringList{"\t電子郵件\n", "網址", "原英文名稱", "原中文名稱", QStringLiteral("傳\u00a0真："),
-                           QStringLiteral("電話\u30002"), "電話 1", "負責人", "英文地址", "中文地址", "英 文 名 稱:",
-                           "中文名稱：", "原始登記日期", "核發日期", " 統一編號 "}
-            << QList<int>{11, 10, 7, 9, 8, 6, 5, 4, 0} << QStringList();
-        QTest::newRow("a former name above the name") << QStringList{"統一編號", "原中文名稱", "原英文名稱", "廠商中文名稱",
-                                                                     "廠商英文名稱", "中文營業地址", "英文營業地址", "代表人",
-                                                                     "電話號碼1", "電話號碼2", "傳真號碼", "電子信箱"}
-                                                      << QList<int>{3, 4, 7, 5, 6, 8, 9, 10, 11} << QStringList();
-        QStringList unknown = kT1Labels;
-        unknown[7] = QStringLiteral("Representative");
-        unknown[14] = QString();
-        QTest::newRow("unknown labels at designed positions") << unknown << designed << QStringList();
-        QTest::newRow("a label missing beyond the table's end")
-            << kT1Labels.mid(0, 11) << QList<int>{3, 4, 7, 5, 6, 8, 9, 10, -1} << QStringList();
-        QTest::newRow("a label missing, a known row in its place")
-            << kT1Labels.mid(0, 14) + QStringList{"營業項目"} << QList<int>() << QStringList{"EMail"};
-        QStringList former = kT1Labels;
-        former[3] = QStringLiteral("原中文名稱");
-        former[4] = QStringLiteral("廠商原英文名稱");
-        QTest::newRow("former names only: no containment") << former << QList<int>() << QStringList{"CName", "EName"};
-        QStringList swapped = kT1Labels;
-        swapped.removeAt(8); // 電話號碼1 gone: 電話號碼2 stands at its place
-        QTest::newRow("a telephone row gone, the next one moved up") << swapped << QList<int>() << QStringList{"TelNo1"};
-        QStringList twice = kT1Labels;
-        twice.insert(3, QStringLiteral("電子郵件"));
-        QTest::newRow("a key's label on two rows") << twice << QList<int>() << QStringList{"EMail"};
-    }
-    void labelCases()
-    {
-        QFETCH(QStringList, labels);
-        QFETCH(QList<int>, rows);
-        QFETCH(QStringList, missing);
-        auto dlg = open();
-        QSignalSpy finished(dlg.get(), &QDialog::finished);
-        reachCount(QString::number(labels.size()));
-        callAndRead(dlg.get());
-        QStringList values;
-        for (int i = 0; i < labels.size(); ++i)
-            values << QStringLiteral("V%1").arg(i);
-        QCOMPARE(m_browser->pending().size(), 1);
-        QVERIFY(isValuesRead(m_browser->pending().first()));
-        m_browser->complete(rowsOfValues(labels, values));
-        const QStringList keys = {"CName", "EName", "Boss", "CAddress", "EAddress", "TelNo1", "TelNo2", "FaxNo", "EMail"};
-        if (missing.isEmpty()) {
-            QVERIFY(m_fx->messages().isEmpty());
-            QVERIFY(okBtn(dlg.get())->isEnabled());
-            okBtn(dlg.get())->click();
-            for (int i = 0; i < keys.size(); ++i)
-                QCOMPARE(written(qPrintable(keys[i])), rows[i] < 0 ? QString() : QStringLiteral("V%1").arg(rows[i]));
-            QCOMPARE(written("ModalResult"), QStringLiteral("1"));
-            return;
-        }
-        QCOMPARE(m_fx->messages().size(), 1);
-        const QString box = m_fx->messages().first();
-        QVERIFY2(box.startsWith(QStringLiteral("E:查詢結果的欄位與預期不符，未存檔：\n")), qPrintable(box));
-        for (const QString &key : keys)
-            QCOMPARE(box.contains(QStringLiteral(" %1 的欄位（").arg(key)), missing.contains(key));
-        QStringList shown;
-        for (const QString &label : labels)
-            shown << label.simplified();
-        QVERIFY2(box.endsWith(QStringLiteral("頁面上的欄位：") + shown.join(QStringLiteral("、"))), qPrintable(box));
-        QCOMPARE(finished.size(), 1);
-        QCOMPARE(dlg->result(), 2);
-        QVERIFY(!okBtn(dlg.get())->isEnabled());
-        // ModalResult 2 alone: the caller's earlier values and code do not pass for this run's.
-        QCOMPARE(written("ModalResult"), QStringLiteral("2"));
-        QCOMPARE(exchangebytes::otherLines(m_fx->exchangeBytes(), "TovrinTWCO", {"ModalResult"}),
-                 exchangebytes::otherLines(kExchange, "TovrinTWCO", {"ModalResult"}));
-    }
-
-    // The site as it is today: after the query no t1 but a result list, and the values come late
-    // into the basic-data pop-up's table (its own labels and rows): counted there, opened by the
-    // same call, waited for and read as t1 would be; the same nine values as the page as designed.
-    void popUpLayout()
-    {
-        auto dlg = open();
-        reachCount(QStringLiteral("null"));
-        QCOMPARE(m_browser->pending().size(), 1);
-        QVERIFY(isPageLook(m_browser->pending().first()));
-        m_browser->complete(QStringLiteral("{\"resultTable\":false,\"form\":true,\"listRows\":18,\"siteError\":null}"));
-        QVERIFY(timer(dlg.get())->isTicking());
-        QTRY_COMPARE(m_browser->pending(), QStringList{"kdbase_showPopBasic('90000015');"});
-        m_browser->complete();
-        tick(dlg.get());
-        const QStringList labels{"統一編號",   "核發日期",   "原始登記日期", "廠商中文名稱", "廠商英文名稱", "中文營業地址",
-                                 "英文營業地址", "代表人",     "電話號碼 1",   "電話號碼 2",   "傳真號碼",     "原中文名稱",
-                                 "原英文名稱", "網站",       "電子信箱",     "進口資格",     "出口資格",     "營業項目"};
-        // The pop-up is shown before its values: read again until they are there.
-        QVERIFY(isValuesRead(m_browser->pending().value(0)));
-        m_browser->complete(rowsOfValues(labels, QStringList(17, QString())));
-        QVERIFY(readAgainTimer(dlg.get())->isTicking());
-        DialogFixture::tick(dlg.get(), QStringLiteral("ReadAgainTimer"));
-        QStringList values = kCompany15.mid(0, 11);
-        values[1] = QStringLiteral("2015/06/01");
-        values[2] = QStringLiteral("1998/03/12");
-        values << "範例貿易有限公司" << "SAMPLE TRADING CO., LTD." << "https://www.sample-intl.example" << kCompany15[14] << "有"
-               << "有" << "F401010 國際貿易業";
-        m_browser->complete(rowsOfValues(labels, values));
-        QVERIFY(okBtn(dlg.get())->isEnabled());
-        okBtn(dlg.get())->click();
-        const QStringList keys = {"CName", "EName", "Boss", "CAddress", "EAddress", "TelNo1", "TelNo2", "FaxNo", "EMail"};
-        const QList<int> designed{3, 4, 7, 5, 6, 8, 9, 10, 14};
-        for (int i = 0; i < keys.size(); ++i)
-            QCOMPARE(written(qPrintable(keys[i])), kCompany15[designed[i]]);
-        QCOMPARE(written("ModalResult"), QStringLiteral("1"));
-        QVERIFY(m_fx->messages().isEmpty());
-    }
-
-    // Where the site shows its own error in a visible box, a read that fails says that instead of
-    // "網頁取值失敗"; a hidden or empty box (null) leaves ours.
-    void siteErrorInsteadOfReadFailed_data()
-    {
-        QTest::addColumn<QString>("count");
-        QTest::addColumn<QString>("shown");     // the look at a page without rows to count; empty: none
-        QTest::addColumn<QString>("siteError"); // what the look at the error box finds
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("siteError"); // what the look at the error box finds when the values never came
         QTest::addColumn<QString>("box");
-        QTest::newRow("values never came, the site's error") << "15" << "" << "\"查無資料\"" << "E:查無資料";
-        QTest::newRow("values never came, no error shown") << "15" << "" << "null" << kReadFailed;
-        QTest::newRow("a count that is no number") << "\"x\"" << "" << "\"系統忙碌中，請稍後再試\"" << "E:系統忙碌中，請稍後再試";
-        QTest::newRow("t1 without a body") << "null" << "{\"resultTable\":true,\"form\":true,\"listRows\":null,\"siteError\":\"資料錯誤\"}" << "" << "E:資料錯誤";
+        QTest::newRow("t1 without a body") << resultPage(true, 0, 0, true, false) << "" << kReadFailed;
+        QTest::newRow("t1 without a body, the site's error")
+            << resultPage(true, 0, 0, true, false, QStringLiteral("資料錯誤")) << "" << "E:資料錯誤";
+        QTest::newRow("values never came, the site's error") << t1Page() << "\"查無資料\"" << "E:查無資料";
+        QTest::newRow("values never came, no error shown") << t1Page() << "null" << kReadFailed;
     }
-    void siteErrorInsteadOfReadFailed()
+    void unreadablePageClosesWithoutWriting()
     {
-        QFETCH(QString, count);
         QFETCH(QString, shown);
         QFETCH(QString, siteError);
         QFETCH(QString, box);
@@ -658,79 +863,68 @@ private slots:
                 return siteError;
             return std::nullopt;
         };
-        reachCount(count);
-        if (!shown.isEmpty())
-            m_browser->complete(shown);
-        if (count == QLatin1String("15")) {
+        QSignalSpy finished(dlg.get(), &QDialog::finished);
+        reachResult(shown);
+        if (!siteError.isEmpty()) {
             callAndRead(dlg.get());
             m_fx->now += 10000;
-            m_browser->complete(rowsOfValues(kT1Labels, QStringList(15, QString())));
+            m_browser->complete(t1Answer(QStringList(15, QString())));
         }
         QCOMPARE(m_fx->messages(), QStringList{box});
+        QCOMPARE(finished.size(), 1);
         QCOMPARE(dlg->result(), 2);
+        // Whatever still arrives changes nothing.
+        m_browser->completeAll(json(QStringLiteral("x")));
+        m_browser->finishNavigation();
+        QVERIFY(!timer(dlg.get())->isEnabled());
+        QCOMPARE(m_fx->messages().size(), 1);
         expectUntouched();
     }
 
-    // A new page while the cells are read again (the user queried once more): that reading is
-    // over, its late completions are no values, and the new page is counted.
+    // A new page while the values are read again (the user queried once more): that reading is
+    // over, the read-again timer is stopped, its late answers are no values, and the new page is
+    // looked at.
     void newPageWhileReadingAgain()
     {
         auto dlg = open();
-        reachCount(QStringLiteral("15"));
-        callAndRead(dlg.get());
-        m_browser->complete(rowsOfValues(kT1Labels, QStringList(15, QString())));
-        DialogFixture::tick(dlg.get(), QStringLiteral("ReadAgainTimer"));
-        m_browser->finishNavigation(); // before the second round's read is answered
+        reachValues(dlg.get());
+        m_browser->complete(t1Answer(QStringList(15, QString())));
+        QVERIFY(readAgainTimer(dlg.get())->isTicking());
+        m_browser->finishNavigation(); // while the read-again timer is armed
         QVERIFY(!readAgainTimer(dlg.get())->isEnabled());
-        QCOMPARE(m_browser->pending().size(), 1 + 1);
-        QCOMPARE(m_browser->pending().last(), kRowCount);
-        m_browser->complete(rowsOfValues(kT1Labels, QStringList(15, QStringLiteral("old page"))));
-        m_browser->complete(QStringLiteral("11"));
+        QCOMPARE(m_browser->pending().size(), 1);
+        QVERIFY(isResultLook(m_browser->pending().first()));
+        m_browser->complete(t1Page(11));
         callAndRead(dlg.get());
-        answer(kCompany11);
-        okBtn(dlg.get())->click();
+        QStringList eleven = kCompany11;
+        eleven[0] = QStringLiteral("90000015");
+        answerSettled(dlg.get(), t1Answer(eleven));
+        confirmWith(dlg.get(), t1Answer(eleven));
         QCOMPARE(written("CName"), kCompany11[3]);
         QCOMPARE(written("FaxNo"), kCompany11[10]);
         QVERIFY(m_fx->messages().isEmpty());
     }
 
-    // Later cells that read nothing are empty values, never the letters of null.
-    void missingLaterCellIsEmpty()
+    // Cells that read nothing are empty values, never the letters of null.
+    void missingCellIsEmpty()
     {
         auto dlg = open();
-        reachCount(QStringLiteral("15"));
-        callAndRead(dlg.get());
-        QStringList values;
-        for (const QString &cell : kCompany15)
-            values << json(cell);
-        values[4] = QStringLiteral("null"); // EName
-        m_browser->complete(rowsAnswer(kT1Labels, values));
-        okBtn(dlg.get())->click();
+        reachValues(dlg.get());
+        QStringList rows;
+        for (int i = 0; i < kT1Labels.size(); ++i)
+            rows << QStringLiteral("[%1,%2]").arg(cell(json(kT1Labels[i]), true), cell(i == 4 ? QStringLiteral("null") : json(kCompany15[i])));
+        const QString answer = QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']');
+        answerSettled(dlg.get(), answer);
+        confirmWith(dlg.get(), answer);
         QCOMPARE(written("CName"), kCompany15[3]);
         QCOMPARE(written("EName"), QString());
         QCOMPARE(written("EMail"), kCompany15[14]);
     }
 
-    void tableWithoutRowsLeavesOnlyCancel()
-    {
-        auto dlg = open();
-        reachCount(QStringLiteral("0"));
-        callAndRead(dlg.get());
-        QVERIFY(m_browser->pending().isEmpty());
-        QVERIFY(!timer(dlg.get())->isEnabled());
-        QVERIFY(!okBtn(dlg.get())->isEnabled());
-        QVERIFY(m_fx->messages().isEmpty());
-        cancelBtn(dlg.get())->click();
-        QCOMPARE(dlg->result(), 2);
-        QCOMPARE(written("ModalResult"), QStringLiteral("2"));
-        QCOMPARE(exchangebytes::otherLines(m_fx->exchangeBytes(), "TovrinTWCO", {"ModalResult"}),
-                 exchangebytes::otherLines(kExchange, "TovrinTWCO", {"ModalResult"}));
-    }
-
     // ---- Timer steps -----------------------------------------------------------------------
 
-    // Ticks that come before the completion of the basic-data call repeat it; the reads are
-    // issued once, only after it has completed, and ticks before the count do nothing.
+    // Ticks that come before the completion of the basic-data call repeat it; the read is issued
+    // once, only after it has completed, and ticks before the look do nothing.
     void earlyTicksRepeatButNeverSkip()
     {
         auto dlg = open();
@@ -740,23 +934,23 @@ private slots:
         m_browser->complete();
         m_browser->finishNavigation();
         tick(dlg.get());
-        QCOMPARE(m_browser->pending(), QStringList{kRowCount});
-        m_browser->complete(QStringLiteral("11"));
+        QCOMPARE(m_browser->pending().size(), 1);
+        QVERIFY(isResultLook(m_browser->pending().first()));
+        m_browser->complete(t1Page(11));
         tick(dlg.get());
         tick(dlg.get());
-        QCOMPARE(m_browser->pending(), QStringList(2, QStringLiteral("kdbase_showPopBasic('90000015');")));
+        QCOMPARE(m_browser->pending(), QStringList(2, kCall));
         m_browser->complete();
         QCOMPARE(m_fx->step(), QStringLiteral("read the cells"));
         m_browser->finishNavigation(); // a navigation between the steps does nothing
         tick(dlg.get());
         QCOMPARE(m_browser->pending().size(), 1 + 1);
-        m_browser->complete(); // the second call's completion is no cell
-        answer(kCompany11);
+        m_browser->complete(); // the second call's completion is no value
+        answerSettled(dlg.get(), t1Answer(kCompany15));
         QVERIFY(m_browser->pending().isEmpty());
         QVERIFY(okBtn(dlg.get())->isEnabled());
-        okBtn(dlg.get())->click();
-        QCOMPARE(written("CName"), kCompany11[3]);
-        QCOMPARE(written("FaxNo"), kCompany11[10]);
+        confirmWith(dlg.get(), t1Answer(kCompany15));
+        QCOMPARE(written("CName"), kCompany15[3]);
     }
 
     void delayFactor_data()
@@ -775,7 +969,7 @@ private slots:
         QFETCH(bool, ticking);
         m_fx->context.delayFactor = factor;
         auto dlg = open();
-        reachCount(QStringLiteral("15"));
+        reachResult(t1Page());
         QCOMPARE(timer(dlg.get())->interval(), 1); // the first tick is not scaled
         QVERIFY(timer(dlg.get())->isTicking());
         tick(dlg.get());
@@ -790,21 +984,21 @@ private slots:
         dlg->reject();
     }
 
-    // With ready waits the reads follow as soon as the table's first value cell shows a value; by
-    // design nothing asks the page and the timer decides.
+    // With ready waits the reads follow as soon as the values table shows text in its first row's
+    // last cell; by design nothing asks the page and the timer decides.
     void readyWaitEndsTheWaitEarly()
     {
         m_fx->context.settings.timing.readyWaits = true;
         auto dlg = open();
-        reachCount(QStringLiteral("15"));
+        reachResult(t1Page());
         tick(dlg.get());
         m_browser->complete();
         QTRY_COMPARE(m_browser->pending().size(), 1);
         const QString probe = m_browser->pending().first();
-        // It looks at what the live page shows, the first value cell of t1 (else of the pop-up's
-        // table), and at nothing of the replica's own (its overlay #popBasic, its data-state).
+        // It looks at what the live page shows, t1 (else the pop-up's table) in every body, and at
+        // nothing of the replica's own (its overlay #popBasic, its data-state).
         QVERIFY2(probe.contains(QLatin1String("document.getElementById('t1')||document.querySelector('#popBasicCardBody table')"))
-                     && probe.contains(QLatin1String("cells[1].innerText")),
+                     && probe.contains(QLatin1String("tBodies")) && probe.contains(QLatin1String("innerText")),
                  qPrintable(probe));
         QVERIFY2(!probe.contains(QLatin1String("'popBasic'")) && !probe.contains(QLatin1String("#popBasic'"))
                      && !probe.contains(QLatin1String("data-state")),
@@ -816,7 +1010,7 @@ private slots:
         QCOMPARE(m_browser->pending().size(), 1);
         QVERIFY(isValuesRead(m_browser->pending().first()));
         QVERIFY(timer(dlg.get())->interval() == 600 && !timer(dlg.get())->isEnabled());
-        answer(kCompany15);
+        answerSettled(dlg.get(), t1Answer(kCompany15));
         QVERIFY(okBtn(dlg.get())->isEnabled());
         dlg->reject();
     }
@@ -824,7 +1018,7 @@ private slots:
     void designedWaitAsksNothing()
     {
         auto dlg = open();
-        reachCount(QStringLiteral("15"));
+        reachResult(t1Page());
         tick(dlg.get());
         m_browser->complete();
         QTest::qWait(150);
@@ -834,24 +1028,23 @@ private slots:
 
     // ---- A further query -------------------------------------------------------------------
 
-    // After a reading the user queries again: the fill, the count and the call of that round are
-    // steps, never cell values; the new reading replaces the old one, and "確 定" only ever writes a
+    // After a reading the user queries again: the fill, the look and the call of that round are
+    // steps, never values; the new reading replaces the old one, and "確 定" only ever writes a
     // complete reading.
     void repeatedQueryReadsAgain()
     {
         auto dlg = open();
-        reachCount(QStringLiteral("15"));
-        callAndRead(dlg.get());
-        answer(kCompany15);
+        reachValues(dlg.get());
+        answerSettled(dlg.get(), t1Answer(kCompany15));
         QVERIFY(okBtn(dlg.get())->isEnabled());
         const int firstRound = int(m_browser->scripts.size());
 
         m_browser->finishNavigation();
         QCOMPARE(m_browser->pending(), QStringList{fill("'90000015'")});
         m_browser->complete(QStringLiteral("\"90000015\"")); // a value, but no cell
-        QCOMPARE(m_fx->step(), QStringLiteral("count the rows"));
+        QCOMPARE(m_fx->step(), QStringLiteral("look at the result"));
         m_browser->finishNavigation();
-        m_browser->complete(QStringLiteral("11"));
+        m_browser->complete(t1Page(11));
         QVERIFY(okBtn(dlg.get())->isEnabled()); // the last complete reading stays confirmable
         // A slow page: the call is repeated, and its second completion comes after the reads began.
         tick(dlg.get());
@@ -861,32 +1054,18 @@ private slots:
         QVERIFY(!okBtn(dlg.get())->isEnabled());
         QCOMPARE(m_browser->scripts.size() - firstRound, 1 + 1 + 2 + 1);
         m_browser->complete(QStringLiteral("\"shown\""));
-        answer(kCompany11);
+        QStringList eleven = kCompany11;
+        eleven[0] = QStringLiteral("90000015");
+        answerSettled(dlg.get(), t1Answer(eleven));
         QVERIFY(okBtn(dlg.get())->isEnabled());
         QCOMPARE(m_fx->step(), QStringLiteral("fill the number"));
-        okBtn(dlg.get())->click();
+        confirmWith(dlg.get(), t1Answer(eleven));
         QCOMPARE(written("CName"), kCompany11[3]);
         QCOMPARE(written("Boss"), kCompany11[7]);
         QCOMPARE(written("TelNo2"), QString());
         QCOMPARE(written("EMail"), QString()); // not the first reading's
         QCOMPARE(written("ModalResult"), QStringLiteral("1"));
         QVERIFY(m_fx->messages().isEmpty());
-    }
-
-    // A further query whose table has no rows: nothing complete to confirm.
-    void repeatedQueryWithoutRows()
-    {
-        auto dlg = open();
-        reachCount(QStringLiteral("15"));
-        callAndRead(dlg.get());
-        answer(kCompany15);
-        reachCount(QStringLiteral("0"));
-        callAndRead(dlg.get());
-        QVERIFY(m_browser->pending().isEmpty());
-        QVERIFY(!okBtn(dlg.get())->isEnabled());
-        dlg->close();
-        QCOMPARE(dlg->result(), 2);
-        expectUntouched();
     }
 
     // ---- Ways out --------------------------------------------------------------------------
@@ -908,18 +1087,15 @@ private slots:
         auto dlg = open();
         QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
         if (read) {
-            reachCount(QStringLiteral("15"));
-            callAndRead(dlg.get());
-            answer(kCompany15);
+            reachValues(dlg.get());
+            answerSettled(dlg.get(), t1Answer(kCompany15));
         }
         QSignalSpy finished(dlg.get(), &QDialog::finished);
         if (way == QLatin1String("cancel")) {
             QTest::mouseClick(cancelBtn(dlg.get()), Qt::LeftButton);
             QCOMPARE(finished.size(), 1);
             QCOMPARE(dlg->result(), 2);
-            QCOMPARE(written("ModalResult"), QStringLiteral("2"));
-            QCOMPARE(exchangebytes::otherLines(m_fx->exchangeBytes(), "TovrinTWCO", {"ModalResult"}),
-                     exchangebytes::otherLines(kExchange, "TovrinTWCO", {"ModalResult"}));
+            expectTwoAlone();
             QCOMPARE(written("CName"), QStringLiteral("舊名稱"));
             return;
         }

@@ -286,22 +286,29 @@ private slots:
                  qPrintable(box));
         QStringList mixed = t1();
         mixed[3] = QStringLiteral("廠商中文名稱 | 代表人");
-        QVERIFY(refusal(read(table(mixed))).contains(QStringLiteral("第 4 列同時有 廠商中文名稱、代表人，無法判斷 CName 的欄位")));
+        QVERIFY(refusal(read(table(mixed))).contains(QStringLiteral("第 4 列同時有 廠商中文名稱、代表人 兩個欄位名稱，無法判斷 CName 的欄位")));
+        QStringList third = t1();
+        third[3] = QStringLiteral("4 | V3 | 廠商中文名稱");
+        QVERIFY(refusal(read(table(third))).contains(QStringLiteral("第 4 列的欄位名稱 廠商中文名稱 不在第一或第二格，無法判斷 CName 的欄位")));
         const QString other = otherCompany(kAsked, QStringLiteral("90000011"));
         QVERIFY(other.contains(QStringLiteral("90000015")) && other.contains(QStringLiteral("90000011")));
     }
 
-    // The answer of the rows script: rows of cells [text, th, columns], or nothing.
+    // The answer of the rows script: rows of cells {text, header, columns}, or nothing.
     void rowsOfAnswers_data()
     {
         QTest::addColumn<QString>("json");
         QTest::addColumn<int>("rows"); // -1: no rows
-        QTest::newRow("two rows") << "[[[\"統一編號\",true,1],[\"90000015\",false,1]],[[\"聯絡資料\",false,2]]]" << 2;
+        QTest::newRow("two rows") << "[[{\"columns\":1,\"header\":true,\"text\":\"統一編號\"},"
+                                     "{\"columns\":1,\"header\":false,\"text\":\"90000015\"}],"
+                                     "[{\"columns\":2,\"header\":false,\"text\":\"聯絡資料\"}]]"
+                                  << 2;
         QTest::newRow("a row without cells") << "[[]]" << 1;
         QTest::newRow("no rows") << "[]" << 0;
         QTest::newRow("no table") << "null" << -1;
-        QTest::newRow("a cell of two items") << "[[[\"x\",false]]]" << -1;
-        QTest::newRow("cut short") << "[[[\"x\",false,1]]" << -1;
+        QTest::newRow("a cell without its text") << "[[{\"columns\":1,\"header\":false}]]" << -1;
+        QTest::newRow("a cell as a list") << "[[[\"x\",false,1]]]" << -1;
+        QTest::newRow("cut short") << "[[{\"columns\":1,\"header\":false,\"text\":\"x\"}]" << -1;
     }
     void rowsOfAnswers()
     {

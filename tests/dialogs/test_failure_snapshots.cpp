@@ -177,8 +177,8 @@ const QMap<QString, Scenario> &scenarios()
               fx.browser->finishNavigation();
               fx.complete(QStringLiteral("\"90000015\""));
               fx.browser->finishNavigation();
-              fx.complete(QStringLiteral("null"));                  // no rows to count
-              fx.complete(QStringLiteral("{\"resultTable\":true,\"form\":true,\"listRows\":null,\"siteError\":null}")); // yet the table is there
+              // The result table is there, without a body.
+              fx.complete(QStringLiteral("{\"bodies\":0,\"form\":true,\"list\":false,\"resultTable\":true,\"rows\":0,\"siteError\":null}"));
               return dialog;
           }}},
         {QStringLiteral("vessel: no expected result"),
@@ -247,12 +247,20 @@ const QMap<QString, Scenario> &withoutFailure()
               fx.browser->finishNavigation();
               fx.complete(QStringLiteral("\"90000015\""));
               fx.browser->finishNavigation();
-              fx.complete(QStringLiteral("15"));
+              fx.complete(QStringLiteral("{\"bodies\":1,\"form\":true,\"list\":false,\"resultTable\":true,\"rows\":2,\"siteError\":null}"));
               DialogFixture::tick(dialog.get(), QStringLiteral("CheckResultTimer"));
               fx.complete();
               DialogFixture::tick(dialog.get(), QStringLiteral("CheckResultTimer"));
-              fx.browser->completeAll(QStringLiteral("[{\"label\":\"廠商中文名稱\",\"value\":\"v\"}]")); // the values table, read as it stands
+              // The values table, read as it stands: twice 100 ms apart, and once more at 確 定.
+              const QString table = QStringLiteral(
+                  "[[{\"columns\":1,\"header\":true,\"text\":\"統一編號\"},{\"columns\":1,\"header\":false,\"text\":\"90000015\"}],"
+                  "[{\"columns\":1,\"header\":true,\"text\":\"廠商中文名稱\"},{\"columns\":1,\"header\":false,\"text\":\"v\"}]]");
+              fx.complete(table);
+              fx.now += 100;
+              DialogFixture::tick(dialog.get(), QStringLiteral("ReadAgainTimer"));
+              fx.complete(table);
               DialogFixture::click(dialog.get(), QStringLiteral("OkBtn"));
+              fx.complete(table);
               return dialog;
           },
           1}},

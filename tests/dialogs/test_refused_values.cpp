@@ -124,20 +124,28 @@ class TestRefusedValues : public DialogTest {
         browser->finishNavigation();
         browser->complete(json(QStringLiteral("90000015")));
         browser->finishNavigation();
-        browser->complete(QStringLiteral("15"));
+        browser->complete(QStringLiteral("{\"bodies\":1,\"form\":true,\"list\":false,\"resultTable\":true,\"rows\":15,\"siteError\":null}"));
         DialogFixture::tick(dlg.get(), QStringLiteral("CheckResultTimer"));
         browser->complete();
         DialogFixture::tick(dlg.get(), QStringLiteral("CheckResultTimer"));
-        // The table's one read: each row's label with its value.
+        // The table's read: each row's label cell with its value cell.
         const QStringList labels{"統一編號",   "登記現況",   "核發日期", "廠商中文名稱", "廠商英文名稱",
                                  "中文營業地址", "英文營業地址", "代表人",   "電話號碼1",   "電話號碼2",
                                  "傳真號碼",   "進口資格",   "出口資格", "原登記日期",   "電子信箱"};
+        const auto cell = [](const QString &text) { return QStringLiteral("{\"columns\":1,\"header\":false,\"text\":%1}").arg(text); };
         QStringList cells;
-        for (int row = 0; row < 15; ++row)
-            cells << QStringLiteral("{\"label\":%1,\"value\":%2}").arg(json(labels[row]),
-                                                   json(row == rows.value(key, -1) ? value : QStringLiteral("範例 %1").arg(row)));
-        browser->complete(QLatin1Char('[') + cells.join(QLatin1Char(',')) + QLatin1Char(']'));
+        for (int row = 0; row < 15; ++row) {
+            const QString shown = row == 0 ? QStringLiteral("90000015") : row == rows.value(key, -1) ? value : QStringLiteral("範例 %1").arg(row);
+            cells << QStringLiteral("[%1,%2]").arg(cell(json(labels[row])), cell(json(shown)));
+        }
+        const QString table = QLatin1Char('[') + cells.join(QLatin1Char(',')) + QLatin1Char(']');
+        // Read twice 100 ms apart, and once more at 確 定.
+        browser->complete(table);
+        m_fx->now += 100;
+        DialogFixture::tick(dlg.get(), QStringLiteral("ReadAgainTimer"));
+        browser->complete(table);
         DialogFixture::click(dlg.get(), QStringLiteral("OkBtn"));
+        browser->complete(table);
         return dlg;
     }
 

@@ -3,10 +3,13 @@
 // (typing the picture code where the form has one, as read from the replica), waits for the
 // reading and clicks "確 定". The ten keys hold the replica's values and every other byte of the
 // exchange file is as it was: on the page as designed, with a picture code typed right or first
-// wrong, with values that come seconds after the page, with a row added above the values, and on
-// the page as the site shows it today (a result list, the values late in the basic-data pop-up,
-// labels with blanks or other words). A row that carries a key's own label twice ends the lookup
-// with a box and ModalResult=2 alone.
+// wrong, with values that come seconds after the page, with a row added above the values, with
+// rows of other shapes (labels with invisible characters, cells the other way round, a number
+// column, one-cell rows, header rows, two bodies), and on the page as the site shows it today (a
+// result list, the values late in the basic-data pop-up, labels with blanks or other words, the
+// company looked at before still shown, the number before or after the other values, a table the
+// call brings). What cannot be placed, or a number that stays another company's, ends the lookup
+// with a box and ModalResult=2 alone; a page without a result is said in the dialog.
 
 #include "tests/support/ExchangeBytes.h"
 #include "tests/support/EndToEndTest.h"
@@ -176,6 +179,32 @@ private slots:
         QTest::newRow("pop-up layout: a new row above the names, 11 values, ready waits")
             << QByteArray("90000011") << "?layout=popup&extraRow=登記現況" << QByteArray("[Timing]\nWaits=ready\n")
             << QStringList{"right"} << false;
+        // Rows of other shapes, as a site a little different from ours writes them: each value
+        // still from its own row.
+        QTest::newRow("labels with invisible characters, an unknown row at the name's place")
+            << QByteArray("90000015") << "?labelFormat=1&extraRow=公司狀態" << QByteArray() << QStringList() << false;
+        QTest::newRow("cells the other way round") << QByteArray("90000022") << "?swapCells=廠商中文名稱,代表人" << QByteArray()
+                                                   << QStringList() << false;
+        QTest::newRow("a number column") << QByteArray("90000015") << "?numberColumn=1" << QByteArray() << QStringList() << false;
+        QTest::newRow("one-cell rows") << QByteArray("90000022") << "?oneCell=廠商中文名稱,電子信箱" << QByteArray() << QStringList()
+                                       << false;
+        QTest::newRow("header rows") << QByteArray("90000015") << "?headerRow=1" << QByteArray() << QStringList() << false;
+        QTest::newRow("two bodies, values after 2 s") << QByteArray("90000015") << "?twoBodies=1&lateBasic=1&basicDelay=2000"
+                                                      << QByteArray() << QStringList() << true;
+        QTest::newRow("an empty first body") << QByteArray("90000011") << "?emptyBody=1" << QByteArray() << QStringList() << false;
+        QTest::newRow("pop-up layout: every row shape")
+            << QByteArray("90000022") << "?layout=popup&labelFormat=1&swapCells=代表人&oneCell=電子信箱&headerRow=1&twoBodies=1&emptyBody=1"
+            << QByteArray() << QStringList{"right"} << false;
+        // The pop-up still shows the company looked at before until the asked one's data come.
+        QTest::newRow("pop-up layout: the company before, 2.5 s") << QByteArray("90000015") << "?layout=popup&prior=90000022&basicDelay=2500"
+                                                                  << QByteArray() << QStringList{"right"} << true;
+        QTest::newRow("pop-up layout: the company before, its number 2.5 s late, ready waits")
+            << QByteArray("90000015") << "?layout=popup&prior=90000022&basicDelay=200&numberDelay=2500"
+            << QByteArray("[Timing]\nWaits=ready\n") << QStringList{"right"} << true;
+        QTest::newRow("pop-up layout: the number at once, the values 2 s later")
+            << QByteArray("90000022") << "?layout=popup&numberDelay=0&basicDelay=2000" << QByteArray() << QStringList{"right"} << true;
+        QTest::newRow("pop-up layout: the table the call brings 1.5 s later")
+            << QByteArray("90000015") << "?layout=popup&buildTable=1&basicDelay=1500" << QByteArray() << QStringList{"right"} << true;
     }
     void looksUpAndConfirms()
     {
@@ -264,27 +293,42 @@ private slots:
         QVERIFY(view.width() > 100 && view.height() > 100);
     }
 
-    // A number the register does not know gives a page without the result table but with the form
-    // (in the pop-up layout with the site's "查無資料" above it): no failed read and no box; the
-    // number goes in again and the dialog waits for the user, who leaves with "取 消" (only
+    // A page after the query that gives nothing to confirm is said in the dialog, with no box: a
+    // number the register does not know (the form again, in the pop-up layout with the site's
+    // "查無資料" above it), a query answered with the form alone, a result table without rows.
+    // Where the form is back the number goes in again; the user leaves with "取 消" (only
     // ModalResult is written).
-    void unknownNumberWaitsForTheUser_data()
+    void pageWithoutResultIsSaid_data()
     {
+        QTest::addColumn<QByteArray>("banNo");
         QTest::addColumn<QString>("pageQuery");
         QTest::addColumn<bool>("pictureCode");
-        QTest::newRow("as designed") << QString() << false;
-        QTest::newRow("pop-up layout") << "?layout=popup" << true;
+        QTest::addColumn<QString>("note");   // a part of the dialog's note
+        QTest::addColumn<bool>("refilled"); // the number goes in again
+        QTest::newRow("an unknown number") << QByteArray("12345678") << QString() << false << "沒有查詢結果，只有查詢表單" << true;
+        QTest::newRow("an unknown number, pop-up layout") << QByteArray("12345678") << "?layout=popup" << true
+                                                          << "網頁顯示「查無資料」" << true;
+        QTest::newRow("the form alone") << QByteArray("90000015") << "?noResult=1" << false << "沒有查詢結果，只有查詢表單" << true;
+        QTest::newRow("the form alone, pop-up layout") << QByteArray("90000015") << "?layout=popup&noResult=1" << true
+                                                       << "沒有查詢結果，只有查詢表單" << true;
+        QTest::newRow("a result table without rows") << QByteArray("90000000") << QString() << false << "表格沒有任何資料" << false;
     }
-    void unknownNumberWaitsForTheUser()
+    void pageWithoutResultIsSaid()
     {
+        QFETCH(QByteArray, banNo);
         QFETCH(QString, pageQuery);
         QFETCH(bool, pictureCode);
+        QFETCH(QString, note);
+        QFETCH(bool, refilled);
         ToolRun tool;
-        const QByteArray before = exchangeFixture("12345678");
+        const QByteArray before = exchangeFixture(banNo);
         const QString earlier = replica().pictureCode();
         QVERIFY2(startLookup(tool, before, pageQuery), "the dialog did not come up");
         startQueryByKeys(tool, pictureCode ? pictureCodeAfter(earlier) : QString());
-        QVERIFY2(tool.waitForTrace("completion fill the number:", 2, 30000), "the number was not filled in again");
+        QVERIFY2(tool.waitForTrace(" note ", 1, 30000), qPrintable(QString::fromUtf8(tool.trace().right(2000))));
+        QVERIFY2(tool.trace().contains(note.toUtf8()), qPrintable(QString::fromUtf8(tool.trace().right(2000))));
+        if (refilled)
+            QVERIFY2(tool.waitForTrace("completion fill the number:", 2, 30000), "the number was not filled in again");
         QCOMPARE(tool.process.state(), QProcess::Running);
         QCOMPARE(tool.traced(" box "), 0);
         QCOMPARE(tool.windows().size(), 1);
@@ -296,34 +340,42 @@ private slots:
         QCOMPARE(exchangebytes::value(after, QStringLiteral("TovrinTWCO"), QStringLiteral("ModalResult")), QStringLiteral("2"));
         QCOMPARE(exchangebytes::otherLines(after, "TovrinTWCO", {"ModalResult"}),
                  exchangebytes::otherLines(before, "TovrinTWCO", {"ModalResult"}));
-        if (pictureCode)
-            QVERIFY(tool.trace().contains("查無資料"));
     }
 
-    // A row added above the values with a key's own label: which of the two holds the e-mail the
-    // page does not say. A box names it with the labels found; the lookup ends with ModalResult=2
-    // alone, so the caller's earlier code (6) does not stand, and nothing else is written.
-    void aKeysLabelTwiceEndsWithTwo_data()
+    // What cannot be written ends the lookup with a box and ModalResult=2 alone, so that the
+    // caller's earlier code (6) does not stand, and nothing else is written: a row added above the
+    // values with a key's own label (which of the two holds the e-mail the page does not say), a
+    // label in the third cell, and a pop-up that keeps showing another company's number for the
+    // whole read-again time (the box names both numbers).
+    void whatCannotBeWrittenEndsWithTwo_data()
     {
         QTest::addColumn<QString>("pageQuery");
         QTest::addColumn<bool>("pictureCode");
-        QTest::newRow("as designed") << "?extraRow=電子信箱" << false;
-        QTest::newRow("pop-up layout") << "?layout=popup&extraRow=電子郵件" << true;
+        QTest::addColumn<QStringList>("boxSays");
+        const QStringList labels{"EMail", "頁面上的欄位：統一編號、"};
+        QTest::newRow("a key's label twice") << "?extraRow=電子信箱" << false << labels;
+        QTest::newRow("a key's label twice, pop-up layout") << "?layout=popup&extraRow=電子郵件" << true << labels;
+        QTest::newRow("a label in the third cell") << "?numberColumn=1&swapCells=廠商中文名稱" << false
+                                                   << QStringList{"CName", "不在第一或第二格", "頁面上的欄位：統一編號、"};
+        QTest::newRow("another company's number, pop-up layout") << "?layout=popup&prior=90000022&basicDelay=30000" << true
+                                                                 << QStringList{"90000022", "90000015"};
     }
-    void aKeysLabelTwiceEndsWithTwo()
+    void whatCannotBeWrittenEndsWithTwo()
     {
         QFETCH(QString, pageQuery);
         QFETCH(bool, pictureCode);
+        QFETCH(QStringList, boxSays);
         ToolRun tool;
         const QByteArray before = exchangeFixture("90000015");
         const QString earlier = replica().pictureCode();
         QVERIFY2(startLookup(tool, before, pageQuery), "the dialog did not come up");
         QTest::qWait(1000); // as a person would: the page settles before the keys go in
         startQueryByKeys(tool, pictureCode ? pictureCodeAfter(earlier) : QString());
-        QVERIFY2(tool.waitForTrace(" box ", 1, 30000), qPrintable(QString::fromUtf8(tool.trace().right(2000))));
+        QVERIFY2(tool.waitForTrace(" box ", 1, 40000), qPrintable(QString::fromUtf8(tool.trace().right(2000))));
         const QByteArray trace = tool.trace();
-        QVERIFY2(trace.contains("EMail"), trace.right(1000).constData());
-        QVERIFY(trace.contains("頁面上的欄位：統一編號、"));
+        const QByteArray box = trace.mid(trace.indexOf(" box "));
+        for (const QString &said : boxSays)
+            QVERIFY2(box.left(box.indexOf('\n')).contains(said.toUtf8()), box.left(1000).constData());
         QVERIFY(tool.dismissBox());
         QVERIFY2(tool.waitForExit(15000), "the lookup did not end after its box");
         const QByteArray after = tool.readFile(QStringLiteral("Tovrin.ini"));

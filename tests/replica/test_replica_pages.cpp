@@ -2,7 +2,7 @@
 // work on them, and a grid row's innerText delivers its cells separated by tabs; the manifest,
 // vessel and company pages give the dialogs' reads the values their samples document.
 
-#include "automation/Scripts.h"
+#include "dialogs/CompanyDialog.h"
 #include "dialogs/CompanyRules.h"
 #include "tests/support/ReplicaProcess.h"
 
@@ -1094,7 +1094,7 @@ void TestReplicaPages::companyVariantsReadByTheRules_data()
         << popup + QStringLiteral("&prior=90000022&buildTable=1") << "90000015" << values;
 }
 
-// Every variant read as the company lookup reads it, with its own script (every body's rows, each
+// Every variant read as the company lookup reads it, with its own read (every body's rows, each
 // cell's text, kind and span) and its rules, in Qt WebEngine: the sample's documented values, and
 // never the company before's or a label as a value.
 void TestReplicaPages::companyVariantsReadByTheRules()
@@ -1105,9 +1105,7 @@ void TestReplicaPages::companyVariantsReadByTheRules()
     QFETCH(int, verdict);
     const bool popup = page.contains(QLatin1String("layout=popup"));
     QVERIFY(load(popup ? page : page + banNo));
-    const QString read = automation::scripts::invoke(
-        QStringLiteral("tableRows"),
-        {QStringLiteral("function(){return document.getElementById('t1')||document.querySelector('#popBasicCardBody table');}")});
+    const QString read = dialogs::CompanyDialog::valuesRead();
     auto judged = [&] {
         const std::optional<QList<company::Row>> rows = company::rowsOf(json(read));
         return rows ? company::read(*rows) : company::Reading();
