@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace dialogs {
 
 namespace {
@@ -127,6 +129,7 @@ CompanyDialog::CompanyDialog(automation::Browser *browser, const LookupContext &
                               .bottomHeight = 36,
                               .bottomSunken = true}},
                    parent),
+      m_firstLookTimer(addTimer(QStringLiteral("FirstLookTimer"), kReadWait - kReadAgainMs)),
       m_readAgainTimer(addTimer(QStringLiteral("ReadAgainTimer"), kReadAgainMs))
 {
     m_okBtn = addButton(Side::Right, QStringLiteral("OkBtn"), QStringLiteral("確 定"), QSize(80, 25));
@@ -142,6 +145,7 @@ CompanyDialog::CompanyDialog(automation::Browser *browser, const LookupContext &
     connectGuarded(m_okBtn, &QPushButton::clicked, &CompanyDialog::confirm);
     connectGuarded(cancelBtn, &QPushButton::clicked, &CompanyDialog::cancel);
     connectGuarded(m_readAgainTimer, &automation::StepTimer::timeout, &CompanyDialog::readCells);
+    connectGuarded(m_firstLookTimer, &automation::StepTimer::timeout, &CompanyDialog::takeFirstLookNow);
 
     // The first two run at every completed navigation (the user starts the query in the page);
     // the other two at the timer's ticks, which the look at the result page starts.
@@ -154,7 +158,15 @@ CompanyDialog::CompanyDialog(automation::Browser *browser, const LookupContext &
          .answered = [this](const Answer &shown) { takeResultPage(shown); },
          .trigger = Step::Trigger::Navigation},
         {.name = QStringLiteral("open the basic data"),
-         .script = [this] { return js::call(page::showBasicData, m_number); }},
+         .script = [this] { return js::call(page::showBasicData, m_number); },
+         .after =
+             [this] {
+                 // A look a little before the designed read: the design's read can then be the
+                 // second of the two that must agree. None with a delay factor of 0 (no read).
+                 m_settling.reset();
+                 m_firstLookTimer->setInterval(std::max(0, scaled(kReadWait) - kReadAgainMs));
+                 m_firstLookTimer->setEnabled(true);
+             }},
         {.name = QStringLiteral("read the cells"),
          .wait = Wait::scaled(kReadWait).orWhenReady(valuesShown()),
          .after = [this] { readValues(); },
@@ -181,6 +193,7 @@ void CompanyDialog::navigationCompleted(bool /*success*/)
         m_readAgainTimer->setEnabled(false);
         steps().setCounter(kLookAtResult);
     }
+    m_firstLookTimer->setEnabled(false);
     m_confirming = false;
     steps().navigated();
 }
@@ -228,12 +241,25 @@ void CompanyDialog::takeResultPage(const Answer &shown)
         steps().setCounter(kLookAtResult);
 }
 
+void CompanyDialog::takeFirstLookNow()
+{
+    m_firstLookTimer->setEnabled(false);
+    page().read(QStringLiteral("first look"), valuesRead(), [this](const Answer &rows) { takeFirstLook(rows); });
+}
+
+void CompanyDialog::takeFirstLook(const Answer &rows)
+{
+    // Only before the reading begins: then its own reads are the looks.
+    if (!rows.isGone() && !m_readingSince)
+        m_settling.settledWith(rows.json, context().clock());
+}
+
 void CompanyDialog::readValues()
 {
     // Only a reading of the page shown now may be confirmed.
     m_okBtn->setEnabled(false);
+    m_firstLookTimer->setEnabled(false);
     m_readingSince = context().clock();
-    m_settling.reset();
     readCells();
 }
 
@@ -342,6 +368,7 @@ void CompanyDialog::takeConfirmRead(const Answer &answer)
     // The page shows something else now: read it again until it holds still, then confirm again.
     trace(QStringLiteral("changed"), QStringLiteral("at 確 定 the table shows other than it did: read again"));
     note(QStringLiteral("按「確 定」時網頁上的資料已變動，已重新讀取，請再按「確 定」。"));
+    m_settling.reset();
     readValues();
 }
 

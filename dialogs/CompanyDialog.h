@@ -23,7 +23,7 @@ namespace dialogs {
 class CompanyDialog : public LookupDialog {
     Q_OBJECT
 public:
-    static constexpr int kReadWait = 600; // before the first read of the values, scaled
+    static constexpr int kReadWait = 600; // from the basic-data call until the values may be taken, scaled
     // The values are read again this often until they show the asked company and hold still, ...
     static constexpr int kReadAgainMs = automation::Settling::kApartMs;
     // ... until this has passed since the first read, scaled.
@@ -49,6 +49,8 @@ private:
     void takeResultPage(const Answer &shown);
     void readValues();
     void readCells();
+    void takeFirstLookNow();
+    void takeFirstLook(const Answer &rows);
     void takeValues(const Answer &rows);
     // The read-again time is over and the table never showed the asked company's values.
     void endReading(company::Verdict verdict, const company::Reading &reading);
@@ -61,6 +63,9 @@ private:
     // A line on the dialog about what the page shows; empty: none.
     void note(const QString &text);
 
+    // The first of the two looks that must agree, taken that much before the designed read, so
+    // that values already there are taken when the design takes them.
+    automation::StepTimer *m_firstLookTimer;
     automation::StepTimer *m_readAgainTimer;
     QPushButton *m_okBtn;
     QLabel *m_pageNote;

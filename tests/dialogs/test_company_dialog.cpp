@@ -1015,7 +1015,7 @@ private slots:
         dlg->reject();
     }
 
-    void designedWaitAsksNothing()
+    void designedWaitAsksNothingEarly()
     {
         auto dlg = open();
         reachResult(t1Page());
@@ -1024,6 +1024,57 @@ private slots:
         QTest::qWait(150);
         QVERIFY(m_browser->pending().isEmpty());
         dlg->reject();
+    }
+
+    // The first of the two looks that must agree comes 100 ms before the designed read, so values
+    // already there are taken at the designed read, not a read later; values that came between
+    // the two are read again. A delay factor of 0 reads nothing, as designed.
+    void firstLookBeforeTheDesignedRead_data()
+    {
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<int>("firstLookAt"); // ms after the call; 0: none
+        QTest::addColumn<bool>("thereAtTheFirstLook");
+        QTest::newRow("there at the first look") << 1 << 500 << true;
+        QTest::newRow("there only at the designed read") << 1 << 500 << false;
+        QTest::newRow("factor 3") << 3 << 1700 << true;
+        QTest::newRow("factor 0: no look") << 0 << 0 << true;
+    }
+    void firstLookBeforeTheDesignedRead()
+    {
+        QFETCH(int, factor);
+        QFETCH(int, firstLookAt);
+        QFETCH(bool, thereAtTheFirstLook);
+        m_fx->context.delayFactor = factor;
+        auto dlg = open();
+        reachResult(t1Page());
+        tick(dlg.get());
+        m_browser->complete();
+        automation::StepTimer *firstLook = DialogFixture::timer(dlg.get(), QStringLiteral("FirstLookTimer"));
+        QCOMPARE(firstLook->interval(), firstLookAt);
+        QCOMPARE(firstLook->isTicking(), firstLookAt > 0);
+        if (!firstLookAt) {
+            dlg->reject();
+            return;
+        }
+        m_fx->now += firstLookAt;
+        DialogFixture::tick(dlg.get(), QStringLiteral("FirstLookTimer"));
+        QVERIFY(!firstLook->isEnabled());
+        QCOMPARE(m_browser->pending().size(), 1);
+        QVERIFY(isValuesRead(m_browser->pending().first()));
+        m_browser->complete(thereAtTheFirstLook ? t1Answer(kCompany15) : t1Answer(QStringList(15, QString())));
+        QVERIFY(!okBtn(dlg.get())->isEnabled());
+        QVERIFY(m_browser->pending().isEmpty());
+        m_fx->now += 100;
+        tick(dlg.get()); // the designed read
+        if (thereAtTheFirstLook) {
+            QVERIFY(!answerRead(dlg.get(), t1Answer(kCompany15)));
+        } else {
+            answerSettled(dlg.get(), t1Answer(kCompany15));
+            QCOMPARE(int(std::count_if(m_browser->scripts.begin(), m_browser->scripts.end(), isValuesRead)), 3);
+        }
+        QVERIFY(okBtn(dlg.get())->isEnabled());
+        confirmWith(dlg.get(), t1Answer(kCompany15));
+        QCOMPARE(written("CName"), kCompany15[3]);
     }
 
     // ---- A further query -------------------------------------------------------------------
