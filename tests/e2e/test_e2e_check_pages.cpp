@@ -5,6 +5,7 @@
 
 #include "pagecheck/CheckReport.h"
 #include "tests/support/TableColumns.h"
+#include "tests/support/ToolHome.h"
 #include "tests/support/ReplicaProcess.h"
 
 #include <QDir>
@@ -50,7 +51,7 @@ public:
         file.open(QIODevice::WriteOnly);
         file.write(settings);
         file.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = m_home.environment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QLatin1String(name));
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
@@ -86,6 +87,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    ToolHome m_home;
     QProcess m_process;
 };
 
