@@ -398,7 +398,7 @@ private slots:
         QStringList seen;
         for (int round = 0; round < kRounds; ++round) {
             for (int i = 1; i <= 25; ++i) {
-                engine.evaluate(QString::number(i), [&, i](const QString &) {
+                engine.evaluate(QString::number(i), [&, i](const automation::Answer &) {
                     if (i != 2)
                         return;
                     QElapsedTimer clock;
