@@ -905,6 +905,33 @@ private slots:
         QVERIFY(m_fx->messages().isEmpty());
     }
 
+    // A new page while the next read again is due (the values were not there yet, the user queried
+    // once more before the 100 ms were up): nothing is read from the new page before it has been
+    // looked at, however long the look takes, and the new page is then read as any other.
+    void newPageBeforeTheReadAgain()
+    {
+        auto dlg = open();
+        reachValues(dlg.get());
+        m_browser->complete(t1Answer(QStringList(15, QString())));
+        QVERIFY(m_browser->pending().isEmpty()); // the read again is due in 100 ms
+        m_browser->finishNavigation();
+        QCOMPARE(m_browser->pending().size(), 1);
+        QVERIFY(isResultLook(m_browser->pending().first()));
+        // Well past the read again's time (and the first look's): their timers tick in the event loop.
+        QTest::qWait(700);
+        QCOMPARE(m_browser->pending().size(), 1);
+        m_browser->complete(t1Page(11));
+        callAndRead(dlg.get());
+        QStringList eleven = kCompany11;
+        eleven[0] = QStringLiteral("90000015");
+        answerSettled(dlg.get(), t1Answer(eleven));
+        QVERIFY(m_browser->pending().isEmpty());
+        confirmWith(dlg.get(), t1Answer(eleven));
+        QCOMPARE(written("CName"), kCompany11[3]);
+        QCOMPARE(written("FaxNo"), kCompany11[10]);
+        QVERIFY(m_fx->messages().isEmpty());
+    }
+
     // Cells that read nothing are empty values, never the letters of null.
     void missingCellIsEmpty()
     {
