@@ -158,6 +158,7 @@ PagedHarvest::Outcome PagedHarvest::read(int total, const Grid &grid, const Wait
         }
     };
     QString shownFirstRow; // the first row of the page shown, once a check has seen it
+    int issued = 0;
     for (int p = 0; p < pages.size(); ++p) {
         if (stopped())
             return Outcome::Stopped;
@@ -174,6 +175,9 @@ PagedHarvest::Outcome PagedHarvest::read(int total, const Grid &grid, const Wait
         }
         for (int row = 0; row < pages[p]; ++row)
             m_page.read(grid.rowScript(row), take);
+        issued += pages[p];
+        if (m_progress)
+            m_progress(issued, expected);
     }
     return Outcome::Issued;
 }
