@@ -356,18 +356,6 @@ void ClearanceStatusDialog::confirmationLeftToPerson()
                           .arg(shown(appWay), shown(rlDate)));
 }
 
-QString ClearanceStatusDialog::stillOpenBecause() const
-{
-    if (!m_harvested)
-        return LookupDialog::stillOpenBecause();
-    if (m_params.runMode == QLatin1String("Auto") && !m_params.showOkButton && !m_params.appWay.isEmpty())
-        return QStringLiteral("run mode Auto with ShowOKBtn=N and AppWay given by the caller (%1): the lookup leaves "
-                              "the confirmation to the user")
-            .arg(m_params.appWay);
-    return QStringLiteral("the harvest had ended, but run mode %1 leaves the confirmation to the user")
-        .arg(m_params.runMode.isEmpty() ? QStringLiteral("(none)") : m_params.runMode);
-}
-
 // ---- Ways out ------------------------------------------------------------------------------
 
 void ClearanceStatusDialog::confirm(bool readBack)

@@ -24,7 +24,6 @@ private:
     void firstShown() override;
     void firstActivated() override;
     void navigationCompleted(bool success) override;
-    QString stillOpenBecause() const override;
 
     // The page's form did not come within the wait after its load: named, then the harvest ends
     // as one without rows.

@@ -126,6 +126,9 @@ private:
     static void startQueryByKeys(const ToolRun &tool, const QString &pictureCode = QString())
     {
         ToolRun::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), tool.window});
+        // The window system has given the window the keyboard; the dialog hands it on to the page
+        // in its own time (on a loaded machine, a while).
+        QTest::qWait(500);
         if (!pictureCode.isEmpty())
             ToolRun::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), pictureCode});
         ToolRun::xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
