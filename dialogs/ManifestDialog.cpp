@@ -245,13 +245,13 @@ void ManifestDialog::contentLoading()
     page().run(js::resource(QStringLiteral("clickListener")));
     // A Save under way read the page that has just gone: its reads will never be answered.
     if (m_harvest == Harvest::Reading)
-        harvestFailed(QStringLiteral("網頁在讀取時重新載入，未存檔。") + kLeaveHint);
+        harvestFailed(QStringLiteral("網頁在讀取時重新載入，未存檔。"));
 }
 
 void ManifestDialog::navigationCompleted(bool success)
 {
     if (!success) {
-        showFailure(navigationFailure(QStringLiteral("網頁載入失敗，請重試")), chrome::MessageIcon::Warning);
+        showFailedNavigation();
         done(2);
         return;
     }
@@ -306,7 +306,7 @@ void ManifestDialog::save()
     reads << js::innerText(page::containerPager);
     if (!page().readAll(reads, [this](const QList<Answer> &answers) { takeValues(answers); }))
         // The page is not there yet: none of the reads will ever be answered.
-        harvestFailed(QStringLiteral("網頁尚未載入完成，未存檔。") + kLeaveHint);
+        harvestFailed(QStringLiteral("網頁尚未載入完成，未存檔。"));
 }
 
 void ManifestDialog::leave() { done(1); }
@@ -328,7 +328,7 @@ void ManifestDialog::takeValues(const QList<Answer> &answers)
     if (answers.last().isNull())
         missing << page::containerPager;
     if (!missing.isEmpty()) {
-        harvestFailed(automation::missingValuesMessage(missing) + kLeaveHint);
+        harvestFailed(automation::missingValuesMessage(missing));
         return;
     }
     takePager(answers.last());
@@ -340,10 +340,10 @@ void ManifestDialog::takePager(const Answer &pager)
     const text::PagerCount count = text::pagerCount(pager.json, page::containerPager.unit, kMaxContainers);
     switch (count.status) {
     case text::PagerCount::Status::Unreadable:
-        harvestFailed(QStringLiteral("貨櫃筆數無法辨識（頁面顯示「%1」），未存檔。").arg(pager.text()) + kLeaveHint);
+        harvestFailed(QStringLiteral("貨櫃筆數無法辨識（頁面顯示「%1」），未存檔。").arg(pager.text()));
         return;
     case text::PagerCount::Status::OutOfRange:
-        harvestFailed(QStringLiteral("貨櫃筆數不合理（頁面顯示「%1」），未存檔。").arg(pager.text()) + kLeaveHint);
+        harvestFailed(QStringLiteral("貨櫃筆數不合理（頁面顯示「%1」），未存檔。").arg(pager.text()));
         return;
     case text::PagerCount::Status::NoCount:
     case text::PagerCount::Status::Count:
@@ -361,13 +361,13 @@ void ManifestDialog::takePager(const Answer &pager)
                                              [this] { return isClosed(); },
                                              [this](const automation::PagedHarvest::Rows &rows) { takeRows(rows); });
     if (outcome == automation::PagedHarvest::Outcome::PageNeverShown)
-        harvestFailed(QStringLiteral("貨櫃清單未能翻到下一頁，無法取得完整的貨櫃號碼，未存檔。") + kLeaveHint);
+        harvestFailed(QStringLiteral("貨櫃清單未能翻到下一頁，無法取得完整的貨櫃號碼，未存檔。"));
 }
 
 void ManifestDialog::takeRows(const automation::PagedHarvest::Rows &rows)
 {
     if (rows.firstMissing) {
-        harvestFailed(QStringLiteral("查詢結果頁面上找不到第 %1 筆貨櫃資料，未存檔。").arg(rows.firstMissing) + kLeaveHint);
+        harvestFailed(QStringLiteral("查詢結果頁面上找不到第 %1 筆貨櫃資料，未存檔。").arg(rows.firstMissing));
         return;
     }
     writeResults(rows.kept);
@@ -379,7 +379,7 @@ void ManifestDialog::harvestFailed(const QString &message)
     // pressed again.
     m_harvest = Harvest::Failed;
     page().endRound();
-    showFailure(message);
+    showFailure(message, kLeaveHint);
 }
 
 void ManifestDialog::writeResults(const QStringList &rows)
@@ -392,7 +392,7 @@ void ManifestDialog::writeResults(const QStringList &rows)
         const QString row = text::unquote(rows.at(k));
         const QString prefix = QString::number(k + 1) + text::kCellSeparator;
         if (text::trimSpacesAndControls(row.left(prefix.size())) != prefix)
-            showFailure(QStringLiteral("貨櫃號碼字串格式錯誤，請聯絡程式管理員"));
+            showFailure(QStringLiteral("貨櫃號碼字串格式錯誤"), QStringLiteral("請聯絡程式管理員"));
         kept << row.mid(prefix.size());
     }
     if (isClosed())

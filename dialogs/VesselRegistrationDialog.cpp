@@ -168,7 +168,7 @@ void VesselRegistrationDialog::firstShown()
 void VesselRegistrationDialog::navigationCompleted(bool success)
 {
     if (!success) {
-        showFailure(navigationFailure(QStringLiteral("網頁載入失敗，請重試")), chrome::MessageIcon::Warning);
+        showFailedNavigation();
         done(2);
         return;
     }
@@ -176,7 +176,7 @@ void VesselRegistrationDialog::navigationCompleted(bool success)
     // result in time; the user may press again.
     if (m_reading) {
         m_reading = false;
-        showFailure(QStringLiteral("無預期結果，請重試"));
+        showFailure(QStringLiteral("無預期結果"), QStringLiteral("請重試"));
     }
     // Every navigation of the page; enabling the running timer changes nothing.
     steps().timer().setEnabled(true);
@@ -209,7 +209,7 @@ void VesselRegistrationDialog::checkTransport(const QString &transType)
         // No result on the page (or not the one expected): the user finishes the query and retries.
         m_reading = false;
         steps().timer().setEnabled(false);
-        showFailure(QStringLiteral("無預期結果，請重試"));
+        showFailure(QStringLiteral("無預期結果"), QStringLiteral("請重試"));
         return;
     }
     QStringList reads;
@@ -232,8 +232,8 @@ void VesselRegistrationDialog::takeResults(const QList<Answer> &values)
     }
     if (!missing.isEmpty()) {
         // Nothing is written; "取得資料(G)" may be pressed again.
-        showFailure(automation::missingValuesMessage(missing)
-                        + QStringLiteral("請確認查詢結果完整顯示後再按「取得資料(G)」，或按「關 閉(X)」離開。"));
+        showFailure(automation::missingValuesMessage(missing),
+                    QStringLiteral("請確認查詢結果完整顯示後再按「取得資料(G)」，或按「關 閉(X)」離開。"));
         return;
     }
     // RegCode is the code the page shows, which may differ from the one asked for.

@@ -22,6 +22,7 @@ Settings Settings::load(const QString &path, const QMap<QString, QString> &pageD
     // The settings file is UTF-8 whatever the exchange file uses; it is only ever read here.
     const QByteArray utf8 = QByteArrayLiteral("UTF-8");
     Settings settings = defaults(pageDefaults);
+    settings.file = path;
     const QList<detail::IniEntry> pages = detail::readSectionEntries(path, kPages, utf8);
     for (auto it = settings.pages.begin(); it != settings.pages.end(); ++it) {
         if (const std::optional<QString> value = detail::findValue(pages, it.key()))

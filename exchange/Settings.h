@@ -9,6 +9,8 @@
 namespace exchange {
 
 struct Settings {
+    // The file they were read from; empty for the built-in defaults.
+    QString file;
     // Page address by role (the [Pages] keys the lookups declare: GB301, CompanyBasic, ...).
     QMap<QString, QString> pages;
     // [Exchange] Encoding; empty means the locale's character set.

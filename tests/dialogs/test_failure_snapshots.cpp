@@ -1,8 +1,10 @@
 // A failed lookup keeps what its page showed, through the base's two failure doors and the run's
 // deadline: one complete snapshot per failure (the page's documents, the record with the keys the
-// lookup read, the trace), named in the box or on stderr, and the exchange file, the result code and
-// every other word exactly as without snapshots. No failure, no snapshot; a folder that cannot be
-// written is one line on stderr and nothing else changes.
+// lookup read, the trace, the README), the box saying in a short line that one was kept and its
+// folder's name, stderr giving the full path, and the exchange file, the result code and every
+// other word exactly as without snapshots. A run's later failures go into its one folder
+// (failure-2/, …), and its trace there runs to the run's end. No failure, no snapshot; a folder
+// that cannot be written is one line on stderr and nothing else changes.
 
 #include "automation/Scripts.h"
 #include "dialogs/ClearanceStatusDialog.h"
@@ -12,6 +14,7 @@
 #include "dialogs/VesselRegistrationDialog.h"
 #include "snapshots/Snapshot.h"
 #include "tests/support/DialogTest.h"
+#include "tests/support/StderrCapture.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -32,12 +35,12 @@ namespace {
 const QString kPageHtml =
     QStringLiteral("<!DOCTYPE html>\n<html><head></head><body><p>頁面上的文字 as the page showed it</p></body></html>\n");
 const QString kFrameHtml = QStringLiteral("<!DOCTYPE html>\n<html><body>the frame's text</body></html>\n");
-const QString kKeptLine = QStringLiteral("\n（失敗當時的網頁已保存於 %1）");
 
 // The page's documents as the page hands them over when asked.
 std::optional<QString> answerDocuments(const QString &script)
 {
-    if (script != automation::scripts::invoke(QStringLiteral("pageDocuments"), {}))
+    // Called with a key of its own each time.
+    if (!script.startsWith(automation::scripts::invoke(QStringLiteral("pageDocuments"), {}).chopped(1)))
         return std::nullopt;
     const QJsonObject documents{{QStringLiteral("page"), kPageHtml}, {QStringLiteral("frames"), QJsonArray{kFrameHtml}}};
     return QString::fromUtf8(QJsonDocument(documents).toJson(QJsonDocument::Compact));
@@ -63,38 +66,6 @@ QByteArray readBytes(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
-
-// What this process writes on stderr while the object lives.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        m_file.open();
-        m_saved = ::dup(2);
-        ::dup2(m_file.handle(), 2);
-    }
-    ~StderrCapture() { restore(); }
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromLocal8Bit(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, 2);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 // The dialog made and shown, its page answering when asked for its documents.
 template <typename Dialog>
@@ -382,7 +353,7 @@ private slots:
         QVERIFY(snapshots::isSnapshotName(kept.first()));
         QVERIFY(kept.first().contains(QLatin1Char('-') + QLatin1String(scenario.lookup) + QLatin1Char('-')));
         const QString folder = root() + QLatin1Char('/') + kept.first();
-        QCOMPARE(entries(folder), (QStringList{"frame-1.html", "page.html", "run.json", "trace.txt"}));
+        QCOMPARE(entries(folder), (QStringList{"README.txt", "frame-1.html", "page.html", "run.json", "trace.txt"}));
         QCOMPARE(QString::fromUtf8(readBytes(folder + "/page.html")), kPageHtml);
         QCOMPARE(QString::fromUtf8(readBytes(folder + "/frame-1.html")), kFrameHtml);
         const QJsonObject record = QJsonDocument::fromJson(readBytes(folder + "/run.json")).object();
@@ -398,22 +369,27 @@ private slots:
         const QString trace = QString::fromUtf8(readBytes(folder + "/trace.txt"));
         QVERIFY2(trace.contains(QStringLiteral(" created ")), qPrintable(trace));
         QVERIFY2(trace.contains(QStringLiteral(" failure    ") + automation::Trace::excerpt(failure)), qPrintable(trace));
+        // The trace goes on to the run's end.
+        QVERIFY2(trace.contains(QStringLiteral(" close      ")), qPrintable(trace));
+        QVERIFY(QString::fromUtf8(readBytes(folder + "/README.txt")).contains(failure.section(QLatin1Char('\n'), 0, 0)));
 
-        // Named where the failure is told, and nothing else said differently.
+        // Named where the failure is told: the box in a short line with the folder's name, stderr
+        // and the trace with its full path; nothing else said differently.
         const QString named = QStringLiteral("what the page showed is kept in ") + folder;
+        QCOMPARE(with.stderrText.count(named), 1);
+        QCOMPARE(withoutLinesHolding(with.stderrText, named), without.stderrText);
+        QVERIFY2(trace.contains(QStringLiteral(" snapshot   ") + folder), qPrintable(trace));
         switch (scenario.door) {
         case Door::Box: {
             QCOMPARE(with.boxes.size(), 1);
-            QCOMPARE(with.boxes, QStringList{without.boxes.first() + kKeptLine.arg(folder)});
-            QVERIFY(without.boxes.first().endsWith(failure));
-            QCOMPARE(with.stderrText, without.stderrText);
+            QCOMPARE(with.boxes, QStringList{without.boxes.first() + QLatin1Char('\n') + chrome::snapshotKeptLine(kept.first())});
+            QVERIFY(!with.boxes.first().contains(root()));
+            QVERIFY(without.boxes.first().contains(failure));
             break;
         }
         case Door::Note:
         case Door::Deadline:
             QCOMPARE(with.boxes, without.boxes);
-            QCOMPARE(with.stderrText.count(named), 1);
-            QCOMPARE(withoutLinesHolding(with.stderrText, named), without.stderrText);
             if (scenario.door == Door::Note)
                 QVERIFY(with.stderrText.contains(failure));
             else
@@ -468,15 +444,17 @@ private slots:
     }
 
     // The same failure shown again with nothing sent to the page and no new page since names the
-    // snapshot already kept; a new failure, a script sent or a page loaded since keeps a new one.
+    // snapshot already kept; a new failure, a script sent or a page loaded since keeps a new one, in
+    // the run's one folder: failure-2/, failure-3/, … beside the first's files.
     void sameFailureAgainSharesItsSnapshot()
     {
         m_fx->context.snapshots = {root(), snapshots::kKept, QString()};
         auto dialog = m_fx->make<BareDialog>();
         m_fx->browser->evaluate = answerDocuments;
         DialogFixture::open(dialog.get());
-        const auto folderOf = [this](const QString &box) {
-            return box.section(QStringLiteral("（失敗當時的網頁已保存於 "), 1).chopped(1);
+        const QString keptLine = chrome::snapshotKeptLine(QStringLiteral("@"));
+        const auto folderOf = [&keptLine](const QString &box) {
+            return box.section(keptLine.section(QLatin1Char('@'), 0, 0), 1).chopped(keptLine.section(QLatin1Char('@'), 1).size());
         };
         dialog->showFailure(QStringLiteral("A"));
         dialog->showFailure(QStringLiteral("A"));
@@ -492,7 +470,12 @@ private slots:
             folders << folderOf(box);
         QCOMPARE(folders.at(0), folders.at(1));
         QCOMPARE(QSet<QString>(folders.begin(), folders.end()).size(), 4);
-        QCOMPARE(entries(root()).size(), 4);
+        QCOMPARE(entries(root()), QStringList{folders.first()});
+        QCOMPARE(folders.mid(2), (QStringList{folders.first() + "/failure-2", folders.first() + "/failure-3",
+                                             folders.first() + "/failure-4"}));
+        QCOMPARE(entries(root() + '/' + folders.first()),
+                 (QStringList{"README.txt", "failure-2", "failure-3", "failure-4", "frame-1.html", "page.html", "run.json", "trace.txt"}));
+        QCOMPARE(entries(root() + '/' + folders.last()), (QStringList{"frame-1.html", "page.html", "run.json"}));
         dialog->reject();
     }
 
