@@ -52,7 +52,9 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
     m_browser->setLookListener([this](const QString &script, const std::optional<QString> &json) {
         if (m_capturing)
             return;
-        trace(QStringLiteral("look"), script);
+        // A look is mostly a page function of ours: its end, with what it looks for, says which.
+        const QString shown = script.simplified();
+        trace(QStringLiteral("look"), shown.size() > 200 ? QStringLiteral("…") + shown.right(199) : shown);
         trace(QStringLiteral("looked"), json ? *json : QStringLiteral("(no answer in time)"));
     });
     m_timers.append(&m_steps->timer());
@@ -166,15 +168,25 @@ void LookupDialog::showFailedNavigation()
 {
     if (!m_failedLoad)
         m_failedLoad = navigationError();
-    logFailedNavigation();
     if (addressUnset()) {
-        // Nothing loaded: there is no page to keep.
-        messages().show(this, chrome::MessageIcon::Warning,
-                        isUnattended() ? unsetLogText() : unsetBoxText());
+        showUnsetAddress(chrome::MessageIcon::Warning);
         return;
     }
+    logFailedNavigation();
     const QString text = chrome::loadFailedText(m_failedLoad->httpStatus, m_failedLoad->reason);
     tellFailure(text, text, QStringLiteral("請重試"), chrome::MessageIcon::Warning);
+}
+
+void LookupDialog::showUnsetAddress(chrome::MessageIcon icon)
+{
+    // Nothing loaded: there is no page to keep. Unattended, the box's text is the log's line.
+    if (!isUnattended()) {
+        logFailedNavigation();
+        messages().show(this, icon, unsetBoxText());
+    } else if (!m_failedLoadLogged) {
+        m_failedLoadLogged = true;
+        messages().show(this, icon, unsetLogText());
+    }
 }
 
 bool LookupDialog::addressUnset() const { return m_failedLoad && !m_lastRole.isEmpty() && m_lastAddress.trimmed().isEmpty(); }
@@ -228,8 +240,8 @@ void LookupDialog::watchNobody()
             trace(QStringLiteral("deadline"), text);
             // A run its deadline ends has failed too: the page is kept as it stood, and whatever the
             // end itself reports names the same snapshot.
-            noteFailure(text);
-            m_heldSnapshot = m_kept.folder;
+            m_heldSnapshot = keepSnapshotAs(text, logText(text));
+            noteFailure(text); // names the same folder
             leave();
             m_heldSnapshot.reset();
         });
@@ -378,12 +390,12 @@ void LookupDialog::showFailure(const QString &text, chrome::MessageIcon icon) { 
 
 void LookupDialog::showFailure(const QString &text, const QString &hint, chrome::MessageIcon icon)
 {
-    if (m_failedLoad)
-        logFailedNavigation(); // its address and status, for the caller's log
     if (addressUnset()) {
-        messages().show(this, icon, isUnattended() ? unsetLogText() : unsetBoxText());
+        showUnsetAddress(icon);
         return;
     }
+    if (m_failedLoad)
+        logFailedNavigation(); // its address and status, for the caller's log
     tellFailure(text, boxText(text), hint, icon);
 }
 

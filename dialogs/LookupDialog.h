@@ -241,6 +241,7 @@ private:
     QString unsetBoxText() const;
     QString unsetLogText() const;
     bool addressUnset() const;
+    void showUnsetAddress(chrome::MessageIcon icon);
     void tellFailure(const QString &raw, const QString &told, const QString &hint, chrome::MessageIcon icon);
 
     automation::Browser *m_browser;
