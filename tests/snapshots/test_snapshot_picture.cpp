@@ -7,8 +7,6 @@
 #include "tests/support/ReplicaProcess.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
@@ -16,21 +14,6 @@
 #include <memory>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 15000)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start(20);
-    if (!done())
-        loop.exec();
-    return done();
-}
 
 // The share of the picture's pixels near the colour.
 double shareOf(const QImage &image, QRgb colour)
@@ -64,7 +47,7 @@ class TestSnapshotPicture : public QObject {
         const auto connection =
             connect(m_browser.get(), &automation::Browser::navigationCompleted, this, [&](bool) { done = true; });
         m_browser->navigate(address);
-        waitFor([&] { return done; });
+        QTest::qWaitFor([&] { return done; }, 15000);
         disconnect(connection);
         return done;
     }
@@ -77,7 +60,7 @@ private slots:
         m_browser = std::make_unique<automation::WebEngineBrowser>();
         m_browser->view()->resize(640, 480);
         m_browser->view()->show();
-        QVERIFY(waitFor([this] { return m_browser->isReady(); }));
+        QVERIFY(QTest::qWaitFor([this] { return m_browser->isReady(); }, 15000));
     }
     void cleanupTestCase()
     {
@@ -90,15 +73,15 @@ private slots:
     void pictureOfThePageThatFailed()
     {
         QVERIFY(load(page(QStringLiteral("paint-before.html"))));
-        QVERIFY(waitFor([this] {
+        QVERIFY(QTest::qWaitFor([this] {
             const QImage shown = m_browser->view()->grab().toImage();
             return shareOf(shown, kBefore) > 0.8;
-        }));
+        }, 15000));
         std::optional<snapshots::Capture> shot;
         const auto connection = connect(m_browser.get(), &automation::Browser::navigationCompleted, this,
                                         [&](bool) { shot = snapshots::capture(*m_browser); });
         m_browser->navigate(page(QStringLiteral("paint-after.html")));
-        QVERIFY(waitFor([&] { return shot.has_value(); }));
+        QVERIFY(QTest::qWaitFor([&] { return shot.has_value(); }, 15000));
         disconnect(connection);
         QVERIFY(shot->page && shot->page->contains(QStringLiteral("the page that failed")));
         QVERIFY2(!shot->view.isNull(), qPrintable(shot->notes.join(QLatin1Char('\n'))));
