@@ -344,11 +344,6 @@ Capture capture(automation::Browser &browser, int timeoutMs)
         shot.notes << QStringLiteral("no picture: the browser has no view on the screen");
         return shot;
     }
-    // The offscreen platform draws no view: there is nothing to wait for.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
-        shot.notes << QStringLiteral("no picture: the offscreen platform draws no view");
-        return shot;
-    }
     // A failure that comes as a page finishes loading would otherwise show the page before it.
     const std::optional<QImage> picture = pictureOf(browser, *view, kPaintMs);
     if (!picture) {
@@ -527,8 +522,8 @@ bool RunFolder::writeShared(const QStringList &traceLines, QString *error) const
         "                The page's scripts are left out; its style sheets and images are inside the\n"
         "                file as they were when it failed, and it fetches nothing when it is opened.\n"
         "  frame-N.html  each frame of the page from the page's own site, the same way\n"
-        "  view.png      a picture of the browser view once it had painted that page, where the\n"
-        "                platform gives one (the offscreen platform gives none)\n"
+        "  view.png      a picture of the browser view once it had painted that page, where one\n"
+        "                could be had (run.json's notes say why not)\n"
         "  run.json      the record: the lookup, the address asked for and where the page ended, its\n"
         "                HTTP status or why it did not load, the keys the lookup read from the exchange\n"
         "                file and their values, the failure's text, the time, the tool's version, and\n"

@@ -5,6 +5,7 @@
 
 #include "automation/WebEngineBrowser.h"
 #include "snapshots/Snapshot.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/ReplicaProcess.h"
 
 #include <QApplication>
@@ -24,21 +25,6 @@
 #include <memory>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 15000)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start(20);
-    if (!done())
-        loop.exec();
-    return done();
-}
 
 // Every request a page makes, whatever its kind.
 class RequestLog : public QWebEngineUrlRequestInterceptor {

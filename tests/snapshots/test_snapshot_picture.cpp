@@ -1,9 +1,10 @@
-// The picture a snapshot takes, on a real display (an X server of the test's own): it shows the
-// page that failed, also when the failure comes as that page finishes loading (the view has not
-// painted it yet then), and a view nobody can see gives no picture and says so.
+// The picture a snapshot takes, offscreen and on a real display (an X server of the test's own):
+// it shows the page that failed, also when the failure comes as that page finishes loading (the
+// view has not painted it yet then), and a view nobody can see gives no picture and says so.
 
 #include "automation/WebEngineBrowser.h"
 #include "snapshots/Snapshot.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/ReplicaProcess.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ class TestSnapshotPicture : public QObject {
         const auto connection =
             connect(m_browser.get(), &automation::Browser::navigationCompleted, this, [&](bool) { done = true; });
         m_browser->navigate(address);
-        QTest::qWaitFor([&] { return done; }, 15000);
+        waitFor([&] { return done; }, 15000);
         disconnect(connection);
         return done;
     }
@@ -60,7 +61,7 @@ private slots:
         m_browser = std::make_unique<automation::WebEngineBrowser>();
         m_browser->view()->resize(640, 480);
         m_browser->view()->show();
-        QVERIFY(QTest::qWaitFor([this] { return m_browser->isReady(); }, 15000));
+        QVERIFY(waitFor([this] { return m_browser->isReady(); }, 15000));
     }
     void cleanupTestCase()
     {
@@ -73,7 +74,7 @@ private slots:
     void pictureOfThePageThatFailed()
     {
         QVERIFY(load(page(QStringLiteral("paint-before.html"))));
-        QVERIFY(QTest::qWaitFor([this] {
+        QVERIFY(waitFor([this] {
             const QImage shown = m_browser->view()->grab().toImage();
             return shareOf(shown, kBefore) > 0.8;
         }, 15000));
@@ -81,7 +82,7 @@ private slots:
         const auto connection = connect(m_browser.get(), &automation::Browser::navigationCompleted, this,
                                         [&](bool) { shot = snapshots::capture(*m_browser); });
         m_browser->navigate(page(QStringLiteral("paint-after.html")));
-        QVERIFY(QTest::qWaitFor([&] { return shot.has_value(); }, 15000));
+        QVERIFY(waitFor([&] { return shot.has_value(); }, 15000));
         disconnect(connection);
         QVERIFY(shot->page && shot->page->contains(QStringLiteral("the page that failed")));
         QVERIFY2(!shot->view.isNull(), qPrintable(shot->notes.join(QLatin1Char('\n'))));
@@ -103,8 +104,10 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    // A real display: the offscreen platform draws no view.
+#ifdef TOVRIN_ON_X
+    // A real display (the test command starts an X server of its own).
     qputenv("QT_QPA_PLATFORM", "xcb");
+#endif
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestSnapshotPicture test;

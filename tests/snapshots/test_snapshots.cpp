@@ -221,7 +221,7 @@ private slots:
         later.failure = QStringLiteral("the run deadline of 300 s");
         snapshots::Capture laterCapture;
         laterCapture.page = QStringLiteral("<!DOCTYPE html>\n<html><body>later</body></html>\n");
-        laterCapture.notes << QStringLiteral("no picture: the offscreen platform draws no view");
+        laterCapture.notes << QStringLiteral("no picture: the page had not painted within 1000 ms");
         const snapshots::Written two = run.keep(later, laterCapture, {QStringLiteral("line 1"), QStringLiteral("line 2")});
         QVERIFY2(two.error.isEmpty(), qPrintable(two.error));
         QCOMPARE(two.folder, one.folder + QStringLiteral("/failure-2"));
