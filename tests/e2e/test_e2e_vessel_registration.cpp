@@ -50,13 +50,13 @@ private:
     {
         m_samples = expectedBy(QStringLiteral("vessel"),
                                [](const QJsonObject &sample) { return sample.value(QStringLiteral("regKey")).toString(); });
-        QVERIFY(m_samples.contains(QStringLiteral("KEL2403")));
+        QVERIFY(m_samples.contains(QStringLiteral("KHH2401")));
         QVERIFY(m_samples.contains(QStringLiteral("TXG2405")));
     }
 
 private slots:
 
-    // A search by code (the page shows another code than the one asked for) and one by ship name
+    // A search by code (the page writes the code otherwise than it was asked for) and one by ship name
     // and voyage (the result under the "p" ids, an earlier call under the plain ones; values with
     // quotes, tabs and Chinese). The page answers its query a moment late.
     void lookUpAndTakeWithAltG_data()
@@ -68,22 +68,22 @@ private slots:
         QTest::addColumn<int>("queryDelay");
         QTest::addColumn<QByteArray>("timing");
         QTest::addColumn<QString>("variant"); // page parameters of a replica variant
-        QTest::newRow("by code") << QByteArray("RegCode=KEL2403\r\nShipNo=\r\nShipName=\r\nIMONoCBox=Y\r\n")
-                                 << "KEL2403" << "Y" << 1 << 300 << QByteArray() << QString();
+        QTest::newRow("by code") << QByteArray("RegCode=khh 2401\r\nShipNo=\r\nShipName=\r\nIMONoCBox=Y\r\n")
+                                 << "KHH2401" << "Y" << 1 << 300 << QByteArray() << QString();
         QTest::newRow("by ship name and voyage")
-            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=y\r\n") << "TXG2405" << "N" << 3
+            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮\"海峽\"輪 UNI STRAIT\r\nIMONoCBox=y\r\n") << "TXG2405" << "N" << 3
             << 300 << QByteArray() << QString();
         // Waiting for the page instead of the clock, on a page that loads and answers slowly: the
         // same values as with the designed waits.
         QTest::newRow("by ship name, ready waits, slow page")
-            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=y\r\n") << "TXG2405" << "N" << 3
+            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮\"海峽\"輪 UNI STRAIT\r\nIMONoCBox=y\r\n") << "TXG2405" << "N" << 3
             << 2000 << QByteArray("\n[Timing]\nWaits=ready\n") << QString();
         // The query submits its form and the result comes on a new page with the same ids.
         QTest::newRow("by code, query loads a page")
-            << QByteArray("RegCode=KEL2403\r\nShipNo=\r\nShipName=\r\nIMONoCBox=Y\r\n") << "KEL2403" << "Y" << 1 << 300
+            << QByteArray("RegCode=khh 2401\r\nShipNo=\r\nShipName=\r\nIMONoCBox=Y\r\n") << "KHH2401" << "Y" << 1 << 300
             << QByteArray() << "&submitQuery=1";
         QTest::newRow("by ship name, query loads a page")
-            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=N\r\n") << "TXG2405" << "N" << 3
+            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮\"海峽\"輪 UNI STRAIT\r\nIMONoCBox=N\r\n") << "TXG2405" << "N" << 3
             << 300 << QByteArray() << "&submitQuery=1";
     }
     void lookUpAndTakeWithAltG()

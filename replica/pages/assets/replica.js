@@ -25,6 +25,9 @@
  *   puts them into its fields (before instrumenting them) and runs its query in place through
  *   Replica.queryInPlace(fn).
  *
+ * - Replica.fetchNow(url): an earlier query's answer fetched while the document loads (the pages
+ *   that open showing one, prior=...); Replica.later(ms, fn): fn after ms (queryStart=MS).
+ *
  * Nothing here may use eval, new Function or string timers: pages must work under csp=noeval.
  */
 (function () {
@@ -127,6 +130,21 @@
     m.hidden = !text;
   }
 
+  // An answer fetched while the document loads (an earlier query's, which a page opens with):
+  // the JSON, or null when the request failed.
+  function fetchNow(url) {
+    var request = new XMLHttpRequest();
+    request.open('GET', url, false);
+    request.send();
+    return request.status === 200 ? JSON.parse(request.responseText) : null;
+  }
+
+  // Runs fn ms later, or at once for 0 or less.
+  function later(ms, fn) {
+    if (ms > 0) setTimeout(fn, ms);
+    else fn();
+  }
+
   // ---- the page covered while a query runs (blockUI) ----------------------------------------
 
   var blockUI = params.get('blockUI') === '1';
@@ -193,12 +211,7 @@
   StatusGrid.prototype.search = function (query) {
     var self = this;
     block(true);
-    var later = this.gb ? Number(params.get('queryStart')) || 0 : 0;
-    if (later > 0) {
-      setTimeout(function () { self.startSearch(query); }, later);
-      return;
-    }
-    this.startSearch(query);
+    later(this.gb ? Number(params.get('queryStart')) || 0 : 0, function () { self.startSearch(query); });
   };
 
   StatusGrid.prototype.showPrior = function (query) {
@@ -206,13 +219,11 @@
     if (this.gb) qs.set('gb', this.gb);
     qs.set('page', '1');
     qs.set('pageSize', String(this.pageSize));
-    var request = new XMLHttpRequest();
-    request.open('GET', this.endpoint + '?' + qs.toString(), false); // while the document loads
-    request.send();
-    if (request.status !== 200) return;
+    var data = fetchNow(this.endpoint + '?' + qs.toString());
+    if (!data) return;
     this.query = query;
     this.requestedPage = 1;
-    this.render(JSON.parse(request.responseText));
+    this.render(data);
   };
 
   StatusGrid.prototype.startSearch = function (query) {
@@ -472,6 +483,8 @@
     submittedQuery: submittedQuery,
     queryInPlace: queryInPlace,
     rowsPerPage: rowsPerPage,
+    fetchNow: fetchNow,
+    later: later,
     setBlockUI: setBlockUI,
     params: params,
     carryParams: carryParams,
