@@ -332,7 +332,7 @@ void ManifestDialog::recordQuery()
     });
 }
 
-// ---- Save: the options and the thirteen reads --------------------------------------------------
+// ---- Save: the options and one look at the values ------------------------------------------------
 
 void ManifestDialog::save()
 {

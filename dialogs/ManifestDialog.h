@@ -1,8 +1,8 @@
 #pragma once
 // The manifest lookup: opens the brokers' manifest query from the sea-freight database's entry
 // page, fills the vessel registration and manifest numbers from section TovrinMFT and starts the
-// query; on Save it reads the manifest values and every container row, page by page, and writes
-// them back with the save options the user chose.
+// query; on Save, once the page shows the asked manifest, it reads the manifest values and every
+// container row, page by page, and writes them back with the save options the user chose.
 
 #include "automation/PageFacts.h"
 #include "automation/PagedHarvest.h"

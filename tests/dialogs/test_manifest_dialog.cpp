@@ -582,7 +582,7 @@ private slots:
 
     // ---- Save and the harvest --------------------------------------------------------------
 
-    // Rows across pages: the thirteen reads, then ten row reads a page (ids 1 to 10 on every page),
+    // Rows across pages: the look at the values, then ten row reads a page (ids 1 to 10 on every page),
     // a page turn and a blocking pause before each further page, and the write-back with the last row.
     void harvest_data()
     {
