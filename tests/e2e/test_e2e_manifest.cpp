@@ -122,21 +122,10 @@ private slots:
         // values and writes nothing; the box is dismissed and Save pressed again, as a user would.
         QVERIFY2(tool.waitForTrace("completion query:"), "the query was never started");
         // Each press ends in the write-back or in the box; the page's answer takes its own time.
-        bool ended = false;
-        QElapsedTimer trying;
-        trying.start();
-        while (!ended && trying.elapsed() < 60000) {
-            QCOMPARE(tool.process.state(), QProcess::Running); // it never saves by itself
-            const int boxes = tool.traced(" box ");
-            tool.pressKeys(QStringLiteral("alt+s"));
-            (void)QTest::qWaitFor([&] { return tool.process.state() == QProcess::NotRunning || tool.traced(" box ") > boxes; },
-                            30000);
-            ended = tool.process.state() == QProcess::NotRunning;
-            if (!ended) {
-                QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), before);
-                QVERIFY2(tool.dismissBox(), "Save neither ended the tool nor said why");
-            }
-        }
+        QCOMPARE(tool.process.state(), QProcess::Running); // it never saves by itself
+        const bool ended = tool.pressUntilEnded(QStringLiteral("alt+s"), [&](const QByteArray &) {
+            return tool.readFile(QStringLiteral("Tovrin.ini")) == before;
+        });
         QVERIFY2(ended, qPrintable(QStringLiteral("Alt+S did not end the tool; the trace ends:\n") + QString::fromUtf8(tool.trace().right(4000))));
         QCOMPARE(ToolRun::stepScripts(tool.trace(), "query"), 1); // the query, once
         QCOMPARE(tool.process.exitStatus(), QProcess::NormalExit);
@@ -187,13 +176,7 @@ private slots:
                            + replica().url(QStringLiteral("/DBQ/manifest?prior=KHH2401,M0011&queryStart=1500&turnDelay=100")).toEncoded()
                            + "\n[Exchange]\nEncoding=UTF-8\n" + ToolRun::traceSetting());
         QVERIFY2(!tool.startOnDisplay().isEmpty(), "the dialog window did not appear");
-        auto lastBox = [&] {
-            QByteArray box;
-            for (const QByteArray &line : tool.trace().split('\n'))
-                if (line.contains(" box "))
-                    box = line;
-            return QString::fromUtf8(box);
-        };
+        auto lastBox = [&] { return QString::fromUtf8(tool.lastTraced(" box ")); };
         auto saveUntilABox = [&](int boxes) {
             QTRY_VERIFY_WITH_TIMEOUT(tool.windows().size() == 1, 10000);
             tool.window = tool.windows().value(0);
@@ -215,26 +198,10 @@ private slots:
                  qPrintable(lastBox()));
         QVERIFY2(tool.waitForTrace("completion query:"), "the filling stopped after the second Save");
 
-        bool ended = false;
-        QElapsedTimer trying;
-        trying.start();
-        while (!ended && trying.elapsed() < 60000) {
-            QTRY_VERIFY_WITH_TIMEOUT(tool.windows().size() == 1, 10000);
-            tool.window = tool.windows().value(0);
-            const int boxes = tool.traced(" box ");
-            tool.pressKeys(QStringLiteral("alt+s"));
-            (void)QTest::qWaitFor([&] { return tool.process.state() == QProcess::NotRunning || tool.traced(" box ") > boxes; },
-                                  30000);
-            ended = tool.process.state() == QProcess::NotRunning;
-            if (!ended) {
-                QVERIFY2(lastBox().contains(QStringLiteral("頁面顯示的不是所查詢的艙單"))
-                             || lastBox().contains(QStringLiteral("查詢結果頁面上找不到下列資料")),
-                         qPrintable(lastBox()));
-                QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), before);
-                QVERIFY(tool.dismissBox());
-                QTest::qWait(200);
-            }
-        }
+        const bool ended = tool.pressUntilEnded(QStringLiteral("alt+s"), [&](const QByteArray &box) {
+            return (box.contains("頁面顯示的不是所查詢的艙單") || box.contains("查詢結果頁面上找不到下列資料"))
+                && tool.readFile(QStringLiteral("Tovrin.ini")) == before;
+        });
         QVERIFY2(ended, qPrintable(QStringLiteral("Alt+S did not end the tool; the trace ends:\n") + QString::fromUtf8(tool.trace().right(3000))));
         QCOMPARE(ToolRun::stepScripts(tool.trace(), "query"), 1); // the query, once
         const QByteArray after = tool.readFile(QStringLiteral("Tovrin.ini"));

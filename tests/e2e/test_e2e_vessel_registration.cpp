@@ -183,13 +183,7 @@ private slots:
                            + "\n\n[Exchange]\nEncoding=UTF-8\n\n" + ToolRun::traceSetting());
         QVERIFY2(!tool.startOnDisplay().isEmpty(), "the dialog window did not appear");
         QVERIFY2(tool.waitForTrace(" navigated "), "the page never loaded");
-        auto lastBox = [&] {
-            QByteArray box;
-            for (const QByteArray &line : tool.trace().split('\n'))
-                if (line.contains(" box "))
-                    box = line;
-            return QString::fromUtf8(box);
-        };
+        auto lastBox = [&] { return QString::fromUtf8(tool.lastTraced(" box ")); };
         // Pressed at once: the page shows no answer to this query yet.
         tool.pressKeys(QStringLiteral("alt+g"));
         QVERIFY2(tool.waitForTrace(" box ", 1, 20000), "the early press neither wrote nor said why");
@@ -201,25 +195,10 @@ private slots:
         QVERIFY2(tool.waitForTrace("completion query:"), "the filling stopped after the early press");
 
         // Pressed until the tool ends: each press before the page's answer says why it wrote nothing.
-        bool ended = false;
-        QElapsedTimer trying;
-        trying.start();
-        while (!ended && trying.elapsed() < 60000) {
-            QTRY_VERIFY_WITH_TIMEOUT(tool.windows().size() == 1, 10000);
-            tool.window = tool.windows().value(0);
-            const int boxes = tool.traced(" box ");
-            tool.pressKeys(QStringLiteral("alt+g"));
-            (void)QTest::qWaitFor([&] { return tool.process.state() == QProcess::NotRunning || tool.traced(" box ") > boxes; },
-                                  20000);
-            ended = tool.process.state() == QProcess::NotRunning;
-            if (!ended) {
-                QVERIFY2(lastBox().contains(QStringLiteral("頁面尚未顯示所查詢的船次")) || lastBox().contains(QStringLiteral("無預期結果")),
-                         qPrintable(lastBox()));
-                QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), before);
-                QVERIFY(tool.dismissBox());
-                QTest::qWait(200);
-            }
-        }
+        const bool ended = tool.pressUntilEnded(QStringLiteral("alt+g"), [&](const QByteArray &box) {
+            return (box.contains("頁面尚未顯示所查詢的船次") || box.contains("無預期結果"))
+                && tool.readFile(QStringLiteral("Tovrin.ini")) == before;
+        });
         QVERIFY2(ended, qPrintable(QStringLiteral("Alt+G never ended the tool; the trace ends:\n") + QString::fromUtf8(tool.trace().right(3000))));
         QVERIFY(tool.waitForExit(5000));
         const QByteArray after = tool.readFile(QStringLiteral("Tovrin.ini"));

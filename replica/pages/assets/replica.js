@@ -26,7 +26,9 @@
  *   Replica.queryInPlace(fn).
  *
  * - Replica.fetchNow(url): an earlier query's answer fetched while the document loads (the pages
- *   that open showing one, prior=...); Replica.later(ms, fn): fn after ms (queryStart=MS).
+ *   that open showing one, prior=...); Replica.later(ms, fn): fn after ms (queryStart=MS);
+ *   Replica.queryInto(result, endpoint, query, show): a query's answer fetched into a result area
+ *   (queryDelay, queryFail, queryStart), the last query's shown.
  *
  * Nothing here may use eval, new Function or string timers: pages must work under csp=noeval.
  */
@@ -143,6 +145,37 @@
   function later(ms, fn) {
     if (ms > 0) setTimeout(fn, ms);
     else fn();
+  }
+
+  // A query's answer fetched into a result area and shown there by show(result, data): queryDelay
+  // and queryFail are passed to the endpoint, and with queryStart=MS the query starts that much
+  // later (as a page that checks its form with the server first), the area keeping what it showed
+  // until then. Only the last query's answer is shown.
+  function queryInto(result, endpoint, query, show) {
+    var seq = (result.replicaQuerySeq || 0) + 1;
+    result.replicaQuerySeq = seq;
+    if (params.get('queryDelay')) query.set('delay', params.get('queryDelay'));
+    if (params.get('queryFail')) query.set('fail', params.get('queryFail'));
+    later(Number(params.get('queryStart')) || 0, function () {
+      if (seq !== result.replicaQuerySeq) return;
+      result.textContent = '';
+      result.appendChild(el('div', { 'class': 'sw-loading-line' }, '查詢中，請稍候…'));
+      result.setAttribute('data-state', 'loading');
+      fetch(endpoint + '?' + query.toString(), { cache: 'no-store' })
+        .then(function (r) {
+          if (!r.ok) throw new Error('HTTP ' + r.status);
+          return r.json();
+        })
+        .then(function (data) {
+          if (seq === result.replicaQuerySeq) show(result, data);
+        })
+        .catch(function (err) {
+          if (seq !== result.replicaQuerySeq) return;
+          result.textContent = '';
+          result.appendChild(el('div', { 'class': 'sw-error-line' }, '查詢失敗，請稍後再試（' + err.message + '）'));
+          result.setAttribute('data-state', 'error');
+        });
+    });
   }
 
   // ---- the page covered while a query runs (blockUI) ----------------------------------------
@@ -485,6 +518,7 @@
     rowsPerPage: rowsPerPage,
     fetchNow: fetchNow,
     later: later,
+    queryInto: queryInto,
     setBlockUI: setBlockUI,
     params: params,
     carryParams: carryParams,
