@@ -248,13 +248,12 @@ private slots:
         QVERIFY2(tool.waitForExit(20000), "the tool did not end after the box");
         QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), before);
 
-        const QString relative = QStringLiteral("state/tovrin-lookup/failures/") + kept.first();
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
                  (QStringList{"page.html", "run.json", "trace.txt", "view.png"}));
-        const QByteArray page = tool.readFile(relative + QStringLiteral("/page.html"));
+        const QByteArray page = tool.readSnapshotFile(kept.first() + QStringLiteral("/page.html"));
         QVERIFY(page.contains("id=\"t1\""));
         QVERIFY(!page.contains(QStringLiteral("範例國際貿易股份有限公司").toUtf8())); // the values went with the body
-        const QJsonObject record = QJsonDocument::fromJson(tool.readFile(relative + QStringLiteral("/run.json"))).object();
+        const QJsonObject record = QJsonDocument::fromJson(tool.readSnapshotFile(kept.first() + QStringLiteral("/run.json"))).object();
         QCOMPARE(record.value(QStringLiteral("lookup")).toString(), QStringLiteral("company"));
         QCOMPARE(record.value(QStringLiteral("failure")).toString(), QStringLiteral("網頁取值失敗，請重試！"));
         QCOMPARE(record.value(QStringLiteral("keys")).toObject(), (QJsonObject{{QStringLiteral("TWCOCode"), QStringLiteral("90000015")}}));
