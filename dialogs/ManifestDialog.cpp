@@ -451,9 +451,11 @@ void ManifestDialog::harvestFailed(const QString &message)
     // pressed again.
     m_harvest = Harvest::Failed;
     page().endRound();
-    // The filling goes on where it stood (a step whose answer the round took with it runs again).
-    resumeFilling();
     showFailure(message);
+    // The filling goes on where it stood once the box is answered (while it waits for the user no
+    // answer of the page reaches the steps); a step whose answer the round took with it runs again.
+    if (!isClosed())
+        resumeFilling();
 }
 
 void ManifestDialog::resumeFilling()

@@ -37,6 +37,8 @@ private:
     // The call asked for is known (or none is): reads the panel that shows its result.
     void readResult(const std::optional<vessel::Asked> &asked);
     void takeResult(const std::optional<vessel::Asked> &asked, bool byShipName, const Answer &result);
+    // A press that writes nothing says why; the filling goes on once the box is answered.
+    void refuse(const QString &text);
 
     QCheckBox *m_imoNoBox;
 

@@ -985,7 +985,11 @@ private slots:
         QHash<int, QString> nothing;
         for (int i = 0; i <= 12; ++i)
             nothing.insert(i, QStringLiteral("null"));
+        bool tickingUnderTheBox = true;
+        m_fx->onMessage = [&](const QString &) { tickingUnderTheBox = confirmTimer(dlg.get())->isEnabled(); };
         saveAndAnswer(*dlg, pagerJson(0), nothing);
+        m_fx->onMessage = nullptr;
+        QVERIFY(!tickingUnderTheBox); // the filling waits for the box to be answered
         QCOMPARE(m_fx->messages().size(), 1);
         QVERIFY(m_fx->messages().first().startsWith(QStringLiteral("E:查詢結果頁面上找不到下列資料，未存檔：")));
         QVERIFY(confirmTimer(dlg.get())->isTicking());

@@ -521,7 +521,12 @@ private slots:
         auto dlg = loaded(entries);
         getData(dlg.get());
         QVERIFY(isResultLook(m_browser->pending().first(), prefix));
+        // While the box is up no step is sent again and again: the filling waits for its answer.
+        bool tickingUnderTheBox = true;
+        m_fx->onMessage = [&](const QString &) { tickingUnderTheBox = timerInput(dlg.get())->isEnabled(); };
         m_fx->complete(resultJson(QStringLiteral("海"), shown));
+        m_fx->onMessage = nullptr;
+        QVERIFY(!tickingUnderTheBox);
         QCOMPARE(m_fx->messages(), QStringList{QStringLiteral("E:頁面尚未顯示所查詢的船次（") + box
                                                + QStringLiteral("），未取得資料。請確認查詢結果完整顯示後再按「取得資料(G)」，"
                                                                 "或按「關 閉(X)」離開。")});

@@ -184,15 +184,24 @@ private slots:
         QVERIFY2(!tool.startOnDisplay().isEmpty(), "the dialog window did not appear");
         QVERIFY2(tool.waitForTrace(" navigated "), "the page never loaded");
         auto lastBox = [&] { return QString::fromUtf8(tool.lastTraced(" box ")); };
-        // Pressed at once: the page shows no answer to this query yet.
+        // Pressed at once: the page shows no answer to this query yet. The first page shown can
+        // give the dialog a new native window: the keys go to the one shown now, and the box is
+        // the other one.
+        QTRY_VERIFY_WITH_TIMEOUT(tool.windows().size() == 1, 10000);
+        tool.window = tool.windows().value(0);
         tool.pressKeys(QStringLiteral("alt+g"));
         QVERIFY2(tool.waitForTrace(" box ", 1, 20000), "the early press neither wrote nor said why");
         QVERIFY2(lastBox().contains(early), qPrintable(lastBox()));
         QVERIFY(tool.dismissBox());
+        // Until the box is answered the dialog takes no answer of its page (a handler runs one at
+        // a time), so the filling goes on only once it has closed.
+        QTRY_VERIFY_WITH_TIMEOUT(tool.windows().size() == 1, 10000);
         QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), before);
         QVERIFY2(!tool.trace().contains("completion query:"), "the press came too late to be early");
         // The filling has gone on to the query.
-        QVERIFY2(tool.waitForTrace("completion query:"), "the filling stopped after the early press");
+        QVERIFY2(tool.waitForTrace("completion query:"),
+                 qPrintable(QStringLiteral("the filling stopped after the early press; the trace ends:\n")
+                            + QString::fromUtf8(tool.trace().right(3000))));
 
         // Pressed until the tool ends: each press before the page's answer says why it wrote nothing.
         const bool ended = tool.pressUntilEnded(QStringLiteral("alt+g"), [&](const QByteArray &box) {
