@@ -1,5 +1,6 @@
 #include "chrome/DialogFrame.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,8 +22,21 @@ QFont dialogFont()
     return font;
 }
 
+// The buttons' captions end in their Alt letter, "取回資料(O)": in a monospaced face a narrow O reads
+// as the digit 0. A proportional face draws O round and wide and 0 narrow.
+QFont buttonFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Sans CJK TC"), QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(15);
+    return font;
+}
+
 QFont titleFont()
 {
+    // 標楷體 (DFKai-SB) on Windows; on Debian its counterpart, the Kai face of fonts-arphic-ukai,
+    // which the package depends on. The Ming and Sans faces only where neither is installed.
     QFont font;
     font.setFamilies({QStringLiteral("標楷體"), QStringLiteral("DFKai-SB"), QStringLiteral("AR PL UKai TW"),
                       QStringLiteral("Noto Serif CJK TC"), QStringLiteral("Noto Sans CJK TC")});
@@ -122,11 +136,20 @@ DialogFrame buildDialogFrame(QDialog *dialog, const FrameDesign &design, QWidget
     bottom->setContentsMargins(8, 5, 8, 5);
     frame.bottomLeft = new QHBoxLayout;
     frame.bottomRight = new QHBoxLayout;
+    frame.progress = new ProgressNote(frame.bottomPanel);
     bottom->addLayout(frame.bottomLeft);
-    bottom->addStretch(1);
+    // The room between the two groups; the progress line of long work fills it.
+    bottom->addWidget(frame.progress, 1);
     bottom->addLayout(frame.bottomRight);
     outer->addWidget(frame.bottomPanel);
     return frame;
+}
+
+void keepFocusOnPage(QWidget *panel)
+{
+    // A click leaves the keyboard focus where the user works; Tab still reaches every control.
+    for (QAbstractButton *control : panel->findChildren<QAbstractButton *>())
+        control->setFocusPolicy(Qt::TabFocus);
 }
 
 QPushButton *makeButton(QWidget *parent, const QString &objectName, const QString &caption, const QSize &size,
@@ -135,6 +158,7 @@ QPushButton *makeButton(QWidget *parent, const QString &objectName, const QStrin
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(objectName);
     button->setFixedSize(size);
+    button->setFont(buttonFont());
     button->setAutoDefault(false);
     if (!hint.isEmpty())
         button->setToolTip(hint);

@@ -24,7 +24,6 @@ private:
     void firstShown() override;
     void firstActivated() override;
     void navigationCompleted(bool success) override;
-    QString stillOpenBecause() const override;
 
     // The page's form did not come within the wait after its load: named, then the harvest ends
     // as one without rows.
@@ -38,6 +37,9 @@ private:
     void readRows(int count, int rowsPerPage);
     void takeRows(const automation::PagedHarvest::Rows &rows);
     void endHarvest(const QStringList &rows);
+    // The harvest has ended and only a person confirms: what it found is named, and an
+    // unattended run ends as "離 開(X)" does.
+    void confirmationLeftToPerson();
     void harvestFailed(const QString &reason);
 
     // The OK operation; the read-back button's answers 6 instead of 1.

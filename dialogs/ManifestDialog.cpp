@@ -228,14 +228,22 @@ ManifestDialog::ManifestDialog(automation::Browser *browser, const LookupContext
          .wait = Wait::fixed(1),
          .script = [this] { return js::setValue(page::manifestNo, m_manifest); }},
         // A query that loads a new page is never sent again from it. What the form holds is read
-        // just before it, so the read sees what the query sends.
+        // just before it, so the read sees what the query sends. Save is the user's.
         {.name = automation::kQueryStep,
          .wait = Wait::keep(),
          .script = [] { return js::call(page::query); },
          .before = [this] { recordQuery(); },
+         .answered =
+             [this](const Answer &) {
+                 awaitPerson(m_saveBtn->isEnabled() ? QStringLiteral("press 存 檔(S) once the manifest is shown")
+                             : m_waitForPageQuery   ? QStringLiteral("query the page by hand and press 存 檔(S)")
+                                                    : QStringLiteral("read the manifest and leave with 關 閉(X) (存 檔(S) "
+                                                                     "stays disabled: SaveBtn is not Y)"));
+             },
          .last = true,
          .once = true},
     });
+    setFocusFields({page::regCode});
     finishCreation();
 }
 
@@ -362,7 +370,28 @@ void ManifestDialog::save()
                 [this](const Answer &look) { takeValues(look); });
 }
 
-void ManifestDialog::leave() { done(1); }
+void ManifestDialog::leave()
+{
+    if (mayClose())
+        done(1);
+}
+
+void ManifestDialog::reject()
+{
+    if (mayClose())
+        LookupDialog::reject();
+}
+
+bool ManifestDialog::mayClose()
+{
+    // A Save under way would be thrown away: the user says so first. Nobody can in an unattended run.
+    if (m_harvest != Harvest::Saving || isUnattended())
+        return true;
+    const bool leave = messages().ask(this, QStringLiteral("存檔尚未完成，現在關閉將不存檔。確定要關閉嗎？"),
+                                      QStringLiteral("關閉，不存檔"), QStringLiteral("繼續存檔"));
+    // The Save may have ended meanwhile (the box gives way when the dialog closes).
+    return leave && !isClosed();
+}
 
 // ---- Harvest -------------------------------------------------------------------------------
 
@@ -425,7 +454,7 @@ void ManifestDialog::takePager(const Answer &pager)
     const int rowsPerPage = text::rowsPerPage(pager.json, count.count, kRowsPerPage);
     // Issued from the pager's answer: the rows' answers are handled only after the last page's
     // reads have gone out, in the order issued.
-    const auto outcome = pagedHarvest().read(count.count, containerGrid(rowsPerPage), pageTurnWaits(kPageTurnPause),
+    const auto outcome = pagedHarvest(QStringLiteral("讀取貨櫃")).read(count.count, containerGrid(rowsPerPage), pageTurnWaits(kPageTurnPause),
                                              [this] { return isClosed(); },
                                              [this](const automation::PagedHarvest::Rows &rows) { takeRows(rows); });
     if (outcome == automation::PagedHarvest::Outcome::PageNeverShown)
@@ -451,6 +480,7 @@ void ManifestDialog::harvestFailed(const QString &message)
     // pressed again.
     m_harvest = Harvest::Failed;
     page().endRound();
+    endProgress();
     showFailure(message);
     // The filling goes on where it stood once the box is answered (while it waits for the user no
     // answer of the page reaches the steps); a step whose answer the round took with it runs again.

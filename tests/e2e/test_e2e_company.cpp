@@ -120,15 +120,15 @@ private:
         return code;
     }
 
-    // The user starts the query: into the page, past its two header links and the number field on to
-    // its query button, and presses it (one key per xdotool argument). Where the form has a
-    // picture code, the fourth key reaches its input instead: the code goes in and Return sends
-    // the form.
+    // The user starts the query with keys alone, as the form comes up: the keyboard focus is in the
+    // page, on the picture code where the form has one (on the number, filled in, where it has
+    // none). The code is typed in and Return sends the form.
     static void startQueryByKeys(const ToolRun &tool, const QString &pictureCode = QString())
     {
         ToolRun::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), tool.window});
-        ToolRun::xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Tab"), QStringLiteral("Tab"),
-                          QStringLiteral("Tab"), QStringLiteral("Tab")});
+        // The window system has given the window the keyboard; the dialog hands it on to the page
+        // in its own time (on a loaded machine, a while).
+        QTest::qWait(500);
         if (!pictureCode.isEmpty())
             ToolRun::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), pictureCode});
         ToolRun::xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});

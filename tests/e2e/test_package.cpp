@@ -210,6 +210,7 @@ private slots:
         // Loaded at run time, so no shared-library scan finds them.
         QTest::newRow("browser helper") << "tovrin-lookup" << "libqt6webenginecore6-bin";
         QTest::newRow("CJK font") << "tovrin-lookup" << "fonts-noto-cjk";
+        QTest::newRow("Kai face of the title") << "tovrin-lookup" << "fonts-arphic-ukai";
         // Found by the shared-library scan.
         QTest::newRow("Qt WebEngine") << "tovrin-lookup" << "libqt6webenginewidgets6";
         QTest::newRow("Qt Widgets") << "tovrin-lookup" << "libqt6widgets6";
@@ -349,7 +350,7 @@ private slots:
                                deb(QStringLiteral("tovrin-lookup")), deb(QStringLiteral("tovrin-replica"))};
         const Run apt = run(QStringLiteral("apt-get"), args, 120000);
         QVERIFY2(apt.ok, qPrintable(describe(QStringLiteral("apt-get"), args, apt)));
-        for (const char *package : {"tovrin-lookup", "tovrin-replica", "libqt6webenginecore6-bin", "fonts-noto-cjk"})
+        for (const char *package : {"tovrin-lookup", "tovrin-replica", "libqt6webenginecore6-bin", "fonts-noto-cjk", "fonts-arphic-ukai"})
             QVERIFY2(apt.out.contains(QByteArray("\nInst ") + package + ' '), package);
     }
 

@@ -53,6 +53,10 @@ public:
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         for (const QString &key : extra.keys())
             env.insert(key, extra.value(key));
+        for (const QString &key : environment.keys())
+            env.insert(key, environment.value(key));
+        for (const QString &key : unsetEnvironment)
+            env.remove(key);
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QDir::tempPath()); // the working directory must play no part
         // The tool's stderr is kept for the test to read, and shown when the test is run by hand.
@@ -223,6 +227,10 @@ public:
 
     // Set before start(): stderr is kept (readAllStandardError) instead of passed through.
     bool captureStderr = false;
+    // Set before start(): variables added to the tool's environment, and those taken out of it
+    // (QT_QPA_PLATFORM among them: then no platform is named).
+    QProcessEnvironment environment;
+    QStringList unsetEnvironment;
 
     QTemporaryDir dir;
     ToolHome home;
