@@ -141,7 +141,7 @@ void ClearanceStatusDialog::firstActivated()
     if (m_gbNo.isEmpty())
         return; // no page: a blank browser, the user leaves or confirms
     if (m_gbNo == QLatin1String(status::kGB322)) {
-        showFailure(QStringLiteral("未開發GB322，請聯絡Zelvoni"));
+        showFailure(QStringLiteral("未開發GB322"), QStringLiteral("請聯絡Zelvoni"));
         done(2);
         return;
     }
@@ -189,7 +189,7 @@ void ClearanceStatusDialog::formNeverCame()
     if (isUnattended())
         noteFailure(line);
     else
-        showFailure(QStringLiteral("查詢頁面載入後 %1 秒內沒有出現%2，無法填入查詢資料。").arg(seconds).arg(m_form.labelled()));
+        showFailure(QStringLiteral("查詢頁面載入後 %1 秒內沒有出現%2，無法填入查詢資料。").arg(seconds).arg(m_form.label));
     // Nothing was queried: the harvest ends as one without rows does.
     endHarvest({});
 }
@@ -287,7 +287,7 @@ void ClearanceStatusDialog::readRows(int count, int rowsPerPage)
     if (outcome == automation::PagedHarvest::Outcome::PageNeverShown) {
         // Rows of an earlier page read again would give a wrong result that looks right.
         page().endRound();
-        harvestFailed(QStringLiteral("查詢結果未能翻到下一頁，無法取得完整資料。請重新查詢，或按「離 開(X)」結束。"));
+        harvestFailed(QStringLiteral("查詢結果未能翻到下一頁，無法取得完整資料。"));
     }
 }
 
@@ -295,8 +295,7 @@ void ClearanceStatusDialog::takeRows(const automation::PagedHarvest::Rows &rows)
 {
     // A row that reads nothing fails the harvest: fewer rows would never end it.
     if (rows.firstMissing) {
-        harvestFailed(QStringLiteral("查詢結果第 %1 筆讀不到資料，無法取得完整資料。請重新查詢，或按「離 開(X)」結束。")
-                          .arg(rows.firstMissing));
+        harvestFailed(QStringLiteral("查詢結果第 %1 筆讀不到資料，無法取得完整資料。").arg(rows.firstMissing));
         return;
     }
     endHarvest(rows.kept);
@@ -307,7 +306,7 @@ void ClearanceStatusDialog::harvestFailed(const QString &reason)
     // No result rather than one from part of the rows. Unattended, the box closes by itself (its
     // text goes to stderr and the trace) and the run ends as "離 開(X)" ends it.
     endProgress();
-    showFailure(reason);
+    showFailure(reason, QStringLiteral("請重新查詢，或按「離 開(X)」結束。"));
     if (isUnattended())
         cancel();
 }

@@ -288,7 +288,7 @@ void ManifestDialog::contentLoading()
 void ManifestDialog::navigationCompleted(bool success)
 {
     if (!success) {
-        showFailure(navigationFailure(QStringLiteral("網頁載入失敗，請重試")), chrome::MessageIcon::Warning);
+        showFailedNavigation();
         done(2);
         return;
     }
@@ -400,7 +400,7 @@ void ManifestDialog::takeValues(const Answer &look)
     // Read from a page that went meanwhile: nothing of it is this page's.
     const auto found = look::answers(resultLook(), look);
     if (look.isGone() || !found) {
-        harvestFailed(QStringLiteral("網頁在讀取時重新載入，未存檔。") + kLeaveHint);
+        harvestFailed(QStringLiteral("網頁在讀取時重新載入，未存檔。"));
         return;
     }
     const QHash<QString, Answer> &answers = *found;
@@ -416,7 +416,7 @@ void ManifestDialog::takeValues(const Answer &look)
     if (answers[kPagerRead].isNull())
         missing << page::containerPager;
     if (!missing.isEmpty()) {
-        harvestFailed(automation::missingValuesMessage(missing) + kLeaveHint);
+        harvestFailed(automation::missingValuesMessage(missing));
         return;
     }
     // The page may still hold an earlier manifest (one it opened with, or the one before a query
@@ -425,7 +425,7 @@ void ManifestDialog::takeValues(const Answer &look)
     const manifest::Numbers numbers{shown(answers[QStringLiteral("RegCode")]), shown(answers[QStringLiteral("Manifest")]),
                                     shown(answers[QStringLiteral("EY88_16006")]), shown(answers[QStringLiteral("16008")])};
     if (!manifest::showsAskedManifest(asked, numbers)) {
-        harvestFailed(manifest::notShownMessage(asked, numbers) + kLeaveHint);
+        harvestFailed(manifest::notShownMessage(asked, numbers));
         return;
     }
     takePager(answers[kPagerRead]);
@@ -437,10 +437,10 @@ void ManifestDialog::takePager(const Answer &pager)
     const text::PagerCount count = text::pagerCount(pager.json, page::containerPager.unit, kMaxContainers);
     switch (count.status) {
     case text::PagerCount::Status::Unreadable:
-        harvestFailed(QStringLiteral("貨櫃筆數無法辨識（頁面顯示「%1」），未存檔。").arg(pager.text()) + kLeaveHint);
+        harvestFailed(QStringLiteral("貨櫃筆數無法辨識（頁面顯示「%1」），未存檔。").arg(pager.text()));
         return;
     case text::PagerCount::Status::OutOfRange:
-        harvestFailed(QStringLiteral("貨櫃筆數不合理（頁面顯示「%1」），未存檔。").arg(pager.text()) + kLeaveHint);
+        harvestFailed(QStringLiteral("貨櫃筆數不合理（頁面顯示「%1」），未存檔。").arg(pager.text()));
         return;
     case text::PagerCount::Status::NoCount:
     case text::PagerCount::Status::Count:
@@ -458,17 +458,17 @@ void ManifestDialog::takePager(const Answer &pager)
                                              [this] { return isClosed(); },
                                              [this](const automation::PagedHarvest::Rows &rows) { takeRows(rows); });
     if (outcome == automation::PagedHarvest::Outcome::PageNeverShown)
-        harvestFailed(QStringLiteral("貨櫃清單未能翻到下一頁，無法取得完整的貨櫃號碼，未存檔。") + kLeaveHint);
+        harvestFailed(QStringLiteral("貨櫃清單未能翻到下一頁，無法取得完整的貨櫃號碼，未存檔。"));
 }
 
 void ManifestDialog::takeRows(const automation::PagedHarvest::Rows &rows)
 {
     if (rows.gone) {
-        harvestFailed(QStringLiteral("網頁在讀取時重新載入，未存檔。") + kLeaveHint);
+        harvestFailed(QStringLiteral("網頁在讀取時重新載入，未存檔。"));
         return;
     }
     if (rows.firstMissing) {
-        harvestFailed(QStringLiteral("查詢結果頁面上找不到第 %1 筆貨櫃資料，未存檔。").arg(rows.firstMissing) + kLeaveHint);
+        harvestFailed(QStringLiteral("查詢結果頁面上找不到第 %1 筆貨櫃資料，未存檔。").arg(rows.firstMissing));
         return;
     }
     writeResults(rows.kept);
@@ -481,7 +481,7 @@ void ManifestDialog::harvestFailed(const QString &message)
     m_harvest = Harvest::Failed;
     page().endRound();
     endProgress();
-    showFailure(message);
+    showFailure(message, kLeaveHint);
     // The filling goes on where it stood once the box is answered (while it waits for the user no
     // answer of the page reaches the steps); a step whose answer the round took with it runs again.
     if (!isClosed())
@@ -505,7 +505,7 @@ void ManifestDialog::writeResults(const QStringList &rows)
         const QString row = text::unquote(rows.at(k));
         const QString prefix = QString::number(k + 1) + text::kCellSeparator;
         if (text::trimSpacesAndControls(row.left(prefix.size())) != prefix)
-            showFailure(QStringLiteral("貨櫃號碼字串格式錯誤，請聯絡程式管理員"));
+            showFailure(QStringLiteral("貨櫃號碼字串格式錯誤"), QStringLiteral("請聯絡程式管理員"));
         kept << row.mid(prefix.size());
     }
     if (isClosed())

@@ -218,7 +218,7 @@ void VesselRegistrationDialog::firstActivated()
 void VesselRegistrationDialog::navigationCompleted(bool success)
 {
     if (!success) {
-        showFailure(navigationFailure(QStringLiteral("網頁載入失敗，請重試")), chrome::MessageIcon::Warning);
+        showFailedNavigation();
         done(2);
         return;
     }
@@ -229,14 +229,14 @@ void VesselRegistrationDialog::navigationCompleted(bool success)
 
 // ---- Harvest -------------------------------------------------------------------------------
 
-void VesselRegistrationDialog::refuse(const QString &text)
+void VesselRegistrationDialog::refuse(const QString &text, const QString &hint)
 {
     // While the box waits for the user no answer of the page reaches the steps, so a tick would
     // only send its step again (every millisecond between the ship-name steps): the filling holds
     // still until the box is answered, then goes on where it stood.
     const bool filling = steps().timer().isEnabled();
     steps().timer().setEnabled(false);
-    showFailure(text);
+    showFailure(text, hint);
     if (filling && !isClosed())
         steps().timer().setEnabled(true);
 }
@@ -279,7 +279,7 @@ void VesselRegistrationDialog::takeResult(const std::optional<vessel::Asked> &as
     // none in time): the user may press again once it shows. The filling goes on meanwhile.
     const QString transport = values ? (*values)[kTransport].text() : QString();
     if (transport != QStringLiteral("海") && transport != QStringLiteral("空")) {
-        refuse(QStringLiteral("無預期結果，請重試"));
+        refuse(QStringLiteral("無預期結果"), QStringLiteral("請重試"));
         return;
     }
     // A cell the page does not have is never a value (its text would be "null" less its ends).
@@ -290,7 +290,7 @@ void VesselRegistrationDialog::takeResult(const std::optional<vessel::Asked> &as
     }
     if (!missing.isEmpty()) {
         // Nothing is written; "取得資料(G)" may be pressed again.
-        refuse(automation::missingValuesMessage(missing) + kLeaveHint);
+        refuse(automation::missingValuesMessage(missing), kLeaveHint);
         return;
     }
     // The panel may still show an earlier query's call (the page opens with one): its values are
@@ -298,7 +298,7 @@ void VesselRegistrationDialog::takeResult(const std::optional<vessel::Asked> &as
     const vessel::Call call{shown((*values)[QStringLiteral("RegCode")]), shown((*values)[QStringLiteral("VesselName")]),
                             shown((*values)[QStringLiteral("VoyageNo")])};
     if (!asked || !vessel::showsAskedCall(*asked, call)) {
-        refuse(vessel::notShownMessage(asked, call) + kLeaveHint);
+        refuse(vessel::notShownMessage(asked, call), kLeaveHint);
         return;
     }
     // RegCode is the code as the page writes it.

@@ -38,8 +38,9 @@ private:
     // The call asked for is known (or none is): reads the panel that shows its result.
     void readResult(const std::optional<vessel::Asked> &asked);
     void takeResult(const std::optional<vessel::Asked> &asked, bool byShipName, const Answer &result);
-    // A press that writes nothing says why; the filling goes on once the box is answered.
-    void refuse(const QString &text);
+    // A press that writes nothing says why, and what the user can do; the filling goes on once the
+    // box is answered.
+    void refuse(const QString &text, const QString &hint);
 
     QCheckBox *m_imoNoBox;
 
