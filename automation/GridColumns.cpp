@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 namespace automation::grid {
 
@@ -16,14 +17,19 @@ std::optional<QList<HeaderCell>> headerCells(const QString &json)
         return std::nullopt;
     QList<HeaderCell> cells;
     for (const QJsonValue &item : doc.array()) {
-        const QJsonArray parts = item.toArray();
-        if (!item.isArray() || parts.size() != 3)
+        if (!item.isObject())
             return std::nullopt;
-        for (const QJsonValue &part : parts) {
-            if (!part.isString() && !part.isNull())
+        const QJsonObject cell = item.toObject();
+        HeaderCell read;
+        for (const auto &[name, into] : {std::pair{QStringLiteral("field"), &read.field},
+                                         std::pair{QStringLiteral("title"), &read.title},
+                                         std::pair{QStringLiteral("text"), &read.text}}) {
+            const QJsonValue part = cell.value(name);
+            if (!part.isString() && !part.isNull() && !part.isUndefined())
                 return std::nullopt;
+            *into = part.toString();
         }
-        cells.append({parts.at(0).toString(), parts.at(1).toString(), parts.at(2).toString()});
+        cells.append(read);
     }
     return cells;
 }

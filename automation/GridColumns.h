@@ -22,8 +22,9 @@ struct HeaderCell {
     QString text;
 };
 
-// The header cells in a headers read's answer: [[field, title, text], …] (null for what a cell
-// lacks). An empty list for null (a grid without header cells); nothing for any other answer.
+// The header cells in a headers read's answer: [{"field", "title", "text"}, …] (null or absent
+// for what a cell lacks). An empty list for null (a grid without header cells); nothing for any
+// other answer.
 std::optional<QList<HeaderCell>> headerCells(const QString &json);
 
 // Whether the cell carries one of the names: its field, its title or its text.

@@ -48,15 +48,16 @@ private slots:
         QTest::addColumn<QString>("json");
         QTest::addColumn<int>("cells"); // -1: no answer to read
         QTest::addColumn<QString>("second");
-        QTest::newRow("kendo") << R"([["seqNo","序號","序號"],["proDateTime","處理日期時間","處理日期時間"]])" << 2
-                               << "proDateTime|處理日期時間|處理日期時間";
-        QTest::newRow("text only") << R"([[null,null,"序號"],[null,null,"處理時間"]])" << 2 << "||處理時間";
+        QTest::newRow("kendo")
+            << R"([{"field":"seqNo","title":"序號","text":"序號"},{"field":"proDateTime","title":"處理日期時間","text":"處理日期時間"}])"
+            << 2 << "proDateTime|處理日期時間|處理日期時間";
+        QTest::newRow("text only") << R"([{"field":null,"title":null,"text":"序號"},{"text":"處理時間"}])" << 2 << "||處理時間";
         QTest::newRow("no header cells") << "[]" << 0 << "";
         QTest::newRow("null: no grid header") << "null" << 0 << "";
         QTest::newRow("a string") << R"("序號")" << -1 << "";
-        QTest::newRow("a cell of two parts") << R"([["a","b"]])" << -1 << "";
-        QTest::newRow("a number in a cell") << R"([["a","b",3]])" << -1 << "";
-        QTest::newRow("truncated") << R"([["a","b","c"])" << -1 << "";
+        QTest::newRow("a cell as an array") << R"([["a","b","c"]])" << -1 << "";
+        QTest::newRow("a number for a text") << R"([{"field":"a","title":"b","text":3}])" << -1 << "";
+        QTest::newRow("truncated") << R"([{"field":"a")" << -1 << "";
     }
     void headerCells()
     {
