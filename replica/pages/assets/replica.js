@@ -135,7 +135,7 @@
   // ---- the page covered while a query runs (blockUI) ----------------------------------------
 
   // blockUI=1: the overlay covers the page while a request runs. blockUI=flicker: it comes and goes
-  // meanwhile (covered 120 ms, uncovered 40 ms, over again) and goes for good with the answer.
+  // meanwhile (covered 50 ms, uncovered 50 ms, over again) and goes for good with the answer.
   // blockUI=stay: once up it never goes.
   var blockMode = ['1', 'flicker', 'stay'].indexOf(params.get('blockUI')) >= 0 ? params.get('blockUI') : '';
   var flickerTimer = null;
@@ -165,8 +165,8 @@
       flickerTimer = setTimeout(function () {
         showOverlay();
         flicker();
-      }, 40);
-    }, 120);
+      }, 50);
+    }, 50);
   }
 
   // Covers the page (on) or uncovers it; the overlay takes every click while it is there.
