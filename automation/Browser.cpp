@@ -135,10 +135,13 @@ void Browser::Core::collectAnswers()
 {
     while (auto answered = queue.takeAnswered()) {
         ScriptCall &call = answered->call;
-        // The document it was sent to is gone: what came back is its loss, not a value.
-        if (!call.answer || answered->documentGone)
+        if (!call.answer)
             continue;
-        post([answer = std::move(call.answer), json = std::move(answered->json)] { answer(json); });
+        // The document it was sent to is gone: what came back is its loss, not a value, and the
+        // read says so.
+        post([answer = std::move(call.answer), json = std::move(answered->json), gone = answered->documentGone] {
+            answer(json, gone);
+        });
     }
 }
 
@@ -215,11 +218,23 @@ void Browser::navigate(const QString &address)
     d->startNavigation(address);
 }
 
-bool Browser::evaluate(const QString &script, Answer answer, Reach reach)
+bool Browser::evaluate(const QString &script, Then then, Reach reach)
 {
-    if (!d->ready)
+    ScriptCall call;
+    call.documentBound = reach == Reach::Document;
+    if (then) {
+        call.answer = [then = std::move(then)](const QString &json, bool gone) {
+            then(gone ? Answer::documentGone() : Answer::value(json));
+        };
+    }
+    if (!d->ready) {
+        // A read still ends: there was no document to answer it.
+        if (call.documentBound) {
+            d->queue.issueCompleted(std::move(call));
+            d->collectAnswers();
+        }
         return false;
-    ScriptCall call{std::move(answer), reach == Reach::Document};
+    }
     if (d->rendererGone) {
         d->queue.issueCompleted(std::move(call));
         d->collectAnswers();
@@ -345,6 +360,8 @@ void Browser::lostBefore(quint64 request)
 void Browser::rendererGone()
 {
     d->rendererGone = true;
+    // Its document died with it: the reads sent to it are gone, steps and looks get null.
+    d->queue.replaceDocument();
     d->queue.abandonAll();
     for (Core::Wait *wait : d->waits)
         wait->over = true;

@@ -5,6 +5,8 @@
 // at a time, never inside another handler. An engine (Qt WebEngine in the tool, a fake in the dialog tests) derives from it and
 // does only the engine's work: load, stop, run a script, and report what happened.
 
+#include "automation/Answer.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -47,19 +49,24 @@ public:
     // invalid address fails like any failed navigation: navigationCompleted(false), later.
     void navigate(const QString &address);
 
-    // A script's value as JSON text ("null" for no value, a thrown error or a missing element).
-    using Answer = std::function<void(const QString &json)>;
+    // What a call wants done with its script's answer.
+    using Then = std::function<void(const Answer &answer)>;
     // Who can answer a script: any document the page shows by the time it is answered (a step whose
     // own query loads a new page is answered, as null, after that page), or only the document it was
-    // sent to (a read: once that document has been replaced, its answer is dropped).
+    // sent to (a read).
     enum class Reach { Page, Document };
 
-    // Runs the script in the page's top document without waiting for it. Returns false when the
-    // browser is not ready: the script is dropped and its answer never comes. Every accepted script
-    // is answered exactly once, in issue order with every other, and the answer goes to answer
-    // (when given): from the event loop, never inside another handler, and never after the
-    // browser is gone.
-    bool evaluate(const QString &script, Answer answer = {}, Reach reach = Reach::Page);
+    // Runs the script in the page's top document without waiting for it. Every answer goes to then
+    // (when given), exactly once, in issue order with every other: from the event loop, never
+    // inside another handler, and never after the browser is gone.
+    // - A read (Reach::Document) always ends: with its document's value, or as gone
+    //   (Answer::isGone) once that document has been replaced or its renderer has died, or when
+    //   there was no page to send it to (the browser is not ready; evaluate then returns false and
+    //   the answer still comes, later).
+    // - A step or a look (Reach::Page) is answered by whatever document answers it, null when the
+    //   renderer died; one the browser refuses (not ready) is dropped: evaluate returns false and no
+    //   answer comes.
+    bool evaluate(const QString &script, Then then = {}, Reach reach = Reach::Page);
 
     // Runs the script now, after the scripts already issued, and waits for its value (JSON text as
     // above) up to timeoutMs: nothing when it did not answer in time, the browser is not ready or

@@ -1,40 +1,78 @@
 #include "automation/Page.h"
 
-#include "automation/ResultText.h"
-
 namespace automation {
 
-bool Answer::isNull() const { return text::trimSpacesAndControls(json).compare(QLatin1String("null"), Qt::CaseInsensitive) == 0; }
+const Answer &Answers::operator[](const QString &name) const
+{
+    const auto found = m_byName.constFind(name);
+    if (found == m_byName.cend())
+        qFatal("no read named %s in this batch", qPrintable(name));
+    return *found;
+}
 
-QString Answer::text() const { return text::unquote(json); }
+bool Answers::anyGone() const
+{
+    for (const Answer &answer : m_byName) {
+        if (answer.isGone())
+            return true;
+    }
+    return false;
+}
 
 Page::Page(Browser &browser) : m_browser(browser) {}
 
-bool Page::step(const QString &script, const QString &label, Then then)
+Request Page::request() const
 {
-    return call(script, label, Browser::Reach::Page, Bound::Round, std::move(then));
+    Request r;
+    r.m_state = std::make_shared<Request::State>();
+    r.m_round = m_round;
+    return r;
 }
 
-bool Page::read(const QString &script, Then then, Browser::Reach reach)
+bool Page::step(const QString &script, const QString &name, Then then)
 {
-    return call(script, QStringLiteral("read"), reach, Bound::Round, std::move(then));
+    return call(script, name, Browser::Reach::Page, Bound::Round, std::move(then));
 }
 
-bool Page::readAll(const QStringList &scripts, ThenAll then)
+Request Page::read(const QString &name, const QString &script, Then then, Browser::Reach reach)
 {
-    // The answers come in issue order, so the last one completes the list.
-    auto answers = std::make_shared<QList<Answer>>();
-    const qsizetype count = scripts.size();
-    for (const QString &script : scripts) {
-        const bool issued = read(script, [answers, count, then](const Answer &answer) {
-            answers->append(answer);
-            if (answers->size() == count)
+    const Request r = request();
+    call(script, QStringLiteral("read ") + name, reach, Bound::Round,
+         [state = r.m_state, then = std::move(then)](const Answer &answer) {
+             state->settled = true;
+             if (then)
+                 then(answer);
+         });
+    return r;
+}
+
+Request Page::readAll(const Reads &reads, ThenAll then)
+{
+    const Request r = request();
+    auto answers = std::make_shared<Answers>();
+    for (const Read &one : reads) {
+        Q_ASSERT_X(!answers->m_names.contains(one.name), "Page::readAll", "two reads of one name");
+        answers->m_names.append(one.name);
+    }
+    if (reads.isEmpty()) {
+        r.m_state->settled = true;
+        if (then)
+            then(*answers);
+        return r;
+    }
+    // Every read ends, so the batch does once each of its reads has been answered.
+    auto left = std::make_shared<qsizetype>(reads.size());
+    for (const Read &one : reads) {
+        read(one.name, one.script, [answers, left, state = r.m_state, then, name = one.name](const Answer &answer) {
+            answers->m_byName.insert(name, answer);
+            if (--*left > 0)
+                return;
+            state->settled = true;
+            if (then)
                 then(*answers);
         });
-        if (!issued)
-            return false;
     }
-    return true;
+    return r;
 }
 
 bool Page::run(const QString &script)
@@ -64,22 +102,25 @@ bool Page::call(const QString &script, const QString &label, Browser::Reach reac
     const std::weak_ptr<char> round = m_round;
     const bool accepted = m_browser.evaluate(
         script,
-        [this, life, round, bound, label, then = std::move(then)](const QString &json) {
+        [this, life, round, bound, label, then = std::move(then)](const Answer &answer) {
             if (life.expired())
                 return;
             const bool current = bound == Bound::Always ? !m_closed : !round.expired();
-            if (m_listener)
-                m_listener(current ? QStringLiteral("completion") : QStringLiteral("dropped"), label, json);
+            if (m_listener) {
+                const QString event = !current ? QStringLiteral("dropped")
+                                      : answer.isGone() ? QStringLiteral("gone")
+                                                        : QStringLiteral("completion");
+                m_listener(event, label, answer.isGone() ? QStringLiteral("its document went before it answered") : answer.json);
+            }
             if (current && then)
-                then(Answer{json});
+                then(answer);
         },
         reach);
-    if (!accepted)
-        return false;
-    ++m_issued;
     if (m_listener)
-        m_listener(QStringLiteral("script"), label, script);
-    return true;
+        m_listener(accepted ? QStringLiteral("script") : QStringLiteral("refused"), label, script);
+    if (accepted)
+        ++m_issued;
+    return accepted;
 }
 
 } // namespace automation

@@ -4,8 +4,8 @@
 #include "automation/ResultText.h"
 #include "automation/Scripts.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -27,10 +27,11 @@ struct GridState {
 GridState parseState(const QString &json)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
-    if (!doc.isArray() || doc.array().size() < 2 || doc.array().size() > 3)
+    if (!doc.isObject())
         return {};
-    const QJsonArray a = doc.array();
-    return {true, a.at(0).toString(), a.at(1).toString(), a.at(2).toBool()};
+    const QJsonObject state = doc.object();
+    return {true, state.value(QStringLiteral("pager")).toString(), state.value(QStringLiteral("firstRow")).toString(),
+            state.value(QStringLiteral("busy")).toBool()};
 }
 
 std::optional<int> leadingNumber(const QString &text)
@@ -135,28 +136,38 @@ PagedHarvest::Outcome PagedHarvest::read(int total, const Grid &grid, const Wait
                                          const std::function<bool()> &stopped, Done done)
 {
     const QList<int> pages = rowsPerPage(total, grid.rowsPerPage);
-    // Answers come in the order of the reads: the last one's arrival ends the harvest, and so does
-    // the first row that reads nothing (fewer rows can never make a whole harvest).
+    // Each read fills its own row (from 0, across pages); the harvest is over once every row has
+    // been answered, or at the first row that reads nothing or whose page went (fewer rows can
+    // never make a whole harvest). Every read ends, so one of the two comes.
     struct State {
-        Rows rows;
+        QList<std::optional<QString>> rows;
         int answered = 0;
         bool over = false;
     };
     auto state = std::make_shared<State>();
-    const int expected = std::max(total, 0);
-    const auto take = [state, expected, done](const Answer &answer) {
+    state->rows.resize(std::max(total, 0));
+    const auto take = [state, done](int row, const Answer &answer) {
         if (state->over)
             return;
         ++state->answered;
-        if (answer.isNull())
-            state->rows.firstMissing = state->answered;
-        else
-            state->rows.kept.append(answer.json);
-        if (state->rows.firstMissing || state->answered == expected) {
-            state->over = true;
-            done(state->rows);
+        Rows result;
+        if (answer.isNull()) {
+            result.firstMissing = row + 1;
+            result.gone = answer.isGone();
+        } else {
+            state->rows[row] = answer.json;
+            if (state->answered < state->rows.size())
+                return;
         }
+        state->over = true;
+        for (const std::optional<QString> &kept : std::as_const(state->rows)) {
+            if (!kept)
+                break;
+            result.kept.append(*kept);
+        }
+        done(result);
     };
+    int nextRow = 0;
     QString shownFirstRow; // the first row of the page shown, once a check has seen it
     for (int p = 0; p < pages.size(); ++p) {
         if (stopped())
@@ -172,8 +183,9 @@ PagedHarvest::Outcome PagedHarvest::read(int total, const Grid &grid, const Wait
             if (!waitForPage(p, grid, waits, previous, stopped, &shownFirstRow))
                 return stopped() ? Outcome::Stopped : Outcome::PageNeverShown;
         }
-        for (int row = 0; row < pages[p]; ++row)
-            m_page.read(grid.rowScript(row), take);
+        for (int row = 0; row < pages[p]; ++row, ++nextRow)
+            m_page.read(QStringLiteral("row %1").arg(nextRow + 1), grid.rowScript(row),
+                        [take, nextRow](const Answer &answer) { take(nextRow, answer); });
     }
     return Outcome::Issued;
 }

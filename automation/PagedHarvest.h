@@ -6,8 +6,9 @@
 // does not come within the pause plus a grace time fails the harvest instead of reading stale rows.
 // While the page says it is busy (an overlay that covers it during a request) the grid is left
 // alone: no read, no click, and a page does not count as shown.
-// The rows come back together, in the order of their reads, once every read has been answered; a
-// read that finds nothing is missing, never a row, and ends the harvest at once.
+// Each read is named by its row ("row 51") and fills that row; the rows come back together once
+// every read has been answered. A read that finds nothing is missing, never a row, and ends the
+// harvest; so does one whose page went.
 
 #include "automation/Page.h"
 
@@ -44,8 +45,9 @@ public:
 
     // What the reads gave: every row, or those before the first that read nothing.
     struct Rows {
-        QStringList kept;     // each row's JSON text as delivered, in the order of the reads
-        int firstMissing = 0; // the row (from 1, in the order of the reads) that read nothing; 0 for none
+        QStringList kept;     // each row's JSON text as delivered, in row order
+        int firstMissing = 0; // the row (from 1, across pages) that read nothing; 0 for none
+        bool gone = false;    // that row's page went before it answered (the grid's page was replaced)
     };
     using Done = std::function<void(const Rows &)>;
 
@@ -60,7 +62,7 @@ public:
     // Rows on each page for a total (empty for 0 or less).
     static QList<int> rowsPerPage(int total, int perPage);
 
-    // The script that reads the grid's state for the check: [pager text, first row text, busy].
+    // The script that reads the grid's state for the check: {pager, firstRow, busy}.
     static QString stateScript(const Grid &grid);
     // Whether that state shows page (from 0): the page is not busy, the range or running number
     // starts at page * perPage + 1, and the first row is not the one of the page before.

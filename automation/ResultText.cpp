@@ -1,5 +1,7 @@
 #include "automation/ResultText.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -18,42 +20,6 @@ QString trimSpacesAndControls(const QString &text)
     while (end > begin && text[end - 1].unicode() <= 32)
         --end;
     return text.mid(begin, end - begin);
-}
-
-std::optional<int> parseWholeNumber(const QString &text)
-{
-    const QString t = trimSpacesAndControls(text);
-    int i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
-        negative = t[i] == QLatin1Char('-');
-        ++i;
-    }
-    if (i >= t.size())
-        return std::nullopt;
-    qint64 value = 0;
-    const qint64 limit = negative ? -qint64(std::numeric_limits<int>::min()) : qint64(std::numeric_limits<int>::max());
-    for (; i < t.size(); ++i) {
-        const char16_t c = t[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c - u'0');
-        if (value > limit)
-            return std::nullopt;
-    }
-    return int(negative ? -value : value);
-}
-
-QString invalidIntegerMessage(const QString &text) { return QStringLiteral("'%1' is not a valid integer value").arg(text); }
-
-ConversionError::ConversionError(const QString &text) : std::runtime_error(invalidIntegerMessage(text).toStdString()) {}
-
-int wholeNumber(const QString &text)
-{
-    const std::optional<int> number = parseWholeNumber(text);
-    if (!number)
-        throw ConversionError(text);
-    return *number;
 }
 
 int find(const QString &text, const QString &what, int from)
@@ -207,7 +173,11 @@ qsizetype valueEnd(const QString &json, qsizetype begin)
 
 } // namespace
 
-std::optional<QStringList> arrayItems(const QString &json)
+namespace {
+
+// The items of a JSON array, or the members of an object (their names decoded into names), as
+// they stand in its text.
+std::optional<QStringList> containerItems(const QString &json, QChar open, QChar close, QStringList *names)
 {
     qsizetype i = 0;
     const auto skipBlanks = [&] {
@@ -215,16 +185,35 @@ std::optional<QStringList> arrayItems(const QString &json)
             ++i;
     };
     skipBlanks();
-    if (i >= json.size() || json.at(i) != QLatin1Char('['))
+    if (i >= json.size() || json.at(i) != open)
         return std::nullopt;
     ++i;
     QStringList items;
     skipBlanks();
-    if (i < json.size() && json.at(i) == QLatin1Char(']')) {
+    if (i < json.size() && json.at(i) == close) {
         ++i;
     } else {
         for (;;) {
             skipBlanks();
+            if (names) {
+                // "name": before the member's value
+                if (i >= json.size() || json.at(i) != QLatin1Char('"'))
+                    return std::nullopt;
+                const qsizetype nameEnd = valueEnd(json, i);
+                if (nameEnd < 0)
+                    return std::nullopt;
+                const QJsonArray decoded =
+                    QJsonDocument::fromJson((QLatin1Char('[') + json.mid(i, nameEnd - i) + QLatin1Char(']')).toUtf8()).array();
+                if (decoded.size() != 1 || !decoded.at(0).isString())
+                    return std::nullopt;
+                names->append(decoded.at(0).toString());
+                i = nameEnd;
+                skipBlanks();
+                if (i >= json.size() || json.at(i) != QLatin1Char(':'))
+                    return std::nullopt;
+                ++i;
+                skipBlanks();
+            }
             const qsizetype end = i < json.size() ? valueEnd(json, i) : -1;
             if (end < 0)
                 return std::nullopt;
@@ -233,7 +222,7 @@ std::optional<QStringList> arrayItems(const QString &json)
             skipBlanks();
             if (i >= json.size())
                 return std::nullopt;
-            if (json.at(i) == QLatin1Char(']')) {
+            if (json.at(i) == close) {
                 ++i;
                 break;
             }
@@ -246,6 +235,25 @@ std::optional<QStringList> arrayItems(const QString &json)
     if (i != json.size())
         return std::nullopt;
     return items;
+}
+
+} // namespace
+
+std::optional<QStringList> arrayItems(const QString &json)
+{
+    return containerItems(json, QLatin1Char('['), QLatin1Char(']'), nullptr);
+}
+
+std::optional<QHash<QString, QString>> objectFields(const QString &json)
+{
+    QStringList names;
+    const std::optional<QStringList> values = containerItems(json, QLatin1Char('{'), QLatin1Char('}'), &names);
+    if (!values)
+        return std::nullopt;
+    QHash<QString, QString> fields;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        fields.insert(names.at(i), values->at(i));
+    return fields;
 }
 
 } // namespace automation::text

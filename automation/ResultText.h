@@ -3,11 +3,13 @@
 // a page, cells of a table row. A text result is used as the page delivered it: quotes dropped,
 // JSON escapes left standing, so a tab between cells arrives as the two characters backslash, t.
 
+#include "exchange/WholeNumber.h"
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-#include <stdexcept>
 
 namespace automation::text {
 
@@ -20,19 +22,11 @@ QString unquote(const QString &json);
 // Leading and trailing spaces and control characters (code 32 and below) removed.
 QString trimSpacesAndControls(const QString &text);
 
-// A whole number as the caller's files and the pages write one: blanks around, an optional sign,
-// decimal digits, within 32 bits. Empty text is no number.
-std::optional<int> parseWholeNumber(const QString &text);
-// "'abc' is not a valid integer value"
-QString invalidIntegerMessage(const QString &text);
-
-// A text that is no whole number; what() is the message above, UTF-8.
-class ConversionError : public std::runtime_error {
-public:
-    explicit ConversionError(const QString &text);
-};
-// The whole number, or ConversionError.
-int wholeNumber(const QString &text);
+// Whole numbers read as the exchange file's are: one rule for a key and for a count a page shows.
+using exchange::ConversionError;
+using exchange::invalidIntegerMessage;
+using exchange::parseWholeNumber;
+using exchange::wholeNumber;
 
 // A count as a page writes one: decimal digits, half- or full-width, either plain or grouped by
 // thousands with commas (half- or full-width: "1,002", "１，００２"), an optional sign, blanks around.
@@ -83,5 +77,8 @@ QStringList splitCells(const QString &row);
 // escapes, so an item reads as the same script's value would on its own. Nothing when the text is
 // no well-formed array (null, a string, a truncated or unbalanced text).
 std::optional<QStringList> arrayItems(const QString &json);
+// The fields of a JSON object by their names, each as it stands in the text (as arrayItems keeps
+// an item). Nothing when the text is no well-formed object.
+std::optional<QHash<QString, QString>> objectFields(const QString &json);
 
 } // namespace automation::text

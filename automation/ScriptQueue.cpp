@@ -13,9 +13,10 @@ quint64 ScriptQueue::issue(ScriptCall call)
     return request;
 }
 
-void ScriptQueue::issueCompleted(ScriptCall call, const QString &json)
+void ScriptQueue::issueCompleted(ScriptCall call)
 {
-    m_entries.push_back({0, true, json, std::move(call), m_document, false});
+    // No document ever had it: it is no value of the page shown now, nor of the next one.
+    m_entries.push_back({0, true, kNull, std::move(call), m_document, true});
 }
 
 quint64 ScriptQueue::aside()

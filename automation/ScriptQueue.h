@@ -17,7 +17,7 @@ namespace automation {
 
 // What a call wants done with its script's value (JSON text).
 struct ScriptCall {
-    std::function<void(const QString &json)> answer;
+    std::function<void(const QString &json, bool documentGone)> answer;
     // Only the document it was sent to can answer it: once that document has been replaced, its
     // answer (the loss of the old document) is no value and is dropped.
     bool documentBound = false;
@@ -27,9 +27,9 @@ class ScriptQueue {
 public:
     // A script sent to the page; returns the request number its answer will carry.
     quint64 issue(ScriptCall call = {});
-    // A script that cannot reach a page (its renderer is gone): it is answered with json once the
-    // scripts before it have been.
-    void issueCompleted(ScriptCall call = {}, const QString &json = QStringLiteral("null"));
+    // A script that cannot reach a page (no page yet, or its renderer is gone): it is answered with
+    // null once the scripts before it have been; a document-bound one as gone.
+    void issueCompleted(ScriptCall call = {});
     // A request number for a call whose answer completes no script.
     quint64 aside();
 

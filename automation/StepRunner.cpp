@@ -22,14 +22,23 @@ StepRunner::StepRunner(Page &page, Pace pace, const QString &timerName, int desi
     connect(m_timer, &StepTimer::timeout, this, &StepRunner::onTimer);
 }
 
-void StepRunner::setSteps(QList<Step> steps, int first)
+void StepRunner::setSteps(QList<Step> steps)
 {
     m_steps = std::move(steps);
-    m_first = first;
-    m_ranOnce.clear();
+    beginRoundAt(0);
 }
 
-void StepRunner::setCounter(int value)
+void StepRunner::setCounter(const QString &stepName) { beginRoundAt(valueOf(stepName)); }
+
+void StepRunner::startOver(const QString &stepName) { startOverAt(valueOf(stepName)); }
+
+QString StepRunner::currentName() const
+{
+    const Step *step = current();
+    return step ? step->name : QString();
+}
+
+void StepRunner::beginRoundAt(int value)
 {
     m_page.endRound();
     m_counter = value;
@@ -51,24 +60,23 @@ int StepRunner::scaled(int ms) const { return scaledInterval(ms, m_pace.delayFac
 
 const Step *StepRunner::current() const
 {
-    const qint64 index = qint64(m_counter) - m_first;
-    return index >= 0 && index < m_steps.size() ? &m_steps.at(index) : nullptr;
+    return m_counter >= 0 && m_counter < m_steps.size() ? &m_steps.at(m_counter) : nullptr;
 }
 
 int StepRunner::valueOf(const QString &stepName) const
 {
     for (int i = 0; i < m_steps.size(); ++i) {
         if (m_steps.at(i).name == stepName)
-            return m_first + i;
+            return i;
     }
-    return m_first + int(m_steps.size());
+    return int(m_steps.size());
 }
 
 bool StepRunner::hasPassed(const QString &stepName) const
 {
     // A name no step has is never passed, wherever the counter stands.
     const int value = valueOf(stepName);
-    return value < m_first + int(m_steps.size()) && m_counter > value;
+    return value < int(m_steps.size()) && m_counter > value;
 }
 
 void StepRunner::onTimer()
@@ -90,7 +98,7 @@ void StepRunner::tick()
     m_held = false;
     const Step *step = current();
     if (step && step->trigger == Step::Trigger::Tick)
-        run(m_counter - m_first);
+        run(m_counter);
 }
 
 void StepRunner::navigated()
@@ -106,7 +114,7 @@ void StepRunner::navigated()
     if (!step)
         return;
     if (step->trigger == Step::Trigger::Navigation) {
-        run(m_counter - m_first);
+        run(m_counter);
         return;
     }
     if (!step->wait.ready.isEmpty())
@@ -118,12 +126,12 @@ void StepRunner::navigated()
     }
 }
 
-void StepRunner::startOver(int value)
+void StepRunner::startOverAt(int value)
 {
-    setCounter(value);
+    beginRoundAt(value);
     const Step *step = current();
     if (!m_closed && step && step->trigger == Step::Trigger::Navigation)
-        run(m_counter - m_first);
+        run(m_counter);
 }
 
 void StepRunner::run(int index)
@@ -147,12 +155,10 @@ void StepRunner::run(int index)
     // A once step has run when its script was taken (a dropped one is never answered: it may go again).
     bool taken = true;
     if (step.script) {
-        const int value = m_first + index;
         // The step as it stands now: a later table (a new round) does not change what this answer does.
-        taken = m_page.step(step.script(), QStringLiteral("step %1").arg(value),
-                            [this, value, answered = step.answered, name = step.name](const Answer &answer) {
-                                if (value < std::numeric_limits<int>::max())
-                                    m_counter = std::max(m_counter, value + 1);
+        taken = m_page.step(step.script(), step.name,
+                            [this, index, answered = step.answered, name = step.name](const Answer &answer) {
+                                m_counter = std::max(m_counter, index + 1);
                                 if (answered)
                                     answered(answer);
                                 if (m_onAnswered)
@@ -176,16 +182,15 @@ void StepRunner::lookForNeeds(int index)
         m_needsPoll->setSingleShot(true);
         m_needsPoll->setInterval(kNeedsPollMs);
         connect(m_needsPoll, &QTimer::timeout, this, [this] {
-            const qint64 index = qint64(m_counter) - m_first;
-            if (const Step *step = current(); step && !step->needs.isEmpty() && m_needsMet != index)
-                lookForNeeds(int(index));
+            if (const Step *step = current(); step && !step->needs.isEmpty() && m_needsMet != m_counter)
+                lookForNeeds(m_counter);
         });
     }
     m_needsPoll->stop();
     // A look the browser dropped (not ready) is never answered: the poll asks again.
     m_needsAsking = m_page.ask(m_steps.at(index).needs, [this, index](const Answer &answer) {
         m_needsAsking = false;
-        if (m_closed || qint64(m_counter) - m_first != index || m_needsMet == index)
+        if (m_closed || m_counter != index || m_needsMet == index)
             return;
         if (answer.json == QLatin1String("true")) {
             m_needsMet = index;

@@ -10,7 +10,9 @@
 //   the timer;
 // - a step marked once (one that starts the page's query) runs once per round, also while its
 //   answer is still out: a query that loads a new page must not be sent again from that page;
-// - setCounter and startOver begin a new round: the answers of the old round move nothing;
+// - setSteps, setCounter and startOver begin a new round: the answers of the old round move nothing;
+// - outside the runner a step is known by its name only (the trace says "completion fill declNo",
+//   "TimerLoad at query"); the counter is the runner's own;
 // - with ready waits, a wait ends as soon as the page shows what the step after it needs (its
 //   probe), at the latest when its time is up;
 // - optionally, ticks are held while a new document loads and run once its navigation completes;
@@ -90,14 +92,13 @@ public:
     StepTimer &timer() { return *m_timer; }
     void setHandler(Handler handler) { m_handler = std::move(handler); }
 
-    // The table; step i is named by counter value first + i.
-    void setSteps(QList<Step> steps, int first = 0);
-    int counter() const { return m_counter; }
-    // Starts a new round of steps at value.
-    void setCounter(int value);
+    // The table, its names all different; a new round starts at its first step.
+    void setSteps(QList<Step> steps);
     // Starts a new round at the step of that name (past the table, where no step runs, for a name
     // no step has).
-    void setCounter(const QString &stepName) { setCounter(valueOf(stepName)); }
+    void setCounter(const QString &stepName);
+    // The name of the step the counter names now; empty past the table.
+    QString currentName() const;
     int scaled(int ms) const;
 
     // A tick of the step timer: runs the tick step the counter names.
@@ -106,10 +107,9 @@ public:
     // with a probe, its ready wait starts over (the page it looks at is new), and a tick held
     // while the document loaded runs now.
     void navigated();
-    // Starts a new round at value on the page shown now: a step that a navigation runs runs at
-    // once, as it would had that page just completed its navigation.
-    void startOver(int value);
-    void startOver(const QString &stepName) { startOver(valueOf(stepName)); }
+    // Starts a new round at the step of that name on the page shown now: a step that a navigation
+    // runs runs at once, as it would had that page just completed its navigation.
+    void startOver(const QString &stepName);
     // The step the counter names, if any.
     const Step *current() const;
     // The counter has moved past the step of that name: its script has been answered.
@@ -138,6 +138,8 @@ public:
 private:
     // The counter value that names the step of that name; one past the table for none.
     int valueOf(const QString &stepName) const;
+    void beginRoundAt(int index);
+    void startOverAt(int index);
     void run(int index);
     // The step at index needs something of the page: asks whether it is there, and runs the step
     // once it is (if the counter still names it).
@@ -150,8 +152,7 @@ private:
     StepTimer *m_timer;
     Handler m_handler;
     QList<Step> m_steps;
-    int m_first = 0;
-    int m_counter = 0;
+    int m_counter = 0; // the index of the step that runs next
     QList<int> m_ranOnce; // the once steps that have run in this round
     std::function<void(const QString &)> m_onAnswered;
     bool m_holdWhileLoading = false;

@@ -51,9 +51,8 @@ QList<automation::PageFacts> AirWaybillFlowDialog::pages()
 }
 
 AirWaybillFlowDialog::AirWaybillFlowDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent)
-    : LookupDialog(browser, context,
+    : LookupDialog(browser, context, lookup(),
                    {.objectName = QStringLiteral("ReadDXGB319Frm"),
-                    .section = QStringLiteral("TovrinGB319"),
                     .browserName = QStringLiteral("EdgeBrowser"),
                     .stepTimer = QStringLiteral("TimerInput"),
                     .stepInterval = kDesignedInterval,
@@ -89,7 +88,7 @@ void AirWaybillFlowDialog::setUp()
     sizeWindow();
     readParams({exchange::bind(QStringLiteral("MAWBNo"), &m_mawb), exchange::bind(QStringLiteral("HAWBNo"), &m_hawb)});
     // The browser is not ready yet; the navigation starts once it is.
-    navigateTo(QStringLiteral("GB319"));
+    navigateTo(pages().constFirst());
 }
 
 void AirWaybillFlowDialog::firstShown() { steps().timer().setInterval(scaled(kDesignedInterval)); }

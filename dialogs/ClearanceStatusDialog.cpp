@@ -57,9 +57,10 @@ exchange::PairList sampleParameters(const QString &value, QString *error)
 
 Lookup ClearanceStatusDialog::lookup()
 {
-    // The four pages share one grid: the sample runs on GB301.
+    static const QString section = QStringLiteral("TovrinStatus");
+    // The four pages share one grid: the sample runs on GB301, the first of them.
     return {.name = QStringLiteral("status"),
-            .section = QStringLiteral("TovrinStatus"),
+            .section = section,
             .create = &makeDialog<ClearanceStatusDialog>,
             .pages = &status::pages,
             .carriesModalResult = true,
@@ -67,7 +68,7 @@ Lookup ClearanceStatusDialog::lookup()
             .endsByItself =
                 [](const exchange::ExchangeFile &file) {
                     QString runMode, showOkButton;
-                    file.read(QStringLiteral("TovrinStatus"), {exchange::bind(QStringLiteral("VCode"), &runMode),
+                    file.read(section, {exchange::bind(QStringLiteral("VCode"), &runMode),
                                                               exchange::bind(QStringLiteral("ShowOKBtn"), &showOkButton)});
                     return runMode == QLatin1String("Auto") && showOkButton == QLatin1String("N");
                 },
@@ -75,9 +76,8 @@ Lookup ClearanceStatusDialog::lookup()
 }
 
 ClearanceStatusDialog::ClearanceStatusDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent)
-    : LookupDialog(browser, context,
+    : LookupDialog(browser, context, lookup(),
                    {.objectName = QStringLiteral("ReadDXStatusFrm"),
-                    .section = QStringLiteral("TovrinStatus"),
                     .browserName = QStringLiteral("EdgeBrowserStatus"),
                     .stepTimer = QStringLiteral("TimerLoad"),
                     .stepInterval = 4000,
@@ -126,8 +126,8 @@ void ClearanceStatusDialog::setUp()
 
 void ClearanceStatusDialog::firstShown() { m_okBtn->setVisible(m_params.showOkButton); }
 
-// The step table: one step per page field, then the query. The counter starts at 1 − n for n
-// fields, so the query is always step 1; the harvest begins once it has been answered.
+// The step table: one step per page field, then the query; the harvest begins once the query has
+// been answered.
 void ClearanceStatusDialog::firstActivated()
 {
     m_readBackBtn->hide();
@@ -146,7 +146,6 @@ void ClearanceStatusDialog::firstActivated()
         return;
     }
 
-    const int first = 1 - int(choice.fields.size());
     QList<Step> table;
     for (int i = 0; i < choice.fields.size(); ++i) {
         const status::QueryItem item = choice.fields.at(i);
@@ -169,9 +168,8 @@ void ClearanceStatusDialog::firstActivated()
     table.first().needs = js::exists(m_form);
     steps().setNeedsWait(automation::waits::lateFormMs(context().delayFactor), context().clock,
                          [this](const Step &) { formNeverCame(); });
-    steps().setSteps(table, first);
-    steps().setCounter(first);
-    navigateTo(m_gbNo);
+    steps().setSteps(table);
+    navigateTo(status::pageFor(m_gbNo));
 }
 
 void ClearanceStatusDialog::formNeverCame()
@@ -227,7 +225,7 @@ void ClearanceStatusDialog::onExtractTick()
         if (readPagerAgain())
             return;
     }
-    page().read(js::innerText(page::pager), [this](const Answer &pager) { takePager(pager); });
+    page().read(QStringLiteral("pager"), js::innerText(page::pager), [this](const Answer &pager) { takePager(pager); });
 }
 
 bool ClearanceStatusDialog::readPagerAgain()
@@ -253,11 +251,9 @@ void ClearanceStatusDialog::takePager(const Answer &pager)
     // looks at its output, before the run ends as designed (nothing found). Which one is missing,
     // the result area or only its pager, is asked of the page first.
     if (count.status == text::PagerCount::Status::NoCount && pager.isNull() && isUnattended()) {
-        const bool asked = page().read(js::exists(page::resultArea), [this](const Answer &areaShown) {
+        page().read(QStringLiteral("result area"), js::exists(page::resultArea), [this](const Answer &areaShown) {
             missingAfterQuery(areaShown.json == QLatin1String("true") ? page::pager : page::resultArea);
         });
-        if (!asked)
-            missingAfterQuery(page::pager);
         return;
     }
     // No count, or none to read: the harvest ends with no rows.

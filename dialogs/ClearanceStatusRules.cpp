@@ -17,21 +17,16 @@ using automation::text::find;
 using automation::text::range;
 using automation::text::trimSpacesAndControls;
 
-exchange::Binding number(const QString &key, int *field)
-{
-    return {key, [field](const QString &value) { *field = automation::text::wholeNumber(value); }};
-}
-
 } // namespace
 
 exchange::Bindings parameters(Params &p)
 {
     // In key order, so a bad number leaves its field and all later ones untouched.
-    return {number(QStringLiteral("SeaOrAir"), &p.seaOrAir),
+    return {exchange::bindNumber(QStringLiteral("SeaOrAir"), &p.seaOrAir),
             exchange::bind(QStringLiteral("VCode"), &p.runMode),
-            number(QStringLiteral("OPMode"), &p.opMode),
+            exchange::bindNumber(QStringLiteral("OPMode"), &p.opMode),
             {QStringLiteral("ShowOKBtn"), [&p](const QString &value) { p.showOkButton = value != QLatin1String("N"); }},
-            number(QStringLiteral("FromWhat"), &p.fromWhat),
+            exchange::bindNumber(QStringLiteral("FromWhat"), &p.fromWhat),
             exchange::bind(QStringLiteral("SeaAir"), &p.seaAir),
             exchange::bind(QStringLiteral("IEType"), &p.ieType),
             exchange::bind(QStringLiteral("AppType"), &p.appType),
@@ -63,6 +58,15 @@ QList<automation::PageFacts> pages()
         {QStringLiteral("快遞貨物通關流程查詢"), QStringLiteral("GB321"),
          QList<PageItem>{transportType, mawb, hawb, doQuery} + results, kPortal + QStringLiteral("GB321")},
     };
+}
+
+automation::PageFacts pageFor(const QString &gbNo)
+{
+    for (const automation::PageFacts &facts : pages()) {
+        if (facts.role == gbNo)
+            return facts;
+    }
+    return {};
 }
 
 PageChoice choosePage(const Params &p)

@@ -37,7 +37,7 @@ struct Params {
 };
 
 // The keys of section TovrinStatus, in reading order, each bound to its field of params. Reading
-// throws automation::text::ConversionError at the first number key that holds no whole number;
+// throws exchange::ConversionError at the first number key that holds no whole number;
 // that key and every later one keep what params held.
 exchange::Bindings parameters(Params &params);
 
@@ -111,8 +111,10 @@ inline const PageItem gb321StatusColumn =
 // The single-window portal's pages, each by its code.
 inline const QString kPortal = QStringLiteral("https://portal.sw.nat.gov.tw/APGQ/");
 
-// The four status pages, by their settings role.
+// The four status pages; each one's settings role is its code.
 QList<automation::PageFacts> pages();
+// The page of that code ("GB301").
+automation::PageFacts pageFor(const QString &gbNo);
 
 // One page field to fill. The value is carried whole, "|" and "=" included; `check` marks the
 // page table's radio button, which is ticked instead of given a value.

@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 
@@ -83,8 +84,8 @@ QString valuesScript() { return js::invoke(QStringLiteral("labelledRows"), {valu
 // The text of the site's error box where one is shown, else null.
 QString siteErrorScript() { return js::invoke(QStringLiteral("shownText"), {js::finderOfAll(page::siteError)}); }
 
-// What a page without rows to count shows: [the result table, the query form, the pop-up's rows
-// where a result is listed, the site's error].
+// What a page without rows to count shows: the result table, the query form, the pop-up's rows
+// where a result is listed, the site's error.
 QString pageShownScript()
 {
     return js::invoke(QStringLiteral("companyPage"), {js::checker(page::basicData), js::checker(page::number),
@@ -137,10 +138,10 @@ std::optional<QList<CompanyDialog::Row>> CompanyDialog::rowsOf(const QString &js
         return std::nullopt;
     QList<Row> rows;
     for (const QString &item : *items) {
-        const std::optional<QStringList> cells = text::arrayItems(item);
-        if (!cells || cells->size() != 2)
+        const std::optional<QHash<QString, QString>> cells = text::objectFields(item);
+        if (!cells || !cells->contains(QStringLiteral("label")) || !cells->contains(QStringLiteral("value")))
             return std::nullopt;
-        rows.append({decoded(cells->at(0)), Answer{cells->at(1)}});
+        rows.append({decoded(cells->value(QStringLiteral("label"))), Answer::value(cells->value(QStringLiteral("value")))});
     }
     return rows;
 }
@@ -209,9 +210,8 @@ QSize CompanyDialog::windowSizeFor(const QSize &screen)
 }
 
 CompanyDialog::CompanyDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent)
-    : LookupDialog(browser, context,
+    : LookupDialog(browser, context, lookup(),
                    {.objectName = QStringLiteral("GetTWCOFrm"),
-                    .section = QStringLiteral("TovrinTWCO"),
                     .browserName = QStringLiteral("EdgeBrowser"),
                     .stepTimer = QStringLiteral("CheckResultTimer"),
                     .stepInterval = 1,
@@ -262,7 +262,7 @@ void CompanyDialog::setUp()
     sizeWindow();
 }
 
-void CompanyDialog::firstShown() { navigateTo(QStringLiteral("CompanyBasic")); }
+void CompanyDialog::firstShown() { navigateTo(pages().constFirst()); }
 
 // Every navigation, the page's own ones included, whether it succeeded or not.
 void CompanyDialog::navigationCompleted(bool /*success*/)
@@ -282,8 +282,7 @@ void CompanyDialog::takeRowCount(const Answer &count)
     // No table to count: a page without a result (the form back, say), or the result as a list
     // with the values in the pop-up, told apart by a look at it.
     if (count.isNull()) {
-        // Answered also when the page goes meanwhile (null): the page shown then is counted.
-        page().read(pageShownScript(), [this](const Answer &shown) { takePageShown(shown); }, automation::Browser::Reach::Page);
+        page().read(QStringLiteral("page shown"), pageShownScript(), [this](const Answer &shown) { takePageShown(shown); });
         return;
     }
     const std::optional<int> rows = text::parseWholeNumber(count.json);
@@ -303,28 +302,28 @@ void CompanyDialog::takeCount(int rows)
 
 void CompanyDialog::takePageShown(const Answer &shown)
 {
-    const QJsonArray found = QJsonDocument::fromJson(shown.json.toUtf8()).array();
-    if (found.size() != 4) {
+    const QJsonObject found = QJsonDocument::fromJson(shown.json.toUtf8()).object();
+    if (shown.isGone() || found.isEmpty()) {
         // The page went while it was looked at: count the one shown now.
         steps().startOver(kCountRows);
         return;
     }
-    const QString siteError = found.at(3).toString();
-    if (found.at(0).toBool()) {
+    const QString siteError = found.value(QStringLiteral("siteError")).toString();
+    if (found.value(QStringLiteral("resultTable")).toBool()) {
         // A result table whose rows cannot be counted: the page's values cannot be read.
         failWith(siteError);
         return;
     }
-    if (found.at(2).isDouble()) {
+    if (const QJsonValue listRows = found.value(QStringLiteral("listRows")); listRows.isDouble()) {
         // The result as a list: the values come into the pop-up's table, counted here.
         trace(QStringLiteral("page"), QStringLiteral("a result list: the basic-data pop-up's table is counted and read"));
-        takeCount(found.at(2).toInt());
+        takeCount(listRows.toInt());
         return;
     }
     // No result: not a failed read. Where the form is back (a wrong picture code, or the site's
     // "查無資料" above its form) the number goes in again and the user's next query is waited for;
     // any other page waits for the next one.
-    const bool formBack = found.at(1).toBool();
+    const bool formBack = found.value(QStringLiteral("form")).toBool();
     trace(QStringLiteral("page"), (formBack ? QStringLiteral("the query form again, no result") : QStringLiteral("no result"))
                                       + (siteError.isEmpty() ? QString() : QStringLiteral(": ") + siteError));
     m_pageNote->setVisible(!formBack);
@@ -347,11 +346,14 @@ void CompanyDialog::readValues()
 void CompanyDialog::readCells()
 {
     m_readAgainTimer->setEnabled(false);
-    page().read(valuesScript(), [this](const Answer &rows) { takeRows(rows); });
+    page().read(QStringLiteral("values"), valuesScript(), [this](const Answer &rows) { takeRows(rows); });
 }
 
 void CompanyDialog::takeRows(const Answer &answer)
 {
+    // A new page is coming: its navigation counts it.
+    if (answer.isGone())
+        return;
     const std::optional<QList<Row>> rows = rowsOf(answer.json);
     if (!rows || rows->isEmpty() || cellValue(rows->first().value).isEmpty()) {
         // The values may come later than the page: read again, at most every 100 ms, for a while.

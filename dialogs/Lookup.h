@@ -39,7 +39,7 @@ struct Lookup {
     struct Sample {
         QString form;    // what the value is ("a declaration number, run on GB301")
         QString refusal; // why --sample is refused, when it is
-        int page = 0;    // the page (index into pages()) the results show on
+        QString page;    // the name of the page (of pages()) the results show on; empty: the first
         // The lookup's parameters that make its dialog query the value; empty and an error text when
         // the value does not fit.
         std::function<exchange::PairList(const QString &value, QString *error)> parameters;

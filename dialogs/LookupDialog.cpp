@@ -5,7 +5,6 @@
 #include "automation/Browser.h"
 #include "chrome/Sizing.h"
 #include "automation/StepTimer.h"
-#include "dialogs/Lookup.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -23,9 +22,10 @@ namespace {
 constexpr int kAutoCloseMs = 5000;
 } // namespace
 
-LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &context, const Design &design,
-                           QWidget *parent)
-    : QDialog(parent), m_browser(browser), m_context(context), m_design(design), m_page(*browser),
+LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &context, const Lookup &lookup,
+                           const Design &design, QWidget *parent)
+    : QDialog(parent), m_browser(browser), m_context(context), m_lookupName(lookup.name), m_section(lookup.section),
+      m_design(design), m_page(*browser),
       m_steps(new automation::StepRunner(m_page, {context.delayFactor, context.settings.timing.readyWaits},
                                          design.stepTimer, design.stepInterval, this))
 {
@@ -44,7 +44,7 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
     if (!m_context.trace)
         m_context.trace = std::make_shared<automation::Trace>();
     m_page.setListener([this](const QString &event, const QString &label, const QString &text) {
-        trace(event, label + QLatin1Char(' ') + text);
+        trace(event, label + QStringLiteral(": ") + text);
     });
     m_timers.append(&m_steps->timer());
     m_steps->setHandler([this](const std::function<void()> &tick) { handle(&m_steps->timer(), tick); });
@@ -114,10 +114,10 @@ void LookupDialog::halt()
     m_page.close();
 }
 
-void LookupDialog::navigateTo(const QString &pageRole)
+void LookupDialog::navigateTo(const automation::PageFacts &page)
 {
-    m_lastAddress = m_context.settings.page(pageRole);
-    m_lastRole = pageRole;
+    m_lastAddress = m_context.settings.page(page.role);
+    m_lastRole = page.role;
     trace(QStringLiteral("navigate"), m_lastAddress);
     m_browser->navigate(m_lastAddress);
 }
@@ -153,12 +153,13 @@ void LookupDialog::handle(QObject *source, const std::function<void()> &handler)
     if (m_closed)
         return;
     const quint64 issued = m_page.issued();
-    const int counter = m_steps->counter();
+    const QString step = m_steps->currentName();
     messages().guarded(handler);
     // Only ticks that did something: a filling timer ticks every millisecond and mostly does nothing.
     if (qobject_cast<automation::StepTimer *>(source)
-        && (m_page.issued() != issued || m_steps->counter() != counter || m_closed))
-        trace(QStringLiteral("tick"), QStringLiteral("%1 at step %2").arg(source->objectName()).arg(counter));
+        && (m_page.issued() != issued || m_steps->currentName() != step || m_closed))
+        trace(QStringLiteral("tick"), QStringLiteral("%1 at %2")
+                                          .arg(source->objectName(), step.isEmpty() ? QStringLiteral("the end of its steps") : step));
 }
 
 void LookupDialog::watchNobody()
@@ -215,7 +216,7 @@ void LookupDialog::readParams(const exchange::Bindings &bindings) const
                           binding.store(value);
                       }});
     }
-    m_context.exchange.read(m_design.section, noted);
+    m_context.exchange.read(m_section, noted);
 }
 
 QStringList LookupDialog::replacedQuery() const
@@ -224,7 +225,7 @@ QStringList LookupDialog::replacedQuery() const
     exchange::Bindings bindings;
     for (qsizetype i = 0; i < m_keysRead.size(); ++i)
         bindings.append(exchange::bind(m_keysRead.at(i).first, &now[i]));
-    m_context.exchange.read(m_design.section, bindings);
+    m_context.exchange.read(m_section, bindings);
     QStringList replaced;
     for (qsizetype i = 0; i < m_keysRead.size(); ++i) {
         if (now.at(i) != m_keysRead.at(i).second)
@@ -246,18 +247,18 @@ bool carriesModalResult(const exchange::PairList &pairs)
 
 void LookupDialog::writeBack(const exchange::PairList &pairs) const
 {
-    trace(QStringLiteral("write"), m_design.section + QStringLiteral(": ") + exchange::pairListText(pairs));
+    trace(QStringLiteral("write"), m_section + QStringLiteral(": ") + exchange::pairListText(pairs));
     try {
-        m_context.exchange.writeValues(m_design.section, pairs);
+        m_context.exchange.writeValues(m_section, pairs);
     } catch (const exchange::WriteError &error) {
         // A value the file cannot hold stops the whole list. Where the list carries a result code,
         // 2 (left without a result) goes in alone, so that no earlier run's code is taken for this one's.
         if (error.cause() != exchange::WriteError::Cause::Value || !carriesModalResult(pairs))
             throw;
         const exchange::PairList leftWithout{{QStringLiteral("ModalResult"), QStringLiteral("2")}};
-        trace(QStringLiteral("write"), m_design.section + QStringLiteral(": ") + exchange::pairListText(leftWithout));
+        trace(QStringLiteral("write"), m_section + QStringLiteral(": ") + exchange::pairListText(leftWithout));
         try {
-            m_context.exchange.writeValues(m_design.section, leftWithout);
+            m_context.exchange.writeValues(m_section, leftWithout);
         } catch (const exchange::WriteError &second) {
             throw exchange::WriteError(error.message() + QLatin1Char('\n') + second.message());
         }
@@ -270,7 +271,7 @@ LookupDialog::Written LookupDialog::write(const exchange::PairList &pairs)
     const QStringList replaced = replacedQuery();
     if (!replaced.isEmpty()) {
         const QString text = QStringLiteral("[%1] 的查詢在查詢期間被呼叫程式換掉了（%2）：這次的結果未寫回。")
-                                 .arg(m_design.section, replaced.join(QStringLiteral("；")));
+                                 .arg(m_section, replaced.join(QStringLiteral("；")));
         trace(QStringLiteral("unwritten"), text);
         messages().note(text);
         if (!isUnattended())
@@ -353,8 +354,7 @@ QString LookupDialog::keepSnapshot(const QString &failure)
     trace(QStringLiteral("failure"), failure);
 
     snapshots::Record record;
-    const Lookup *lookup = lookupForSection(m_design.section);
-    record.lookup = lookup ? lookup->name : m_design.section.toLower();
+    record.lookup = m_lookupName;
     record.failure = failure;
     record.address = m_lastAddress;
     const automation::LoadOutcome load = m_browser->lastLoad();

@@ -18,6 +18,7 @@
 #include "automation/ResultText.h"
 #include "automation/Scripts.h"
 #include "automation/StepRunner.h"
+#include "dialogs/Lookup.h"
 #include "dialogs/LookupContext.h"
 
 #include <QDialog>
@@ -41,7 +42,12 @@ namespace dialogs {
 namespace js = automation::scripts;
 namespace text = automation::text;
 using automation::Answer;
+using automation::Answers;
+using automation::PageFacts;
 using automation::PageItem;
+using automation::Read;
+using automation::Reads;
+using automation::Request;
 using automation::Step;
 using automation::Wait;
 
@@ -62,7 +68,6 @@ public:
 protected:
     struct Design {
         QString objectName;  // the form's name
-        QString section;     // the exchange-file section of its parameters and results
         QString browserName; // the browser control's name
         QString stepTimer;   // the name of the timer that drives the steps
         int stepInterval = 0; // its designed interval
@@ -71,8 +76,9 @@ protected:
     };
     enum class Side { Left, Right };
 
-    // Takes the browser.
-    LookupDialog(automation::Browser *browser, const LookupContext &context, const Design &design, QWidget *parent);
+    // Takes the browser. The lookup is the dialog's own declaration: its name and its section.
+    LookupDialog(automation::Browser *browser, const LookupContext &context, const Lookup &lookup, const Design &design,
+                 QWidget *parent);
 
     // The last line of a dialog's constructor: runs setUp.
     void finishCreation();
@@ -99,8 +105,8 @@ protected:
     automation::Browser &browser() const { return *m_browser; }
     automation::Page &page() { return m_page; }
     automation::StepRunner &steps() { return *m_steps; }
-    // Navigates to the page address that settings.ini gives the role.
-    void navigateTo(const QString &pageRole);
+    // Navigates to the address that settings.ini gives the page's role.
+    void navigateTo(const automation::PageFacts &page);
     // The text of a failed navigation's message; names the setting to fill in when it is empty.
     QString navigationFailure(const QString &designedText) const;
     // The page and the reason of the navigation that last failed (the trace carries them too); the
@@ -223,6 +229,8 @@ private:
 
     automation::Browser *m_browser;
     LookupContext m_context;
+    QString m_lookupName;
+    QString m_section; // of its parameters and results
     Design m_design;
     automation::Page m_page;
     automation::StepRunner *m_steps;

@@ -94,6 +94,9 @@ automation::PagedHarvest::Grid containerGrid(int rowsPerPage)
     return grid;
 }
 
+// The read of the container pager, beside the values read by their keys.
+const QString kPagerRead = QStringLiteral("container pager");
+
 const QString kLeaveHint = QStringLiteral("請確認查詢結果完整顯示後再按「存 檔」，或按「關 閉」離開。");
 
 // REGCODE,MANIFEST: saved with its containers, as a broker would.
@@ -118,7 +121,7 @@ Lookup ManifestDialog::lookup()
             .section = QStringLiteral("TovrinMFT"),
             .create = &makeDialog<ManifestDialog>,
             .pages = &pages,
-            .sample = {.form = QStringLiteral("REGCODE,MANIFEST"), .page = 1, .parameters = &sampleParameters}};
+            .sample = {.form = QStringLiteral("REGCODE,MANIFEST"), .page = kQueryPageName, .parameters = &sampleParameters}};
 }
 
 QList<automation::PageFacts> ManifestDialog::pages()
@@ -135,9 +138,8 @@ QList<automation::PageFacts> ManifestDialog::pages()
 }
 
 ManifestDialog::ManifestDialog(automation::Browser *browser, const LookupContext &context, QWidget *parent)
-    : LookupDialog(browser, context,
+    : LookupDialog(browser, context, lookup(),
                    {.objectName = QStringLiteral("GetMFTFrm"),
-                    .section = QStringLiteral("TovrinMFT"),
                     .browserName = QStringLiteral("EdgeBrowser"),
                     .stepTimer = QStringLiteral("ConfirmTimer"),
                     .stepInterval = kDesignedInterval,
@@ -230,7 +232,7 @@ void ManifestDialog::setUp()
     m_saveBtn->setEnabled(saveBtn == QLatin1String("Y"));
     sizeWindow();
     // The browser is not ready yet; the navigation starts once it is.
-    navigateTo(QStringLiteral("ManifestEntry"));
+    navigateTo(pages().constFirst()); // the entry page
     m_waitForPageQuery = m_regCode.isEmpty() && m_manifest.isEmpty();
 }
 
@@ -243,9 +245,6 @@ void ManifestDialog::contentLoading()
     steps().documentLoading();
     // Its answer is no step and no value.
     page().run(js::resource(QStringLiteral("clickListener")));
-    // A Save under way read the page that has just gone: its reads will never be answered.
-    if (m_harvest == Harvest::Reading)
-        harvestFailed(QStringLiteral("網頁在讀取時重新載入，未存檔。") + kLeaveHint);
 }
 
 void ManifestDialog::navigationCompleted(bool success)
@@ -279,7 +278,7 @@ void ManifestDialog::webMessage(const QString &message)
 void ManifestDialog::save()
 {
     // A Save whose reads are still out, or one that has written, is not repeated.
-    if (isClosed() || m_harvest == Harvest::Reading || m_harvest == Harvest::Written)
+    if (isClosed() || m_harvest == Harvest::Saving || m_harvest == Harvest::Written)
         return;
     // No filling step may change the page from now on.
     steps().close();
@@ -298,40 +297,42 @@ void ManifestDialog::save()
     else if (m_dropXxxxButton->isChecked())
         m_saveMode = 3;
 
-    m_harvest = Harvest::Reading;
-    // The values, the numbers the page shows, and last the container pager.
-    QStringList reads;
-    for (const automation::PageValue &read : manifestValues() + shownNumbers())
-        reads << js::innerText(read.item);
-    reads << js::innerText(page::containerPager);
-    if (!page().readAll(reads, [this](const QList<Answer> &answers) { takeValues(answers); }))
-        // The page is not there yet: none of the reads will ever be answered.
-        harvestFailed(QStringLiteral("網頁尚未載入完成，未存檔。") + kLeaveHint);
+    m_harvest = Harvest::Saving;
+    // The values, the numbers the page shows, and the container pager, each read by its key.
+    Reads reads;
+    for (const automation::PageValue &value : manifestValues() + shownNumbers())
+        reads.append({value.key, js::innerText(value.item)});
+    reads.append({kPagerRead, js::innerText(page::containerPager)});
+    page().readAll(reads, [this](const Answers &answers) { takeValues(answers); });
 }
 
 void ManifestDialog::leave() { done(1); }
 
 // ---- Harvest -------------------------------------------------------------------------------
 
-void ManifestDialog::takeValues(const QList<Answer> &answers)
+void ManifestDialog::takeValues(const Answers &answers)
 {
+    // Read from a page that went meanwhile: nothing of it is this page's.
+    if (answers.anyGone()) {
+        harvestFailed(QStringLiteral("網頁在讀取時重新載入，未存檔。") + kLeaveHint);
+        return;
+    }
     // Every value must be there, the pager too: one missing would be written as nothing.
-    const QList<automation::PageValue> reads = manifestValues() + shownNumbers();
     QList<PageItem> missing;
     m_values.clear();
-    for (int i = 0; i < reads.size(); ++i) {
-        if (answers.at(i).isNull())
-            missing << reads.at(i).item;
+    for (const automation::PageValue &value : manifestValues() + shownNumbers()) {
+        if (answers[value.key].isNull())
+            missing << value.item;
         else
-            m_values.insert(reads.at(i).key, answers.at(i).text());
+            m_values.insert(value.key, answers[value.key].text());
     }
-    if (answers.last().isNull())
+    if (answers[kPagerRead].isNull())
         missing << page::containerPager;
     if (!missing.isEmpty()) {
         harvestFailed(automation::missingValuesMessage(missing) + kLeaveHint);
         return;
     }
-    takePager(answers.last());
+    takePager(answers[kPagerRead]);
 }
 
 void ManifestDialog::takePager(const Answer &pager)
@@ -366,6 +367,10 @@ void ManifestDialog::takePager(const Answer &pager)
 
 void ManifestDialog::takeRows(const automation::PagedHarvest::Rows &rows)
 {
+    if (rows.gone) {
+        harvestFailed(QStringLiteral("網頁在讀取時重新載入，未存檔。") + kLeaveHint);
+        return;
+    }
     if (rows.firstMissing) {
         harvestFailed(QStringLiteral("查詢結果頁面上找不到第 %1 筆貨櫃資料，未存檔。").arg(rows.firstMissing) + kLeaveHint);
         return;

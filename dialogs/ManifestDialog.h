@@ -42,9 +42,10 @@ public:
     static QList<automation::PageFacts> pages();
 
 private:
-    // Where Save stands: not pressed yet, its reads (values, then the container rows) out, failed
-    // (Save may be pressed again) or written. Once pressed, the filling is over for good.
-    enum class Harvest { None, Reading, Failed, Written };
+    // Where Save stands: not pressed yet, saving (the values, then the container rows are read;
+    // every read ends, with its value or as gone, so saving ends in the handler of the last),
+    // failed (Save may be pressed again) or written. Once pressed, the filling is over for good.
+    enum class Harvest { None, Saving, Failed, Written };
 
     void setUp() override;
     void closing() override;
@@ -56,7 +57,7 @@ private:
     // "關 閉": 1, nothing written.
     void leave() override;
 
-    void takeValues(const QList<Answer> &answers);
+    void takeValues(const Answers &answers);
     void takePager(const Answer &pager);
     void takeRows(const automation::PagedHarvest::Rows &rows);
     void writeResults(const QStringList &rows);

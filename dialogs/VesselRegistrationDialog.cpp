@@ -5,7 +5,6 @@
 #include "automation/StepTimer.h"
 
 #include <QCheckBox>
-#include <QHash>
 #include <QLayout>
 #include <QPushButton>
 
@@ -88,9 +87,8 @@ QList<automation::PageFacts> VesselRegistrationDialog::pages()
 
 VesselRegistrationDialog::VesselRegistrationDialog(automation::Browser *browser, const LookupContext &context,
                                                    QWidget *parent)
-    : LookupDialog(browser, context,
+    : LookupDialog(browser, context, lookup(),
                    {.objectName = QStringLiteral("DXGetVesselRegisterFrm"),
-                    .section = QStringLiteral("TovrinVesReg"),
                     .browserName = QStringLiteral("EdgeBrowser"),
                     .stepTimer = QStringLiteral("TimerInput"),
                     .stepInterval = kDesignedInterval,
@@ -128,7 +126,7 @@ void VesselRegistrationDialog::setUp()
     m_imoNoBox->setChecked(imoNo);
     sizeWindow();
     // The browser is not ready yet; the navigation starts once it is.
-    navigateTo(QStringLiteral("VesselRegister"));
+    navigateTo(pages().constFirst());
 }
 
 // The step tables, one interval apart; with no search type the user queries by hand. A tick
@@ -172,12 +170,6 @@ void VesselRegistrationDialog::navigationCompleted(bool success)
         done(2);
         return;
     }
-    // A new page while "取得資料(G)" reads: its reads went with the old page, which showed no
-    // result in time; the user may press again.
-    if (m_reading) {
-        m_reading = false;
-        showFailure(QStringLiteral("無預期結果，請重試"));
-    }
     // Every navigation of the page; enabling the running timer changes nothing.
     steps().timer().setEnabled(true);
     steps().navigated();
@@ -197,38 +189,39 @@ void VesselRegistrationDialog::getData()
 {
     // A press while the check or the cells of an earlier one are still out is ignored. The
     // counter and the timer stay as they are; filling steps still out only move the counter.
-    if (isClosed() || m_reading)
+    if (isClosed() || m_press.isPending())
         return;
-    m_reading = page().read(js::innerText(shownCell(page::transType)),
-                            [this](const Answer &transType) { checkTransport(transType.text()); });
+    m_press = page().read(page::transType.id, js::innerText(shownCell(page::transType)),
+                          [this](const Answer &transType) { checkTransport(transType); });
 }
 
-void VesselRegistrationDialog::checkTransport(const QString &transType)
+void VesselRegistrationDialog::checkTransport(const Answer &transType)
 {
-    if (transType != QStringLiteral("海") && transType != QStringLiteral("空")) {
+    // A page that went while it was read showed no result in time, as one without a result.
+    if (transType.isGone() || (transType.text() != QStringLiteral("海") && transType.text() != QStringLiteral("空"))) {
         // No result on the page (or not the one expected): the user finishes the query and retries.
-        m_reading = false;
         steps().timer().setEnabled(false);
         showFailure(QStringLiteral("無預期結果，請重試"));
         return;
     }
-    QStringList reads;
+    Reads reads;
     for (const automation::PageValue &cell : resultCells())
-        reads << js::innerText(shownCell(cell.item));
-    m_reading = page().readAll(reads, [this](const QList<Answer> &values) { takeResults(values); });
+        reads.append({cell.key, js::innerText(shownCell(cell.item))});
+    m_press = page().readAll(reads, [this](const Answers &values) { takeResults(values); });
 }
 
-void VesselRegistrationDialog::takeResults(const QList<Answer> &values)
+void VesselRegistrationDialog::takeResults(const Answers &values)
 {
-    m_reading = false;
+    if (values.anyGone()) {
+        // The page went while its cells were read; "取得資料(G)" may be pressed again.
+        showFailure(QStringLiteral("無預期結果，請重試"));
+        return;
+    }
     // A cell the page does not have is never a value (its text would be "null" less its ends).
-    QHash<QString, QString> byKey;
     QList<PageItem> missing;
-    for (int i = 0; i < resultCells().size(); ++i) {
-        if (values.at(i).isNull())
-            missing << shownCell(resultCells().at(i).item);
-        else
-            byKey.insert(resultCells().at(i).key, values.at(i).text());
+    for (const automation::PageValue &cell : resultCells()) {
+        if (values[cell.key].isNull())
+            missing << shownCell(cell.item);
     }
     if (!missing.isEmpty()) {
         // Nothing is written; "取得資料(G)" may be pressed again.
@@ -239,7 +232,7 @@ void VesselRegistrationDialog::takeResults(const QList<Answer> &values)
     // RegCode is the code the page shows, which may differ from the one asked for.
     exchange::PairList pairs;
     for (const QString &key : kWriteOrder)
-        pairs.append({key, byKey.value(key)});
+        pairs.append({key, values[key].text()});
     pairs.append({QStringLiteral("IMONoCBox"), m_imoNoBox->isChecked() ? QStringLiteral("Y") : QStringLiteral("N")});
     pairs.append({QStringLiteral("ModalResult"), QStringLiteral("6")});
     closeWith(6, pairs);

@@ -32,8 +32,8 @@ private:
     void navigationCompleted(bool success) override;
 
     void getData();
-    void checkTransport(const QString &transType);
-    void takeResults(const QList<Answer> &values);
+    void checkTransport(const Answer &transType);
+    void takeResults(const Answers &values);
     // A result element of the search made: after a ship-name search its id carries "p".
     automation::PageItem shownCell(const automation::PageItem &item) const;
 
@@ -43,7 +43,7 @@ private:
     QString m_regCode;
     QString m_voyage;
     QString m_shipName;
-    bool m_reading = false; // "取得資料(G)": its check or its cells are still out
+    Request m_press; // what "取得資料(G)" reads: its check, then its cells
 };
 
 } // namespace dialogs

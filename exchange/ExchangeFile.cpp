@@ -1,6 +1,7 @@
 #include "exchange/ExchangeFile.h"
 
 #include "exchange/IniFile.h"
+#include "exchange/WholeNumber.h"
 
 namespace exchange {
 
@@ -12,6 +13,11 @@ Binding bind(const QString &key, QString *field)
 Binding bindFlag(const QString &key, bool *field, const QString &on)
 {
     return {key, [field, on](const QString &value) { *field = value == on; }};
+}
+
+Binding bindNumber(const QString &key, int *field)
+{
+    return {key, [field](const QString &value) { *field = wholeNumber(value); }};
 }
 
 void ExchangeFile::read(const QString &section, const Bindings &bindings) const

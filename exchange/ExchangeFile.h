@@ -23,6 +23,9 @@ using Bindings = QList<Binding>;
 Binding bind(const QString &key, QString *field);
 // True exactly when the value is on (case-sensitive, as the caller writes it).
 Binding bindFlag(const QString &key, bool *field, const QString &on);
+// A whole number (WholeNumber.h); a value that is none throws ConversionError when read, which
+// stops the read there.
+Binding bindNumber(const QString &key, int *field);
 
 class ExchangeFile {
 public:

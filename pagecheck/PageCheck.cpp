@@ -476,7 +476,9 @@ void Checker::runSample(const Lookup &lookup, LookupReport &report)
 {
     SampleReport sample;
     sample.value = m_options.sample;
-    PageReport &target = report.pages[lookup.sample.page];
+    const auto named = std::find_if(report.pages.begin(), report.pages.end(),
+                                    [&](const PageReport &page) { return page.name == lookup.sample.page; });
+    PageReport &target = lookup.sample.page.isEmpty() || named == report.pages.end() ? report.pages.first() : *named;
     sample.page = target.title();
     if (target.result != PageReport::Result::Loaded) {
         sample.note = target.result == PageReport::Result::NotSet ? QStringLiteral("its page is not set")

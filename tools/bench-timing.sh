@@ -32,10 +32,10 @@
 #             sent it (returned) when that was earlier; the tool's own handling of the key thus
 #             stays in the overhead, the bench's watching, window look-up and xdotool start do not.
 #                         ready for the user at             key or click     its first trace line
-#               gb319     "completion step 2" (query)       Alt+X            "close"
-#               manifest  "completion step 3" (query)       Alt+S            "script read" (the first)
-#               vessel    "completion step 3" (query)       Alt+G            "script read" (the first)
-#               company   "completion step 0" (filled)      Tab Tab Tab Tab Return on the page
+#               gb319     "completion query:"               Alt+X            "close"
+#               manifest  "completion query:"               Alt+S            "script read" (the first)
+#               vessel    "completion query:"               Alt+G            "script read" (the first)
+#               company   "completion fill the number:"     Tab Tab Tab Tab Return on the page
 #                                                                            "content" (result page)
 #                         "values" (every cell read, 確 定 enabled)
 #                                                           click on 確 定    "write"
@@ -71,8 +71,10 @@
 # the tool and its floor as X clients there, every run with the support trace on ([Trace] File=),
 # which the bench watches. Every run's written result is checked against the replica's samples
 # (gb319 writes nothing: its exchange file must stay as it was and the trace must show the query).
-# The bench relies on these trace lines: "start ... epoch-ms N", "completion step N",
+# The bench relies on these trace lines: "start ... epoch-ms N", "completion <step name>:",
 # "completion read", "script read", "navigated", "content", "values", "write", "box", "close".
+# A build from before steps were named in the trace says "completion step N " instead: each wait
+# takes either ("A|B": the first line that begins with one of them).
 #
 # Before and after: TOVRIN_BENCH_BEFORE=<build dir of another build> (absolute, or relative to
 # the project) adds that build's tool in both modes as contenders in the same turns ("before
@@ -436,8 +438,8 @@ bench_status() {
     awk -v launched="$launched" -v ended="$ended" -v t0="$trace_epoch" -v pauses="$pauses" '
       { t = $1 + 0 }
       $2 == "navigated" && !nav { nav = t }
-      $2 == "script" && $3 == "step" && !fill { fill = t }
-      $2 == "completion" && $3 == "step" { query = t }
+      $2 == "script" && ($3 == "step" || $3 == "fill") && !fill { fill = t }
+      $2 == "completion" && ($3 == "step" || $3 == "query:") { query = t }
       # After the query: the first read answered is the pager, the last one the last row.
       $2 == "completion" && $3 == "read" && query && !pagerDone { pagerDone = t; next }
       $2 == "completion" && $3 == "read" && pagerDone { lastRow = t }
@@ -488,7 +490,7 @@ watch_pl='
         if ($kind eq "start" && $text =~ /epoch-ms (\d+)/) { $epoch = $1; next; }
         next if $pos <= $offset;
         if ($kind eq "box") { print "box ", $epoch + $ms, " $pos $text\n"; exit 0; }
-        if (index("$kind $text", $pattern) == 0 && ++$n >= $count) {
+        if ((grep { index("$kind $text", $_) == 0 } split(/\|/, $pattern)) && ++$n >= $count) {
           print "ok ", $epoch + $ms, " $pos $text\n"; exit 0;
         }
       }
@@ -639,7 +641,8 @@ check_written() {
   local lookup=$1
   if [ "$lookup" = gb319 ]; then
     cmp -s "$dir/Tovrin.ini" "$dir/Tovrin.ini.before" || die "$run_name: the exchange file changed ($dir)"
-    grep -q "^ *[0-9]* script  *step 0 .*297-12345675" "$dir/trace.log" && grep -q "^ *[0-9]* completion step 2 " "$dir/trace.log" ||
+    grep -Eq "^ *[0-9]* script +(step 0 |fill the master air waybill number: ).*297-12345675" "$dir/trace.log" &&
+      grep -Eq "^ *[0-9]* completion +(step 2 |query:)" "$dir/trace.log" ||
       die "$run_name: the trace does not show the filling and the query ($dir/trace.log)"
     return 0
   fi
@@ -688,11 +691,11 @@ run_attended() {
   perl -e 'sleep 150; kill "TERM", $ARGV[0]' "$tool_pid" &
   watchdog=$!
   case "$lookup" in
-    gb319) press_until_closed "completion step 2 " alt+x "close " ;;
-    manifest) press_until_closed "completion step 3 " alt+s "script read " ;;
-    vessel) press_until_closed "completion step 3 " alt+g "script read " ;;
+    gb319) press_until_closed "completion query:|completion step 2 " alt+x "close " ;;
+    manifest) press_until_closed "completion query:|completion step 3 " alt+s "script read " ;;
+    vessel) press_until_closed "completion query:|completion step 3 " alt+g "script read " ;;
     company)
-      await "completion step 0 " || die "$run_name: message box before the query: $text"
+      await "completion fill the number:|completion step 0 " || die "$run_name: message box before the query: $text"
       local ready=$at
       # The page's query button: past its two header links and the number field. The first
       # trace line it causes is the result page's document starting to load.

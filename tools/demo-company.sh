@@ -52,7 +52,7 @@ if [ "${1:-}" = "--under-xvfb" ]; then
   pid=$!
   wait_for_window "$pid"
   # The support trace tells when the number has been filled in (browser start and page load vary).
-  wait_for_trace "completion step 0 " 60
+  wait_for_trace "completion fill the number:" 60
   # The first page shown can give the dialog a new native window.
   wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
   # The picture code's input: past the page's two header links and the number field. The code as

@@ -14,11 +14,13 @@
 #   "navigate ADDRESS"            navigate PATH (the replica's address less its scheme, host and port)
 #   "navigated ok"                wait navigation; scripts the trace shows while the document loaded
 #                                 ("content" until "navigated") follow it
-#   "script step N TEXT"          step TEXT (a step issued again before it answered is kept once)
-#   "script read [K] TEXT"        read TEXT; the first read after a step, a click, keys or a load
+#   "script STEP NAME: TEXT"      step TEXT (a step issued again before it answered is kept once)
+#   "script read NAME: TEXT"      read TEXT; the first read after a step, a click, keys or a load
 #                                 waits for the page's answer: until TEXT, answered as recorded
-#   "script click TEXT"           click TEXT
-#   "completion ... JSON"         => JSON under the script it answers (answers come in issue order)
+#   "script click: TEXT"          click TEXT
+#   "completion ...: JSON"        => JSON under the script it answers (answers come in issue order);
+#                                 a "dropped" answer (its round was over) is not checked, a "gone"
+#                                 one (its page went) stops the recorder: record again
 #   the user's keys on the page   keys ... (the company's query: Tab Tab Tab Tab Return once its
 #                                 number is filled, as the bench types them)
 # Keys and clicks of the dialog (Alt+X, Alt+S, Alt+G, 確 定) touch no page and leave no action.
@@ -59,7 +61,7 @@ recorded=$(cat "$traces/RECORDED")
 # 1280x1024 screen).
 declare -A window_of=([status]=784x533 [gb319]=764x529 [manifest]=770x597 [vessel]=780x529 [company]=1000x980)
 # What the user types into the page, as the bench does: after which completion, which keys.
-declare -A keys_of=([company]='step 0|Tab Tab Tab Tab Return')
+declare -A keys_of=([company]='fill the number|Tab Tab Tab Tab Return')
 
 # shellcheck disable=SC2016
 convert_pl='
@@ -87,22 +89,24 @@ convert_pl='
       @held = ();
       ($loading, $waitAnswer, %lastStep) = (0, 1);
     } elsif ($kind eq "script") {
-      my ($purpose, $script) = $text =~ /^(step \d+|read(?: \d+)?|click|poll) (.*)$/ or die "$trace: unknown script line: $text\n";
+      # "<what the call is>: <script>": a step by its name, "read <name>", "click" or "poll".
+      my ($label, $script) = $text =~ /^(.*?): (.*)$/ or die "$trace: unknown script line: $text\n";
+      my $purpose = $label eq "poll" || $label eq "click" ? $label : $label =~ /^read / ? "read" : "step";
       die "$trace: a script cut by the trace, too long to record: $script\n" if $script =~ /\x{e2}\x{80}\x{a6}\z/;
       die "$trace: $script holds the replica'\''s address\n" if $script =~ m{127\.0\.0\.1:\d+};
       my $a;
       if ($purpose eq "poll") {
         $a = { skip => 1 };   # ready mode only; the floor waits for the page its own way
-      } elsif ($purpose =~ /^step (\d+)/) {
-        if (defined $lastStep{$1} && $lastStep{$1} eq $script) {
+      } elsif ($purpose eq "step") {
+        if (defined $lastStep{$label} && $lastStep{$label} eq $script) {
           $a = { skip => 1 };
         } else {
-          $lastStep{$1} = $script;
+          $lastStep{$label} = $script;
           $a = { line => "step $script" };
           $emit->($a);
           $waitAnswer = 1;
         }
-      } elsif ($purpose =~ /^read/) {
+      } elsif ($purpose eq "read") {
         $a = { line => ($waitAnswer ? "until" : "read") . " $script", until => $waitAnswer };
         $emit->($a);
         $waitAnswer = 0;
@@ -112,11 +116,15 @@ convert_pl='
         $waitAnswer = 1;
       }
       push @answers, $a;
+    } elsif ($kind eq "dropped") {
+      shift @answers or die "$trace: an answer no script asked for: $text\n"; # its round was over: not checked
+    } elsif ($kind eq "gone" || $kind eq "refused") {
+      die "$trace: a read whose page went, or that had no page ($text): record again\n";
     } elsif ($kind eq "completion") {
-      my ($purpose, $json) = $text =~ /^(step \d+|read(?: \d+)?|click|poll) (.*)$/ or die "$trace: unknown completion line: $text\n";
+      my ($label, $json) = $text =~ /^(.*?): (.*)$/ or die "$trace: unknown completion line: $text\n";
       my $a = shift @answers or die "$trace: an answer no script asked for: $text\n";
       $a->{answer} = $json unless $json =~ /\x{e2}\x{80}\x{a6}\z/;
-      if (defined $keysAfter && $purpose eq $keysAfter) {
+      if (defined $keysAfter && $label eq $keysAfter) {
         push @out, { line => "keys $keyNames" };
         $waitAnswer = 1;
         undef $keysAfter;

@@ -1,6 +1,6 @@
-// What a grid shows: [the pager's text, the first row's text], null for either that is not there,
-// and, where busy is given, whether the page is busy with a request. pager, firstRow: functions
-// that find the elements; busy: a function that tells.
+// What a grid shows: {pager: the pager's text, firstRow: the first row's text} (null for either
+// that is not there) and, where busy is given, busy: whether the page is busy with a request.
+// pager, firstRow: functions that find the elements; busy: a function that tells.
 (function (pager, firstRow, busy) {
     function text(find) {
         try {
@@ -10,13 +10,13 @@
             return null;
         }
     }
-    if (!busy)
-        return [text(pager), text(firstRow)];
     var b = false;
-    try {
-        b = !!busy();
-    } catch (x) {
-        b = false;
+    if (busy) {
+        try {
+            b = !!busy();
+        } catch (x) {
+            b = false;
+        }
     }
-    return [text(pager), text(firstRow), b];
+    return {pager: text(pager), firstRow: text(firstRow), busy: b};
 })

@@ -9,8 +9,8 @@
 #include <QSet>
 #include <QTest>
 
-#ifndef TOVRIN_SOURCE_DIR
-#error "TOVRIN_SOURCE_DIR must name the source tree"
+#if !defined(TOVRIN_SOURCE_DIR) || !defined(TOVRIN_DIALOG_SOURCES)
+#error "TOVRIN_SOURCE_DIR must name the source tree, TOVRIN_DIALOG_SOURCES the dialogs' sources"
 #endif
 
 using automation::PageFacts;
@@ -18,13 +18,16 @@ using automation::PageItem;
 
 namespace {
 
-// The sources that hold dialog scripts.
-const QStringList kSources{
-    QStringLiteral("dialogs/ClearanceStatusRules.h"),   QStringLiteral("dialogs/ClearanceStatusRules.cpp"),
-    QStringLiteral("dialogs/ClearanceStatusDialog.cpp"), QStringLiteral("dialogs/AirWaybillFlowDialog.cpp"),
-    QStringLiteral("dialogs/ManifestDialog.cpp"),       QStringLiteral("dialogs/VesselRegistrationDialog.cpp"),
-    QStringLiteral("dialogs/CompanyDialog.cpp"),        QStringLiteral("dialogs/LookupDialog.cpp"),
-};
+// The sources that hold dialog scripts: those the dialogs' library is built from, as paths in the
+// source tree.
+QStringList dialogSources()
+{
+    QStringList out;
+    const QString root = QStringLiteral(TOVRIN_SOURCE_DIR "/");
+    for (const QString &path : QStringLiteral(TOVRIN_DIALOG_SOURCES).split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        out << (path.startsWith(root) ? path.mid(root.size()) : path);
+    return out;
+}
 
 // The scripts kept as resources: they take every id, selector and function name as arguments.
 QStringList scriptResources()
@@ -100,7 +103,10 @@ private slots:
             QCOMPARE(dialogs::lookupForSection(lookup.section), &lookup);
             const QList<PageFacts> pages = lookup.pages();
             QVERIFY(!pages.isEmpty());
-            QVERIFY(lookup.sample.page >= 0 && lookup.sample.page < pages.size());
+            const auto samplePage = std::find_if(pages.begin(), pages.end(), [&](const PageFacts &page) {
+                return lookup.sample.page.isEmpty() ? &page == &pages.first() : page.name == lookup.sample.page;
+            });
+            QVERIFY2(samplePage != pages.end(), qPrintable(lookup.name + QStringLiteral(": --sample names no page of its own")));
             QVERIFY(!lookup.sample.parameters != lookup.sample.refusal.isEmpty());
             for (const PageFacts &page : pages) {
                 const QString where = lookup.name + QLatin1Char(' ') + page.name;
@@ -130,7 +136,7 @@ private slots:
                 }
             }
             if (lookup.sample.parameters) {
-                const PageFacts &results = pages.at(lookup.sample.page);
+                const PageFacts &results = *samplePage;
                 QVERIFY2(std::any_of(results.items.begin(), results.items.end(), [](const PageItem &i) { return i.isAfterQuery(); }),
                          qPrintable(lookup.name + QStringLiteral(": --sample has no result to look for")));
             }
@@ -188,7 +194,12 @@ private slots:
         QStringList found;
         const QStringList scripts = scriptResources();
         QVERIFY(scripts.size() >= 5);
-        for (const QString &path : kSources + scripts) {
+        const QStringList sources = dialogSources();
+        // Every lookup's module is among them.
+        for (const char *module : {"ClearanceStatusDialog.cpp", "ClearanceStatusRules.h", "AirWaybillFlowDialog.cpp",
+                                   "ManifestDialog.cpp", "VesselRegistrationDialog.cpp", "CompanyDialog.cpp", "LookupDialog.cpp"})
+            QVERIFY2(sources.contains(QStringLiteral("dialogs/") + QLatin1String(module)), module);
+        for (const QString &path : sources + scripts) {
             const QString text = source(path);
             QVERIFY2(!text.isEmpty(), qPrintable(path));
             // A script resource is scanned whole, a C++ source for its string literals.

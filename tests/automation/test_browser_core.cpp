@@ -31,6 +31,7 @@ public:
     using Browser::loadStarted;
     using Browser::lostBefore;
     using Browser::pageBoxRaised;
+    using Browser::rendererGone;
     using Browser::setEngineReady;
 
 protected:
@@ -116,7 +117,8 @@ private slots:
         int depth = 0;
         int deepest = 0;
         QStringList seen;
-        const auto answer = [&](const QString &json) {
+        const auto answer = [&](const automation::Answer &a) {
+            const QString &json = a.json;
             ++depth;
             deepest = std::max(deepest, depth);
             seen << json;
@@ -142,9 +144,9 @@ private slots:
         HandEngine engine;
         engine.setEngineReady(true);
         QStringList seen;
-        engine.evaluate(QStringLiteral("a"), [&](const QString &json) { seen << QStringLiteral("a=") + json; });
+        engine.evaluate(QStringLiteral("a"), [&](const automation::Answer &a) { seen << QStringLiteral("a=") + a.json; });
         engine.evaluate(QStringLiteral("click"));
-        engine.evaluate(QStringLiteral("b"), [&](const QString &json) { seen << QStringLiteral("b=") + json; });
+        engine.evaluate(QStringLiteral("b"), [&](const automation::Answer &a) { seen << QStringLiteral("b=") + a.json; });
         engine.answeredJson(engine.requests.at(2), QStringLiteral("2"));
         engine.answeredJson(engine.requests.at(1), QStringLiteral("null"));
         engine.answeredJson(engine.requests.at(0), QStringLiteral("1"));
@@ -152,14 +154,17 @@ private slots:
     }
 
     // A read is answered only by the document it was sent to: one the old document answered
-    // before it went keeps its value, one still out when a new document came is dropped, whatever
-    // the engine answers for it later. A script that may be answered by any page is not dropped.
+    // before it went keeps its value, one still out when a new document came is answered as gone
+    // (in its place in the order), whatever the engine answers for it later. A script that may be
+    // answered by any page is answered by the page that does.
     void aReadIsAnsweredByItsOwnDocument()
     {
         HandEngine engine;
         engine.setEngineReady(true);
         QStringList seen;
-        const auto note = [&](const QString &name) { return [&seen, name](const QString &json) { seen << name + json; }; };
+        const auto note = [&](const QString &name) {
+            return [&seen, name](const automation::Answer &a) { seen << name + (a.isGone() ? QStringLiteral("gone") : a.json); };
+        };
         engine.evaluate(QStringLiteral("r1"), note(QStringLiteral("r1=")), automation::Browser::Reach::Document);
         engine.evaluate(QStringLiteral("r2"), note(QStringLiteral("r2=")), automation::Browser::Reach::Document);
         engine.evaluate(QStringLiteral("step"), note(QStringLiteral("step=")));
@@ -169,7 +174,40 @@ private slots:
         engine.answeredJson(engine.requests.at(2), QStringLiteral("null"));
         engine.evaluate(QStringLiteral("r3"), note(QStringLiteral("r3=")), automation::Browser::Reach::Document);
         engine.answeredJson(engine.requests.at(3), QStringLiteral("\"new\""));
-        QTRY_COMPARE(seen, (QStringList{"r2=\"old\"", "step=null", "r3=\"new\""}));
+        QTRY_COMPARE(seen, (QStringList{"r1=gone", "r2=\"old\"", "step=null", "r3=\"new\""}));
+        // A late answer of the old document to the lost read changes nothing.
+        engine.answeredJson(engine.requests.at(0), QStringLiteral("\"late\""));
+        QTest::qWait(20);
+        QCOMPARE(seen.size(), 4);
+    }
+
+    // Every read ends. Before the browser is ready a read is refused and still answered, as gone
+    // and later, never within the call; a step or a look is refused and never answered. A dead
+    // renderer takes its document with it: the reads out and those issued until the next load are
+    // gone, a step gets null (it moves its counter as any failed script does).
+    void everyReadEnds()
+    {
+        HandEngine engine;
+        QStringList seen;
+        const auto note = [&](const QString &name) {
+            return [&seen, name](const automation::Answer &a) { seen << name + (a.isGone() ? QStringLiteral("gone") : a.json); };
+        };
+        QVERIFY(!engine.evaluate(QStringLiteral("early read"), note(QStringLiteral("read=")), automation::Browser::Reach::Document));
+        QVERIFY(!engine.evaluate(QStringLiteral("early step"), note(QStringLiteral("step="))));
+        QVERIFY(seen.isEmpty());
+        QTRY_COMPARE(seen, QStringList{"read=gone"});
+        QTest::qWait(20);
+        QCOMPARE(seen, QStringList{"read=gone"});
+        QVERIFY(engine.scripts.isEmpty());
+
+        seen.clear();
+        engine.setEngineReady(true);
+        engine.evaluate(QStringLiteral("r1"), note(QStringLiteral("r1=")), automation::Browser::Reach::Document);
+        engine.evaluate(QStringLiteral("s1"), note(QStringLiteral("s1=")));
+        engine.rendererGone();
+        engine.evaluate(QStringLiteral("r2"), note(QStringLiteral("r2=")), automation::Browser::Reach::Document);
+        engine.evaluate(QStringLiteral("s2"), note(QStringLiteral("s2=")));
+        QTRY_COMPARE(seen, (QStringList{"r1=gone", "s1=null", "r2=gone", "s2=null"}));
     }
 
     // Navigation asked for before the browser is ready starts once it is; scripts before it are
@@ -209,7 +247,7 @@ private slots:
         QVERIFY(!engine.pageBoxRaised(automation::Browser::PageBox::Alert, QStringLiteral("shown")));
 
         engine.setAnswerPageBoxes(true);
-        engine.evaluate(QStringLiteral("a"), [&](const QString &json) { seen << json; });
+        engine.evaluate(QStringLiteral("a"), [&](const automation::Answer &a) { seen << a.json; });
         QVERIFY(engine.pageBoxRaised(automation::Browser::PageBox::Alert, QStringLiteral("系統維護中")));
         engine.answeredJson(engine.requests.at(0), QStringLiteral("1"));
         QVERIFY(engine.pageBoxRaised(automation::Browser::PageBox::Prompt, QStringLiteral("code?")));
@@ -307,7 +345,7 @@ private slots:
         HandEngine engine;
         engine.setEngineReady(true);
         QStringList seen;
-        engine.evaluate(QStringLiteral("before"), [&](const QString &json) { seen << json; });
+        engine.evaluate(QStringLiteral("before"), [&](const automation::Answer &a) { seen << a.json; });
         engine.onBlocking = [&](quint64 request) {
             engine.answeredJson(engine.requests.at(0), QStringLiteral("1"));
             engine.answeredJson(request, QStringLiteral("[\"state\"]"));

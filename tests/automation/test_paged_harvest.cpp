@@ -24,7 +24,7 @@ PagedHarvest::Grid grid(int perPage)
 
 QString state(const QString &pager, const QString &firstRow)
 {
-    return QStringLiteral("[\"%1\",\"%2\"]").arg(pager, firstRow);
+    return QStringLiteral("{\"pager\":\"%1\",\"firstRow\":\"%2\",\"busy\":false}").arg(pager, firstRow);
 }
 
 // A grid of total rows whose page p shows once p next-page clicks were issued and, after that,

@@ -112,38 +112,48 @@ private slots:
 
     // The page check stops a lookup's own steps as its query step completes: a step has been
     // passed once the counter is beyond it, not while it is the step the counter names, and a
-    // name no step has is never passed. Tables that start below 0 as well (the status dialog's).
+    // name no step has is never passed (a round begun at such a name stands past the table).
     void hasPassed_data()
     {
-        QTest::addColumn<int>("first");
-        QTest::addColumn<int>("counter");
+        QTest::addColumn<QString>("at");
         QTest::addColumn<bool>("passed");
-        for (const int first : {0, -2}) {
-            // fill (first), query (first + 1), read (first + 2)
-            QTest::addRow("from %d, before the table", first) << first << first - 1 << false;
-            QTest::addRow("from %d, at the fill", first) << first << first << false;
-            QTest::addRow("from %d, at the query", first) << first << first + 1 << false;
-            QTest::addRow("from %d, past the query", first) << first << first + 2 << true;
-            QTest::addRow("from %d, past the table", first) << first << first + 5 << true;
-        }
+        QTest::newRow("at the fill") << "fill" << false;
+        QTest::newRow("at the query") << "query" << false;
+        QTest::newRow("past the query") << "read" << true;
+        QTest::newRow("past the table") << "no such step" << true;
     }
     void hasPassed()
     {
-        QFETCH(int, first);
-        QFETCH(int, counter);
+        QFETCH(QString, at);
         QFETCH(bool, passed);
         FakeBrowser browser;
         Page page(browser);
         StepRunner steps(page, {}, QStringLiteral("Timer"), 1);
-        const auto step = [](const QString &name) {
-            automation::Step s;
-            s.name = name;
-            return s;
-        };
-        steps.setSteps({step(QStringLiteral("fill")), step(automation::kQueryStep), step(QStringLiteral("read"))}, first);
-        steps.setCounter(counter);
+        steps.setSteps(table({"fill", automation::kQueryStep, "read"}));
+        steps.setCounter(at);
         QCOMPARE(steps.hasPassed(automation::kQueryStep), passed);
         QVERIFY(!steps.hasPassed(QStringLiteral("no such step")));
+        QCOMPARE(steps.currentName(), at == QLatin1String("no such step") ? QString() : at);
+    }
+
+    // Every step's script and answer carries its name, and so does the trace a dialog makes of
+    // them: a step is never known by a number outside the runner.
+    void stepsAreKnownByTheirNames()
+    {
+        FakeBrowser browser;
+        Page page(browser);
+        QStringList heard;
+        page.setListener([&](const QString &event, const QString &label, const QString &) { heard << event + QLatin1Char(' ') + label; });
+        StepRunner steps(page, {}, QStringLiteral("Timer"), 1);
+        steps.setSteps(table({"fill declNo", automation::kQueryStep}));
+        steps.tick();
+        browser.complete();
+        steps.tick();
+        browser.complete();
+        page.read(QStringLiteral("pager"), QStringLiteral("p"), {});
+        browser.complete();
+        QCOMPARE(heard, (QStringList{"script fill declNo", "completion fill declNo", "script query", "completion query",
+                                     "script read pager", "completion read pager"}));
     }
 
     // A tick before the first step's answer issues it again; the two answers carry the counter
@@ -157,52 +167,59 @@ private slots:
         steps.tick();
         steps.tick(); // before the first answer
         browser.complete();
-        QCOMPARE(steps.counter(), 1);
+        QCOMPARE(steps.currentName(), QStringLiteral("fill b"));
         steps.tick();
         QCOMPARE(browser.pending(), (QStringList{"fill a", "fill b"}));
         browser.complete(); // the second "fill a" is answered
-        QCOMPARE(steps.counter(), 1);
+        QCOMPARE(steps.currentName(), QStringLiteral("fill b"));
         browser.complete();
-        QCOMPARE(steps.counter(), 2);
+        QCOMPARE(steps.currentName(), QStringLiteral("query"));
         QVERIFY(browser.pending().isEmpty());
     }
 
     // Each answer reaches the call that asked for it, however many are out: reads, a look at the
-    // page, a click and a step, in any order of issue. Only the step's moves the counter.
+    // page, a click and a step, in any order of issue. Only the step's moves the counter. A batch
+    // answers by the names of its reads, whole, once its last read has come.
     void everyAnswerReachesItsCall()
     {
         FakeBrowser browser;
         Page page(browser);
         StepRunner steps(page, {}, QStringLiteral("Timer"), 1);
         QStringList stepAnswers;
-        QList<Step> one = table({"step 0"});
+        QList<Step> one = table({"fill", "query"});
         one[0].answered = [&](const Answer &a) { stepAnswers << a.json; };
         steps.setSteps(one);
         QStringList first, second, asked, all;
-        page.read(QStringLiteral("read 1"), [&](const Answer &a) { first << a.json; });
-        page.read(QStringLiteral("read 2"), [&](const Answer &a) { second << a.json; });
+        page.read(QStringLiteral("first"), QStringLiteral("read 1"), [&](const Answer &a) { first << a.json; });
+        page.read(QStringLiteral("second"), QStringLiteral("read 2"), [&](const Answer &a) { second << a.json; });
         page.ask(QStringLiteral("ready?"), [&](const Answer &a) { asked << a.json; });
         page.run(QStringLiteral("click"));
         steps.tick();
-        page.readAll({QStringLiteral("a"), QStringLiteral("b")}, [&](const QList<Answer> &answers) {
-            for (const Answer &a : answers)
-                all << a.json;
-        });
+        const automation::Request batch =
+            page.readAll({{QStringLiteral("RegCode"), QStringLiteral("a")}, {QStringLiteral("Manifest"), QStringLiteral("b")}},
+                         [&](const automation::Answers &answers) {
+                             QCOMPARE(answers.names(), (QStringList{"RegCode", "Manifest"}));
+                             all << QStringLiteral("Manifest=") + answers[QStringLiteral("Manifest")].json
+                                 << QStringLiteral("RegCode=") + answers[QStringLiteral("RegCode")].json;
+                         });
+        QVERIFY(batch.isPending());
         browser.complete(QStringLiteral("\"one\""));
         browser.complete(QStringLiteral("\"two\""));
         browser.complete(QStringLiteral("true"));
         browser.complete(QStringLiteral("null"));
-        QCOMPARE(steps.counter(), 0);
+        QCOMPARE(steps.currentName(), QStringLiteral("fill"));
         browser.complete(QStringLiteral("\"x\""));
-        QCOMPARE(steps.counter(), 1);
+        QCOMPARE(steps.currentName(), QStringLiteral("query"));
         browser.complete(QStringLiteral("\"A\""));
-        QVERIFY(all.isEmpty()); // the list comes whole
+        QVERIFY(all.isEmpty()); // the batch comes whole
+        QVERIFY(batch.isPending());
         browser.complete(QStringLiteral("\"B\""));
+        QVERIFY(!batch.isPending());
         QCOMPARE(first, QStringList{"\"one\""});
         QCOMPARE(second, QStringList{"\"two\""});
         QCOMPARE(asked, QStringList{"true"});
         QCOMPARE(stepAnswers, QStringList{"\"x\""});
-        QCOMPARE(all, (QStringList{"\"A\"", "\"B\""}));
+        QCOMPARE(all, (QStringList{"Manifest=\"B\"", "RegCode=\"A\""}));
     }
 
     // A late answer of an earlier step never takes the counter back.
@@ -211,16 +228,15 @@ private slots:
         FakeBrowser browser;
         Page page(browser);
         StepRunner steps(page, {}, QStringLiteral("Timer"), 1);
-        steps.setSteps(table({"first", "second", "third"}), -2);
-        steps.setCounter(-2);
+        steps.setSteps(table({"first", "second", "third"}));
         steps.tick();
         steps.tick();
         browser.complete();
-        QCOMPARE(steps.counter(), -1);
+        QCOMPARE(steps.currentName(), QStringLiteral("second"));
         steps.tick();
         browser.complete(); // "first" again
         browser.complete(); // "second"
-        QCOMPARE(steps.counter(), 0);
+        QCOMPARE(steps.currentName(), QStringLiteral("third"));
     }
 
     // When the steps start over, the old round is over: its answers move nothing and reach no
@@ -231,25 +247,29 @@ private slots:
         Page page(browser);
         StepRunner steps(page, {}, QStringLiteral("Timer"), 1);
         QStringList answered;
-        QList<Step> two = table({"step 0", "step 1"});
+        QList<Step> two = table({"fill", "query"});
         two[0].answered = [&](const Answer &a) { answered << QStringLiteral("step:") + a.json; };
         steps.setSteps(two);
         steps.tick();
-        page.read(QStringLiteral("old read"), [&](const Answer &a) { answered << QStringLiteral("old:") + a.json; });
-        steps.setCounter(0);
+        const automation::Request old =
+            page.read(QStringLiteral("cell"), QStringLiteral("old read"), [&](const Answer &a) { answered << QStringLiteral("old:") + a.json; });
+        steps.setCounter(QStringLiteral("fill"));
+        QVERIFY(!old.isPending()); // its round is over: it will reach nobody
         steps.tick();
-        page.read(QStringLiteral("new read"), [&](const Answer &a) { answered << QStringLiteral("new:") + a.json; });
+        page.read(QStringLiteral("cell"), QStringLiteral("new read"), [&](const Answer &a) { answered << QStringLiteral("new:") + a.json; });
         browser.complete(QStringLiteral("1"));
         browser.complete(QStringLiteral("2"));
-        QCOMPARE(steps.counter(), 0);
+        QCOMPARE(steps.currentName(), QStringLiteral("fill"));
         browser.complete(QStringLiteral("3"));
-        QCOMPARE(steps.counter(), 1);
+        QCOMPARE(steps.currentName(), QStringLiteral("query"));
         browser.complete(QStringLiteral("4"));
         QCOMPARE(answered, (QStringList{"step:3", "new:4"}));
     }
 
-    // A navigation ends the reads sent to the document it replaced, not a step's answer: a query
-    // that loads a new page is answered, as null, after it.
+    // A navigation ends the reads sent to the document it replaced, not a step's answer: the
+    // reads are answered as gone (a distinct answer, not a value), whatever the old page sends
+    // for them; a query that loads a new page is answered, as null, after it. A batch with a read
+    // whose document went says so.
     void aNewDocumentEndsOnlyTheReads()
     {
         FakeBrowser browser;
@@ -257,15 +277,22 @@ private slots:
         StepRunner steps(page, {}, QStringLiteral("Timer"), 1);
         steps.setSteps(table({"query", "after"}));
         QStringList answered;
-        page.read(QStringLiteral("cell"), [&](const Answer &a) { answered << a.json; });
+        const auto note = [&](const Answer &a) { answered << (a.isGone() ? QStringLiteral("gone") : a.json); };
+        const automation::Request cell = page.read(QStringLiteral("cell"), QStringLiteral("cell"), note);
+        bool batchGone = false;
+        page.readAll({{QStringLiteral("a"), QStringLiteral("a")}, {QStringLiteral("b"), QStringLiteral("b")}},
+                     [&](const automation::Answers &answers) { batchGone = answers.anyGone(); });
         steps.tick();
         browser.startContent();
-        browser.completeAll();
-        QVERIFY(answered.isEmpty());
-        QCOMPARE(steps.counter(), 1);
-        page.read(QStringLiteral("cell"), [&](const Answer &a) { answered << a.json; });
+        QVERIFY(cell.isPending());
+        browser.completeAll(QStringLiteral("\"old\""));
+        QCOMPARE(answered, QStringList{"gone"});
+        QVERIFY(!cell.isPending());
+        QVERIFY(batchGone);
+        QCOMPARE(steps.currentName(), QStringLiteral("after"));
+        page.read(QStringLiteral("cell"), QStringLiteral("cell"), note);
         browser.complete(QStringLiteral("\"new\""));
-        QCOMPARE(answered, QStringList{"\"new\""});
+        QCOMPARE(answered, (QStringList{"gone", "\"new\""}));
     }
 
     // Nothing reaches anybody once the page is closed (the dialog has gone), looks at the page
@@ -275,10 +302,10 @@ private slots:
         FakeBrowser browser;
         Page page(browser);
         int answers = 0;
-        page.read(QStringLiteral("read"), [&](const Answer &) { ++answers; });
+        page.read(QStringLiteral("cell"), QStringLiteral("read"), [&](const Answer &) { ++answers; });
         page.ask(QStringLiteral("ready?"), [&](const Answer &) { ++answers; });
         page.close();
-        QVERIFY(!page.read(QStringLiteral("late"), [&](const Answer &) { ++answers; }));
+        QVERIFY(!page.read(QStringLiteral("cell"), QStringLiteral("late"), [&](const Answer &) { ++answers; }).isPending());
         browser.completeAll();
         QCOMPARE(answers, 0);
     }
@@ -289,18 +316,22 @@ private slots:
         browser.setReady(false);
         Page page(browser);
         StepRunner steps(page, {}, QStringLiteral("Timer"), 1);
-        steps.setSteps(table({"step 0"}));
+        steps.setSteps(table({"fill", "query"}));
         steps.tick();
         QCOMPARE(page.issued(), quint64(0));
-        browser.setReady(true);
+        // A read the browser refuses still ends, as gone, later.
         QStringList read;
-        page.read(QStringLiteral("read"), [&](const Answer &a) { read << a.json; });
+        page.read(QStringLiteral("cell"), QStringLiteral("early"), [&](const Answer &a) { read << (a.isGone() ? QStringLiteral("gone") : a.json); });
+        QVERIFY(read.isEmpty());
+        QTRY_COMPARE(read, QStringList{"gone"});
+        browser.setReady(true);
+        page.read(QStringLiteral("cell"), QStringLiteral("read"), [&](const Answer &a) { read << a.json; });
         steps.tick();
         browser.complete(QStringLiteral("1"));
-        QCOMPARE(read, QStringList{"1"});
-        QCOMPARE(steps.counter(), 0);
+        QCOMPARE(read, (QStringList{"gone", "1"}));
+        QCOMPARE(steps.currentName(), QStringLiteral("fill"));
         browser.complete(QStringLiteral("2"));
-        QCOMPARE(steps.counter(), 1);
+        QCOMPARE(steps.currentName(), QStringLiteral("query"));
     }
 
     // The step of a name has been passed once its own answer has come, not when it is issued.
@@ -309,8 +340,7 @@ private slots:
         FakeBrowser browser;
         Page page(browser);
         StepRunner steps(page, {}, QStringLiteral("Timer"), 1);
-        steps.setSteps(table({"fill", "query"}), -1);
-        steps.setCounter(-1);
+        steps.setSteps(table({"fill", "query"}));
         QVERIFY(!steps.hasPassed(QStringLiteral("fill")));
         steps.tick();
         QVERIFY(!steps.hasPassed(QStringLiteral("fill")));
@@ -352,14 +382,14 @@ private slots:
         steps.tick();
         QCOMPARE(browser.pending(), (QStringList{"fill", "query"}));
         browser.completeAll();
-        QCOMPARE(steps.counter(), 2);
+        QVERIFY(steps.hasPassed(QStringLiteral("query")));
 
-        steps.setCounter(1); // a new round
+        steps.setCounter(QStringLiteral("query")); // a new round
         steps.tick();
         QCOMPARE(browser.pending(), QStringList{"query"});
         browser.completeAll();
 
-        steps.setCounter(1);
+        steps.setCounter(QStringLiteral("query"));
         browser.setReady(false);
         steps.tick(); // dropped: it is never answered, so it may go again
         browser.setReady(true);
@@ -395,10 +425,10 @@ private slots:
         steps.tick(); // before the fill's answer: the fill again, without a look
         QCOMPARE(browser.pending(), (QStringList{"fill", "fill"}));
         browser.completeAll();
-        QCOMPARE(steps.counter(), 1);
+        QCOMPARE(steps.currentName(), QStringLiteral("query"));
 
         // A new document whose form never comes.
-        steps.setCounter(0);
+        steps.setCounter(QStringLiteral("fill"));
         now = 5000;
         steps.navigated();
         steps.tick();
@@ -415,7 +445,7 @@ private slots:
         steps.navigated();
         QVERIFY(browser.pending().isEmpty());
         QCOMPARE(missing.size(), 1);
-        steps.setCounter(0); // a new round looks again
+        steps.setCounter(QStringLiteral("fill")); // a new round looks again
         steps.tick();
         QCOMPARE(browser.pending(), QStringList{"form?"});
     }

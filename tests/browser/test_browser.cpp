@@ -86,7 +86,8 @@ public:
     // Runs the script; its answer is noted, and handed to then when given.
     bool run(const QString &script, std::function<void(const QString &)> then = {})
     {
-        return m_browser.evaluate(script, [this, then](const QString &json) {
+        return m_browser.evaluate(script, [this, then](const automation::Answer &answer) {
+            const QString &json = answer.json;
             completions << json;
             if (then)
                 then(json);

@@ -20,6 +20,9 @@ using dialogs::AirWaybillFlowDialog;
 namespace {
 
 const QString kPage = QStringLiteral("http://127.0.0.1:1/APGQ/GB319");
+// The steps, by their names.
+const QString kFillMawb = QStringLiteral("fill the master air waybill number");
+const QString kFillHawb = QStringLiteral("fill the house air waybill number");
 
 // Another run's keys and an odd line around our section: all of it must survive byte for byte.
 const QByteArray kExchange = "[System]\r\nSection=TovrinGB319\r\nDelayTime=1\r\n"
@@ -157,22 +160,22 @@ private slots:
         QCOMPARE(timerInput(dialog.get())->interval(), 1);
         QCOMPARE(fake->scripts, QStringList{mawbScript});
         fake->complete(QStringLiteral("\"x\""));
-        QCOMPARE(m_fx->counter(), 1);
+        QCOMPARE(m_fx->step(), kFillHawb);
         tick(dialog.get());
         QCOMPARE(fake->scripts, (QStringList{mawbScript, hawbScript}));
         fake->complete(QStringLiteral("null"));
-        QCOMPARE(m_fx->counter(), 2);
+        QCOMPARE(m_fx->step(), automation::kQueryStep);
         tick(dialog.get());
         QCOMPARE(fake->scripts, (QStringList{mawbScript, hawbScript, QStringLiteral("doQuery();")}));
         fake->complete();
-        QCOMPARE(m_fx->counter(), 3);
+        QVERIFY(m_fx->passed(automation::kQueryStep));
 
         // Queried: ticks, navigations (the query reloading the page) change nothing and the timer stays on.
         fake->finishNavigation(true);
         for (int i = 0; i < 5; ++i)
             tick(dialog.get());
         QCOMPARE(fake->scripts.size(), 3);
-        QCOMPARE(m_fx->counter(), 3);
+        QVERIFY(m_fx->passed(automation::kQueryStep));
         QVERIFY(timerInput(dialog.get())->isTicking());
         QCOMPARE(timerInput(dialog.get())->interval(), 1);
     }
@@ -228,11 +231,11 @@ private slots:
         fake->setReady(false);
         tick(dialog.get());
         QVERIFY(fake->scripts.isEmpty()); // refused: it never reached the page
-        QCOMPARE(m_fx->counter(), 0);
+        QCOMPARE(m_fx->step(), kFillMawb);
         fake->setReady(true);
         tick(dialog.get());
         fake->complete();
-        QCOMPARE(m_fx->counter(), 1);
+        QCOMPARE(m_fx->step(), kFillHawb);
         tick(dialog.get());
         QCOMPARE(stepOf(fake->scripts.last()), QStringLiteral("1"));
     }
@@ -296,7 +299,7 @@ private slots:
         }
         QTest::qWait(50);
         QCOMPARE(fake->pending().size(), 0);
-        QCOMPARE(m_fx->counter(), 3);
+        QVERIFY(m_fx->passed(automation::kQueryStep));
         QString issued;
         for (const QString &script : fake->scripts)
             issued += stepOf(script);
@@ -329,7 +332,7 @@ private slots:
                 tick(dialog.get());
                 fake->complete();
             }
-            QCOMPARE(m_fx->counter(), 3);
+            QVERIFY(m_fx->passed(automation::kQueryStep));
         }
         QSignalSpy finished(dialog.get(), &QDialog::finished);
         if (way == QLatin1String("button"))

@@ -18,6 +18,18 @@ using dialogs::ClearanceStatusDialog;
 
 namespace {
 
+// The name of the step that issues scripts[i] of a status page's filling (a field's, "fill <id>";
+// the last, the query); empty past them.
+QString stepName(const QStringList &scripts, int i)
+{
+    if (i >= scripts.size())
+        return QString();
+    if (i == scripts.size() - 1)
+        return automation::kQueryStep;
+    static const QRegularExpression id(QStringLiteral("getElementById\\('([^']+)'\\)"));
+    return QStringLiteral("fill ") + id.match(scripts.at(i)).captured(1);
+}
+
 const QString kPager = QStringLiteral(
     "document.getElementById('queryResult').querySelector('span[class=\"k-pager-info k-label\"]').innerText;");
 const QString kNextPage = QStringLiteral("document.querySelector('[title=\"下一頁\"]').click()");
@@ -103,7 +115,7 @@ class TestClearanceStatusDialog : public DialogTest {
     QStringList fillToQuery(ClearanceStatusDialog &dlg)
     {
         m_browser->finishNavigation();
-        for (int guard = 0; guard < 20 && m_fx->counter() < 2; ++guard) {
+        for (int guard = 0; guard < 20 && !m_fx->passed(automation::kQueryStep); ++guard) {
             tickLoad(&dlg);
             m_browser->completeAll();
         }
@@ -114,7 +126,7 @@ class TestClearanceStatusDialog : public DialogTest {
     void startHarvest(ClearanceStatusDialog &dlg)
     {
         fillToQuery(dlg);
-        QCOMPARE(m_fx->counter(), 2);
+        QVERIFY(m_fx->passed(automation::kQueryStep));
         tickExtract(&dlg);
         QCOMPARE(m_browser->pending(), QStringList{kPager});
     }
@@ -126,7 +138,7 @@ class TestClearanceStatusDialog : public DialogTest {
         m_browser->evaluate = [this, total](const QString &) {
             const int page = int(m_browser->scripts.count(kNextPage));
             const int first = page * 50 + 1;
-            return std::optional<QString>(QStringLiteral("[\"%1 - %2 共 %3 筆\",\"%1\\t2024/05/02\\tS\"]")
+            return std::optional<QString>(QStringLiteral("{\"pager\":\"%1 - %2 共 %3 筆\",\"firstRow\":\"%1\\t2024/05/02\\tS\"}")
                                               .arg(first).arg(qMin(first + 49, total)).arg(total));
         };
     }
@@ -238,31 +250,30 @@ private slots:
     {
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("page");
-        QTest::addColumn<int>("firstStep");
         QTest::addColumn<QStringList>("scripts");
         const QString doQuery = QStringLiteral("doQuery();");
-        QTest::newRow("GB301") << QStringList{"IEType=I", "AppNo=AA/13/001/0001"} << "GB301" << 0
+        QTest::newRow("GB301") << QStringList{"IEType=I", "AppNo=AA/13/001/0001"} << "GB301" 
                                << QStringList{"document.getElementById('declNo').value='AA/13/001/0001';",
                                               "document.getElementById('GB301_SEARCH').click()"};
-        QTest::newRow("GB307") << QStringList{"IEType=T", "AppType=G3", "AppNo=N1"} << "GB307" << -1
+        QTest::newRow("GB307") << QStringList{"IEType=T", "AppType=G3", "AppNo=N1"} << "GB307" 
                                << QStringList{"document.getElementById('tsApplType').value='G3';",
                                               "document.getElementById('imDeclNo').value='N1';", doQuery};
-        QTest::newRow("GB309 OPMode 0") << QStringList{"IEType=E", "OPMode=0", "AppNo=N1"} << "GB309" << 0
+        QTest::newRow("GB309 OPMode 0") << QStringList{"IEType=E", "OPMode=0", "AppNo=N1"} << "GB309" 
                                         << QStringList{"document.getElementById('qdeclNo').value='N1';", doQuery};
         QTest::newRow("GB309 OPMode 1") << QStringList{"IEType=E", "OPMode=1", "AppNo=N1", "RegCode=R'1", "SONo=S\\2"}
-                                        << "GB309" << -2
+                                        << "GB309" 
                                         << QStringList{"document.getElementById('inlineRadio4').checked=true;",
                                                        "document.getElementById('qvslRegNo').value='R\\'1';",
                                                        "document.getElementById('qsoNo').value='S\\\\2';", doQuery};
-        QTest::newRow("GB309 OPMode 2") << QStringList{"IEType=E", "OPMode=2", "AppNo=N1"} << "GB309" << 1
+        QTest::newRow("GB309 OPMode 2") << QStringList{"IEType=E", "OPMode=2", "AppNo=N1"} << "GB309" 
                                         << QStringList{doQuery};
-        QTest::newRow("GB321 empty SeaAir") << QStringList{"IEType=Y", "MAWBNo=M|1", "HAWBNo=H=2"} << "GB321" << -2
+        QTest::newRow("GB321 empty SeaAir") << QStringList{"IEType=Y", "MAWBNo=M|1", "HAWBNo=H=2"} << "GB321" 
                                             << QStringList{"document.getElementById('transType').value='S';",
                                                            "document.getElementById('MAWB').value='M|1';",
                                                            "document.getElementById('HAWB').value='H=2';", doQuery};
         // A caller value "check" is a value; only the page table's radio button is ticked.
         QTest::newRow("GB321 value check") << QStringList{"IEType=Y", "SeaAir=check", "MAWBNo=M", "HAWBNo="} << "GB321"
-                                           << -2
+                                           
                                            << QStringList{"document.getElementById('transType').value='check';",
                                                           "document.getElementById('MAWB').value='M';",
                                                           "document.getElementById('HAWB').value='';", doQuery};
@@ -271,11 +282,10 @@ private slots:
     {
         QFETCH(QStringList, lines);
         QFETCH(QString, page);
-        QFETCH(int, firstStep);
         QFETCH(QStringList, scripts);
         auto dlg = open(lines);
         QCOMPARE(m_browser->navigations, QStringList{"http://replica.test/APGQ/" + page});
-        QCOMPARE(m_fx->counter(), firstStep);
+        QCOMPARE(m_fx->step(), stepName(scripts, 0));
         QVERIFY(m_browser->scripts.isEmpty());
         QVERIFY(!timerLoad(dlg.get())->isEnabled());
 
@@ -290,12 +300,12 @@ private slots:
             if (i < scripts.size() - 1)
                 QCOMPARE(timerLoad(dlg.get())->interval(), 1);
             m_browser->complete(QStringLiteral("\"x\""));
-            QCOMPARE(m_fx->counter(), firstStep + i + 1);
+            QCOMPARE(m_fx->step(), stepName(scripts, i + 1));
         }
         // The form was looked for once, before the first step.
         QCOMPARE(m_browser->scripts.mid(1), scripts);
         QVERIFY(isFormProbe(m_browser->scripts.first()));
-        QCOMPARE(m_fx->counter(), 2);
+        QVERIFY(m_fx->passed(automation::kQueryStep));
         QVERIFY(!timerLoad(dlg.get())->isEnabled());
         QVERIFY(timerExtract(dlg.get())->isEnabled());
         // Later ticks name no step.
@@ -376,22 +386,22 @@ private slots:
         tickLoad(dlg.get());
         QCOMPARE(stepScripts(), (QStringList{transType, transType}));
         m_browser->complete(QStringLiteral("\"A\""));
-        QCOMPARE(m_fx->counter(), -1);
+        QCOMPARE(m_fx->step(), QStringLiteral("fill MAWB"));
         tickLoad(dlg.get()); // MAWB while the second transType is outstanding
         m_browser->complete(QStringLiteral("\"A\""));
-        QCOMPARE(m_fx->counter(), -1);
+        QCOMPARE(m_fx->step(), QStringLiteral("fill MAWB"));
         tickLoad(dlg.get());
         m_browser->complete(QStringLiteral("\"M\""));
         m_browser->complete(QStringLiteral("\"M\""));
-        QCOMPARE(m_fx->counter(), 0);
+        QCOMPARE(m_fx->step(), QStringLiteral("fill HAWB"));
         tickLoad(dlg.get());
         tickLoad(dlg.get());
         m_browser->completeAll(QStringLiteral("\"H\""));
-        QCOMPARE(m_fx->counter(), 1);
+        QCOMPARE(m_fx->step(), automation::kQueryStep);
         tickLoad(dlg.get());
         tickLoad(dlg.get()); // not the query again while its completion is outstanding
         m_browser->completeAll();
-        QCOMPARE(m_fx->counter(), 2);
+        QVERIFY(m_fx->passed(automation::kQueryStep));
         QCOMPARE(stepScripts(), (QStringList{transType, transType, mawb, mawb, hawb, hawb, "doQuery();"}));
     }
 
@@ -466,8 +476,8 @@ private slots:
         int looksAfterTurn = 0;
         m_browser->evaluate = [this, &looksAfterTurn](const QString &) {
             const bool turned = m_browser->scripts.contains(kNextPage) && ++looksAfterTurn > 3;
-            return std::optional<QString>(turned ? QStringLiteral("[\"51 - 60 共 60 筆\",\"51\\tB\"]")
-                                                 : QStringLiteral("[\"1 - 50 共 60 筆\",\"1\\tA\"]"));
+            return std::optional<QString>(turned ? QStringLiteral("{\"pager\":\"51 - 60 共 60 筆\",\"firstRow\":\"51\\tB\"}")
+                                                 : QStringLiteral("{\"pager\":\"1 - 50 共 60 筆\",\"firstRow\":\"1\\tA\"}"));
         };
         m_fx->complete(pager(60));
         QCOMPARE(rowReadsIssued(), 60);
@@ -549,7 +559,7 @@ private slots:
             total += rows;
         m_browser->evaluate = [this, size, total](const QString &) {
             const int first = int(m_browser->scripts.count(kNextPage)) * size + 1;
-            return std::optional<QString>(QStringLiteral("[\"%1 - %2 共 %3 筆\",\"%1\\t2024/05/02\\tS\"]")
+            return std::optional<QString>(QStringLiteral("{\"pager\":\"%1 - %2 共 %3 筆\",\"firstRow\":\"%1\\t2024/05/02\\tS\"}")
                                               .arg(first).arg(qMin(first + size - 1, total)).arg(total));
         };
         m_fx->complete(QLatin1Char('"') + pagerText + QLatin1Char('"'));
@@ -612,14 +622,14 @@ private slots:
         }
         tickLoad(dlg.get());
         tickLoad(dlg.get());
-        QCOMPARE(m_fx->counter(), 1);
+        QCOMPARE(m_fx->step(), automation::kQueryStep);
         QVERIFY(!timerLoad(dlg.get())->isEnabled());
         m_browser->finishNavigation(); // the result page, before the query's completion
         QVERIFY(timerLoad(dlg.get())->isTicking());
         for (int i = 0; i < 3; ++i)
             tickLoad(dlg.get());
         m_browser->complete();
-        QCOMPARE(m_fx->counter(), 2);
+        QVERIFY(m_fx->passed(automation::kQueryStep));
         m_browser->finishNavigation();
         tickLoad(dlg.get());
         QCOMPARE(stepScripts().size(), fields + 1);
@@ -807,7 +817,7 @@ private slots:
             seen << QStringLiteral("state");
             const bool covered = page == 1 && ++pageLooks <= 2;
             const int first = page * 50 + 1;
-            return QStringLiteral("[\"%1 - %2 共 51 筆\",\"%1\\t2024/05/02\\tS\",%3]")
+            return QStringLiteral("{\"pager\":\"%1 - %2 共 51 筆\",\"firstRow\":\"%1\\t2024/05/02\\tS\",\"busy\":%3}")
                 .arg(first)
                 .arg(qMin(first + 49, 51))
                 .arg(covered ? QStringLiteral("true") : QStringLiteral("false"));

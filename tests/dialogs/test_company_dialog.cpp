@@ -78,7 +78,7 @@ QString rowsAnswer(const QStringList &labels, const QStringList &valueJson)
 {
     QStringList rows;
     for (int i = 0; i < valueJson.size(); ++i)
-        rows << QStringLiteral("[\"%1\",%2]").arg(labels.value(i), valueJson.at(i));
+        rows << QStringLiteral("{\"label\":\"%1\",\"value\":%2}").arg(labels.value(i), valueJson.at(i));
     return QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 // ... with the values as a script receives them (JSON strings less their quotes).
@@ -271,7 +271,7 @@ private slots:
         m_browser->finishNavigation(false); // the success flag is not looked at
         QCOMPARE(m_browser->scripts, QStringList{fill("'90000015'")});
         m_browser->complete(QStringLiteral("\"90000015\""));
-        QCOMPARE(m_fx->counter(), 1);
+        QCOMPARE(m_fx->step(), QStringLiteral("count the rows"));
         QVERIFY(m_browser->pending().isEmpty()); // the user starts the query
 
         m_browser->finishNavigation();
@@ -291,7 +291,7 @@ private slots:
         QVERIFY(!okBtn(dlg.get())->isEnabled());
         answer(cells);
         QVERIFY(okBtn(dlg.get())->isEnabled());
-        QCOMPARE(m_fx->counter(), 0);
+        QCOMPARE(m_fx->step(), QStringLiteral("fill the number"));
         expectUntouched();
 
         QSignalSpy finished(dlg.get(), &QDialog::finished);
@@ -349,7 +349,7 @@ private slots:
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("shown");     // the look at a page without rows to count; empty: none
         QTest::addColumn<QString>("firstCell"); // empty: the count alone fails
-        QTest::newRow("t1 without a body") << "null" << "[true,true,null,null]" << "";
+        QTest::newRow("t1 without a body") << "null" << "{\"resultTable\":true,\"form\":true,\"listRows\":null,\"siteError\":null}" << "";
         QTest::newRow("count as text") << "\"15\"" << "" << "";
         QTest::newRow("fractional count") << "1.5" << "" << "";
         QTest::newRow("first cell empty") << "15" << "" << "\"\"";
@@ -398,12 +398,12 @@ private slots:
     {
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QStringList>("issued"); // at once, after the look
-        QTest::newRow("the form is back") << "[false,true,null,null]" << QStringList{fill("'90000015'")};
+        QTest::newRow("the form is back") << "{\"resultTable\":false,\"form\":true,\"listRows\":null,\"siteError\":null}" << QStringList{fill("'90000015'")};
         // The site's own error above the form (a wrong picture code, "查無資料"): the same.
         QTest::newRow("the form is back with the site's error")
-            << "[false,true,null,\"驗證碼錯誤\"]" << QStringList{fill("'90000015'")};
-        QTest::newRow("neither form nor result") << "[false,false,null,null]" << QStringList{};
-        QTest::newRow("neither, with the site's error") << "[false,false,null,\"查無資料\"]" << QStringList{};
+            << "{\"resultTable\":false,\"form\":true,\"listRows\":null,\"siteError\":\"驗證碼錯誤\"}" << QStringList{fill("'90000015'")};
+        QTest::newRow("neither form nor result") << "{\"resultTable\":false,\"form\":false,\"listRows\":null,\"siteError\":null}" << QStringList{};
+        QTest::newRow("neither, with the site's error") << "{\"resultTable\":false,\"form\":false,\"listRows\":null,\"siteError\":\"查無資料\"}" << QStringList{};
         QTest::newRow("the page went") << "null" << QStringList{kRowCount};
     }
     void pageWithoutResultStartsOver()
@@ -421,13 +421,13 @@ private slots:
         // A page that shows neither a result nor the form is said so on the dialog, not waited on
         // without a word; the next page's result takes the word away.
         auto *note = DialogFixture::control<QLabel>(dlg.get(), QStringLiteral("PageNote"));
-        QCOMPARE(note->isVisibleTo(dlg.get()), shown.startsWith(QLatin1String("[false,false")));
+        QCOMPARE(note->isVisibleTo(dlg.get()), shown.startsWith(QLatin1String("{\"resultTable\":false,\"form\":false")));
         if (issued.isEmpty()) {
             m_browser->finishNavigation(); // the user's next page is counted
             QCOMPARE(m_browser->pending(), QStringList{kRowCount});
         } else if (issued.first() != kRowCount) {
             m_browser->complete(QStringLiteral("\"90000015\""));
-            QCOMPARE(m_fx->counter(), 1);
+            QCOMPARE(m_fx->step(), QStringLiteral("count the rows"));
             m_browser->finishNavigation(); // the user's next query, the right code this time
             QCOMPARE(m_browser->pending(), QStringList{kRowCount});
         }
@@ -604,7 +604,7 @@ private slots:
         reachCount(QStringLiteral("null"));
         QCOMPARE(m_browser->pending().size(), 1);
         QVERIFY(isPageLook(m_browser->pending().first()));
-        m_browser->complete(QStringLiteral("[false,true,18,null]"));
+        m_browser->complete(QStringLiteral("{\"resultTable\":false,\"form\":true,\"listRows\":18,\"siteError\":null}"));
         QVERIFY(timer(dlg.get())->isTicking());
         QTRY_COMPARE(m_browser->pending(), QStringList{"kdbase_showPopBasic('90000015');"});
         m_browser->complete();
@@ -644,7 +644,7 @@ private slots:
         QTest::newRow("values never came, the site's error") << "15" << "" << "\"查無資料\"" << "E:查無資料";
         QTest::newRow("values never came, no error shown") << "15" << "" << "null" << kReadFailed;
         QTest::newRow("a count that is no number") << "\"x\"" << "" << "\"系統忙碌中，請稍後再試\"" << "E:系統忙碌中，請稍後再試";
-        QTest::newRow("t1 without a body") << "null" << "[true,true,null,\"資料錯誤\"]" << "" << "E:資料錯誤";
+        QTest::newRow("t1 without a body") << "null" << "{\"resultTable\":true,\"form\":true,\"listRows\":null,\"siteError\":\"資料錯誤\"}" << "" << "E:資料錯誤";
     }
     void siteErrorInsteadOfReadFailed()
     {
@@ -746,7 +746,7 @@ private slots:
         tick(dlg.get());
         QCOMPARE(m_browser->pending(), QStringList(2, QStringLiteral("kdbase_showPopBasic('90000015');")));
         m_browser->complete();
-        QCOMPARE(m_fx->counter(), 3);
+        QCOMPARE(m_fx->step(), QStringLiteral("read the cells"));
         m_browser->finishNavigation(); // a navigation between the steps does nothing
         tick(dlg.get());
         QCOMPARE(m_browser->pending().size(), 1 + 1);
@@ -849,7 +849,7 @@ private slots:
         m_browser->finishNavigation();
         QCOMPARE(m_browser->pending(), QStringList{fill("'90000015'")});
         m_browser->complete(QStringLiteral("\"90000015\"")); // a value, but no cell
-        QCOMPARE(m_fx->counter(), 1);
+        QCOMPARE(m_fx->step(), QStringLiteral("count the rows"));
         m_browser->finishNavigation();
         m_browser->complete(QStringLiteral("11"));
         QVERIFY(okBtn(dlg.get())->isEnabled()); // the last complete reading stays confirmable
@@ -863,7 +863,7 @@ private slots:
         m_browser->complete(QStringLiteral("\"shown\""));
         answer(kCompany11);
         QVERIFY(okBtn(dlg.get())->isEnabled());
-        QCOMPARE(m_fx->counter(), 0);
+        QCOMPARE(m_fx->step(), QStringLiteral("fill the number"));
         okBtn(dlg.get())->click();
         QCOMPARE(written("CName"), kCompany11[3]);
         QCOMPARE(written("Boss"), kCompany11[7]);

@@ -126,7 +126,7 @@ void answerSteps(DialogFixture &fx)
 void statusToPager(DialogFixture &fx, const QDialog &dialog)
 {
     fx.browser->finishNavigation();
-    for (int guard = 0; guard < 20 && fx.counter() < 2; ++guard) {
+    for (int guard = 0; guard < 20 && !fx.passed(automation::kQueryStep); ++guard) {
         fire(dialog, "TimerLoad");
         answerSteps(fx);
     }
@@ -178,7 +178,7 @@ const QMap<QString, Scenario> &scenarios()
               fx.complete(QStringLiteral("\"90000015\""));
               fx.browser->finishNavigation();
               fx.complete(QStringLiteral("null"));                  // no rows to count
-              fx.complete(QStringLiteral("[true,true,null,null]")); // yet the table is there
+              fx.complete(QStringLiteral("{\"resultTable\":true,\"form\":true,\"listRows\":null,\"siteError\":null}")); // yet the table is there
               return dialog;
           }}},
         {QStringLiteral("vessel: no expected result"),
@@ -186,7 +186,7 @@ const QMap<QString, Scenario> &scenarios()
           [](DialogFixture &fx) {
               auto dialog = opened<dialogs::VesselRegistrationDialog>(fx);
               fx.browser->finishNavigation();
-              for (int guard = 0; guard < 10 && fx.counter() < 2; ++guard) {
+              for (int guard = 0; guard < 10 && !fx.passed(automation::kQueryStep); ++guard) {
                   fire(*dialog, "TimerInput");
                   fx.browser->completeAll();
               }
@@ -251,7 +251,7 @@ const QMap<QString, Scenario> &withoutFailure()
               DialogFixture::tick(dialog.get(), QStringLiteral("CheckResultTimer"));
               fx.complete();
               DialogFixture::tick(dialog.get(), QStringLiteral("CheckResultTimer"));
-              fx.browser->completeAll(QStringLiteral("[[\"廠商中文名稱\",\"v\"]]")); // the values table, read as it stands
+              fx.browser->completeAll(QStringLiteral("[{\"label\":\"廠商中文名稱\",\"value\":\"v\"}]")); // the values table, read as it stands
               DialogFixture::click(dialog.get(), QStringLiteral("OkBtn"));
               return dialog;
           },
@@ -321,9 +321,8 @@ Outcome run(DialogFixture &fx, const Scenario &scenario, const QString &folder)
 class BareDialog : public dialogs::LookupDialog {
 public:
     BareDialog(automation::Browser *browser, const dialogs::LookupContext &context)
-        : LookupDialog(browser, context,
+        : LookupDialog(browser, context, lookup(),
                        {.objectName = QStringLiteral("BareFrm"),
-                        .section = QStringLiteral("TovrinStatus"),
                         .browserName = QStringLiteral("Browser"),
                         .stepTimer = QStringLiteral("StepTimer"),
                         .stepInterval = 1,
@@ -332,7 +331,7 @@ public:
     {
         finishCreation();
     }
-    static dialogs::Lookup lookup() { return {}; }
+    static dialogs::Lookup lookup() { return {.name = QStringLiteral("bare"), .section = QStringLiteral("TovrinStatus")}; }
     using LookupDialog::noteFailure;
     using LookupDialog::page;
     using LookupDialog::showFailure;

@@ -20,6 +20,10 @@ using dialogs::ManifestDialog;
 
 namespace {
 
+// The filling steps, by their names.
+const QStringList kSteps{QStringLiteral("open the brokers' manifest query"), QStringLiteral("fill the vessel registration number"),
+                         QStringLiteral("fill the manifest number"), automation::kQueryStep};
+
 // Replaces of the exchange file: every write-back renames its temporary file over it, so each
 // rename onto Tovrin.ini is one write. This program stands in for the C library's rename.
 int g_exchangeReplaces = 0;
@@ -185,7 +189,7 @@ class TestManifestDialog : public DialogTest {
         m_browser->evaluate = [this, total, from, perPage](const QString &) {
             const int page = int(m_browser->scripts.mid(from).count(kNextPage));
             const int first = page * perPage + 1;
-            return std::optional<QString>(QStringLiteral("[\"%1 - %2 共 %3 條\",\"%1\\tTCNU\"]")
+            return std::optional<QString>(QStringLiteral("{\"pager\":\"%1 - %2 共 %3 條\",\"firstRow\":\"%1\\tTCNU\"}")
                                               .arg(first).arg(qMin(first + perPage - 1, total)).arg(total));
         };
     }
@@ -366,7 +370,10 @@ private slots:
             QCOMPARE(m_browser->pending(), QStringList{steps[i]});
             QCOMPARE(confirmTimer(dlg.get())->interval(), intervals[i]);
             m_browser->complete(i == 1 || i == 2 ? QStringLiteral("\"x\"") : QStringLiteral("null"));
-            QCOMPARE(m_fx->counter(), i + 1);
+            if (i + 1 < kSteps.size())
+                QCOMPARE(m_fx->step(), kSteps[i + 1]);
+            else
+                QVERIFY(m_fx->passed(automation::kQueryStep));
         }
         QVERIFY(!confirmTimer(dlg.get())->isEnabled());
         // A later navigation enables the timer again; its ticks name no step.
@@ -456,7 +463,7 @@ private slots:
         QVERIFY2(probe.contains(QStringLiteral("海運進口艙單資料查詢二（FOR報關業者、倉儲業）")), qPrintable(probe));
         m_browser->complete(QStringLiteral("true"));
         QCOMPARE(m_browser->scripts.last(), kLinkClick);
-        QCOMPARE(m_fx->counter(), 0); // a poll's answer moves no step
+        QCOMPARE(m_fx->step(), kSteps[0]); // a poll's answer moves no step
     }
 
     // ---- Web messages ----------------------------------------------------------------------
@@ -805,7 +812,7 @@ private slots:
         m_fx->context.settings.timing.pageTurnGrace = 1;
         auto dlg = open({"SaveMode=1", "SaveBtn=Y"});
         m_browser->evaluate = [](const QString &) {
-            return std::optional<QString>(QStringLiteral("[\"1 - 10 共 25 條\",\"1\\tTCNU\"]"));
+            return std::optional<QString>(QStringLiteral("{\"pager\":\"1 - 10 共 25 條\",\"firstRow\":\"1\\tTCNU\"}"));
         };
         const QByteArray before = exchangeBytes();
         saveAndAnswer(*dlg, pagerJson(25));
@@ -827,7 +834,8 @@ private slots:
 
     // Save while a filling step is out: the timer stops, the step's answer (the value it set) is
     // no harvest value, and no step runs afterwards, whatever the page does. A page that loads
-    // anew while the Save reads takes its reads with it: the user is told, and Save reads again.
+    // anew while the Save reads takes its reads with it: they end as gone, whatever the old page
+    // answers, the user is told, and Save reads again.
     void saveDuringFilling()
     {
         auto dlg = open({"SaveMode=1", "SaveBtn=Y", "RegCode=KHH2401", "Manifest=M0025"});
@@ -837,9 +845,10 @@ private slots:
         m_browser->complete(QStringLiteral("\"KHH2401\"")); // the registration number step
         QCOMPARE(replay(*dlg, QStringLiteral("TLNT")), QStringLiteral("TLLNT"));
         QVERIFY(!confirmTimer(dlg.get())->isEnabled());
+        QVERIFY(m_fx->messages().isEmpty());
+        m_browser->completeAll(QStringLiteral("\"old page\""));
         QCOMPARE(m_fx->messages().size(), 1);
         QVERIFY(m_fx->messages().first().startsWith(QStringLiteral("E:網頁在讀取時重新載入，未存檔。")));
-        m_browser->completeAll(QStringLiteral("\"old page\""));
         QVERIFY(dlg->isVisible());
         saveBtn(dlg.get())->click();
         for (int i = 0; i < 12; ++i)

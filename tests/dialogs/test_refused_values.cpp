@@ -74,7 +74,7 @@ class TestRefusedValues : public DialogTest {
         FakeBrowser *browser = m_fx->browser;
         DialogFixture::open(dlg.get());
         browser->finishNavigation();
-        for (int guard = 0; guard < 20 && m_fx->counter() < 2; ++guard) {
+        for (int guard = 0; guard < 20 && !m_fx->passed(automation::kQueryStep); ++guard) {
             DialogFixture::tick(dlg.get(), QStringLiteral("TimerLoad"));
             // The first step looks for the form before it fills: it is there.
             while (!browser->pending().isEmpty())
@@ -134,7 +134,7 @@ class TestRefusedValues : public DialogTest {
                                  "傳真號碼",   "進口資格",   "出口資格", "原登記日期",   "電子信箱"};
         QStringList cells;
         for (int row = 0; row < 15; ++row)
-            cells << QStringLiteral("[%1,%2]").arg(json(labels[row]),
+            cells << QStringLiteral("{\"label\":%1,\"value\":%2}").arg(json(labels[row]),
                                                    json(row == rows.value(key, -1) ? value : QStringLiteral("範例 %1").arg(row)));
         browser->complete(QLatin1Char('[') + cells.join(QLatin1Char(',')) + QLatin1Char(']'));
         DialogFixture::click(dlg.get(), QStringLiteral("OkBtn"));

@@ -343,14 +343,16 @@ private slots:
         QTest::addColumn<QByteArray>("entries");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("step");
-        QTest::newRow("code") << QByteArray("RegCode=KHH2401\r\n") << "qvslRegNo" << "R";
-        QTest::newRow("ship") << QByteArray("ShipName=EVER ACE\r\n") << "inlineRadio2" << "2";
+        QTest::addColumn<QString>("firstStep");
+        QTest::newRow("code") << QByteArray("RegCode=KHH2401\r\n") << "qvslRegNo" << "R" << "fill the registration code";
+        QTest::newRow("ship") << QByteArray("ShipName=EVER ACE\r\n") << "inlineRadio2" << "2" << "search by ship name";
     }
     void readyWaitEndsTheFirstWait()
     {
         QFETCH(QByteArray, entries);
         QFETCH(QString, field);
         QFETCH(QString, step);
+        QFETCH(QString, firstStep);
         m_fx->context.settings.timing.readyWaits = true;
         auto dlg = loaded(entries);
         QTRY_COMPARE(m_browser->pending().size(), 1);
@@ -362,7 +364,7 @@ private slots:
         m_fx->complete(QStringLiteral("true"));
         QCOMPARE(m_browser->pending().size(), 1);
         QCOMPARE(labelOf(m_browser->pending().first()), step);
-        QCOMPARE(m_fx->counter(), 0); // polls never move the counter
+        QCOMPARE(m_fx->step(), firstStep); // polls never move the counter
     }
 
     void designWaitsAskThePageNothing()
@@ -492,14 +494,14 @@ private slots:
         // Pressed mid-filling of a ship-name search: the steps not yet done are not performed.
         auto dlg = loaded("ShipName=EVER ACE\r\nShipNo=0124E\r\n");
         play(dlg.get(), QStringLiteral("TCTC"));
-        QCOMPARE(m_fx->counter(), 2);
+        QCOMPARE(m_fx->step(), QStringLiteral("fill the voyage"));
         getData(dlg.get());
         m_fx->complete(answer);
         QCOMPARE(m_fx->messages(), QStringList{"E:無預期結果，請重試"});
         QVERIFY(!timerInput(dlg.get())->isEnabled());
         QVERIFY(dlg->isVisible());
         QVERIFY(m_browser->pending().isEmpty());
-        QCOMPARE(m_fx->counter(), 2); // the failed check moves nothing
+        QCOMPARE(m_fx->step(), QStringLiteral("fill the voyage")); // the failed check moves nothing
         QCOMPARE(m_fx->exchangeBytes(), m_before);
 
         // The user finishes the query by hand and presses again.
@@ -592,7 +594,7 @@ private slots:
         m_fx->complete(json(QStringLiteral("海")));
         m_fx->complete(json(QStringLiteral("海")));
         QCOMPARE(labels(m_browser->pending()), QStringLiteral("t"));
-        QCOMPARE(m_fx->counter(), 2); // the steps' own completions did move the counter
+        QCOMPARE(m_fx->step(), QStringLiteral("fill the voyage")); // the steps' own completions did move the counter
         m_fx->complete(QStringLiteral("null"));
         QCOMPARE(m_fx->messages(), QStringList{"E:無預期結果，請重試"});
         QVERIFY(m_browser->pending().isEmpty());
@@ -610,7 +612,7 @@ private slots:
         m_fx->complete(json(QStringLiteral("海")));
         QCOMPARE(labels(m_browser->pending()), QStringLiteral("Rrrrrrrrr"));
         m_fx->complete(json(QStringLiteral("KHH2401"))); // the step yields the value it set
-        QCOMPARE(m_fx->counter(), 1);
+        QCOMPARE(m_fx->step(), automation::kQueryStep);
         for (const char *v : {"EGL", "EVER ACE", "0125W", "0124E", "9V7987", "KHH070", "9893890", "KHH2401"})
             m_fx->complete(json(QLatin1String(v)));
         QCOMPARE(dlg->result(), 6);
@@ -618,6 +620,37 @@ private slots:
         QCOMPARE(written("VesselName"), QStringLiteral("EVER ACE"));
         QCOMPARE(written("StockCode"), QStringLiteral("KHH070"));
         QCOMPARE(written("RegCode"), QStringLiteral("KHH2401"));
+    }
+
+    // A page that goes while "取得資料(G)" reads takes its reads with it, at the check or among the
+    // cells: they end as gone, whatever the old page answers, nothing is written, the user is told,
+    // and a later press (no longer shut out by reads that cannot come) harvests the page shown then.
+    void aPageThatGoesWhileReadingEndsThePress_data()
+    {
+        QTest::addColumn<int>("answeredBefore"); // answers the old page gave before it went
+        QTest::newRow("at the check") << 0;
+        QTest::newRow("among the cells") << 4;
+    }
+    void aPageThatGoesWhileReadingEndsThePress()
+    {
+        QFETCH(int, answeredBefore);
+        auto dlg = loaded("RegCode=KHH2401\r\n");
+        fillToEnd(dlg.get());
+        getData(dlg.get());
+        if (answeredBefore > 0)
+            m_fx->complete(json(QStringLiteral("海")));
+        for (int i = 1; i < answeredBefore; ++i)
+            m_fx->complete(json(QStringLiteral("old")));
+        m_browser->finishNavigation(); // the user queried again, by hand
+        QVERIFY(m_fx->messages().isEmpty());
+        m_browser->completeAll(json(QStringLiteral("海")));
+        QCOMPARE(m_fx->messages(), QStringList{"E:無預期結果，請重試"});
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(m_fx->exchangeBytes(), m_before);
+        getData(dlg.get());
+        answerHarvest(QStringLiteral("海"), {"EGL", "EVER ACE", "0125W", "0124E", "9V7987", "KHH070", "9893890", "KHH2401"});
+        QCOMPARE(dlg->result(), 6);
+        QCOMPARE(written("VesselName"), QStringLiteral("EVER ACE"));
     }
 
     // Presses while the check or the harvest has reads out are ignored, so no second transport
@@ -668,10 +701,10 @@ private slots:
         QFETCH(QString, steps);
         auto dlg = loaded(entries);
         play(dlg.get(), before);
-        const int counter = m_fx->counter();
+        const QString stepBefore = m_fx->step();
         getData(dlg.get());
         m_fx->complete(answer);
-        QCOMPARE(m_fx->counter(), counter);
+        QCOMPARE(m_fx->step(), stepBefore);
         m_fx->messages(); // a failed check says so; that is not what this test is about
         play(dlg.get(), after);
         QString filling = labels(m_browser->scripts);

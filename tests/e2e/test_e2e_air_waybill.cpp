@@ -141,7 +141,7 @@ private slots:
             hawbSeen = hawbSeen || id == QLatin1String("hawb");
             QVERIFY2(!(hawbSeen && id == QLatin1String("mawb")), "mawb filled again after hawb");
         }
-        QTRY_VERIFY(dialog->findChild<automation::StepRunner *>()->counter() >= 3);
+        QTRY_VERIFY(dialog->findChild<automation::StepRunner *>()->hasPassed(automation::kQueryStep));
         QVERIFY(dialog->isVisible()); // the dialog waits for the user
 
         // Alt+X typed where the keyboard focus sits: inside the page.
@@ -211,7 +211,7 @@ private slots:
         const QString window = tool.startOnDisplay();
         QVERIFY2(!window.isEmpty(), "the dialog window did not appear");
         // The dialog is left after its query has run (the trace tells when).
-        QVERIFY2(tool.waitForTrace("completion step 2 "), "the query was never started");
+        QVERIFY2(tool.waitForTrace("completion query:"), "the query was never started");
         QCOMPARE(tool.process.state(), QProcess::Running); // it never ends by itself
 
         tool.pressKeys(QStringLiteral("alt+x"));

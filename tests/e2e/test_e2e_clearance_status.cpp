@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(written(after, "RLDate"), expected.rlDate);
         QCOMPARE(written(after, "ModalResult"), QStringLiteral("1"));
         QVERIFY(after.contains("\r\nModalResult=1\r\n"));
-        QCOMPARE(ToolRun::stepScripts(trace, 1), 1); // the query, once
+        QCOMPARE(ToolRun::stepScripts(trace, "query"), 1); // the query, once
         QCOMPARE(int(trace.count("innerText;")) - int(trace.count("k-pager-info")), rowReads);
     }
 

@@ -104,7 +104,7 @@ private:
         if (tool.startOnDisplay().isEmpty())
             return false;
         // The support trace tells when the number has been filled in (browser start and page load vary).
-        if (!QTest::qWaitFor([&] { return tool.traced("completion step 0 ") > 0; }, 60000))
+        if (!QTest::qWaitFor([&] { return tool.traced("completion fill the number:") > 0; }, 60000))
             return false;
         // The first page shown can give the dialog a new native window: look it up again.
         tool.window = tool.windows().value(0);
@@ -201,7 +201,7 @@ private slots:
             startQueryByKeys(tool);
         for (int attempt = 0; attempt < codes.size(); ++attempt) {
             // Each form shown, the first one and each one a wrong code brings back, is filled.
-            QVERIFY2(tool.waitForTrace("completion step 0 ", attempt + 1), "the number was not filled in");
+            QVERIFY2(tool.waitForTrace("completion fill the number:", attempt + 1), "the number was not filled in");
             QString code = pictureCodeAfter(earlier);
             earlier = code;
             QCOMPARE(code.size(), 4);
@@ -214,7 +214,7 @@ private slots:
                  qPrintable(QStringLiteral("no complete reading; the trace ends:\n") + QString::fromUtf8(tool.trace().right(3000))));
         QCOMPARE(tool.traced(" retry ") > 0, late);
         QCOMPARE(tool.traced(" box "), 0);
-        QCOMPARE(tool.traced("completion step 0 "), qMax<qsizetype>(1, codes.size()));
+        QCOMPARE(tool.traced("completion fill the number:"), qMax<qsizetype>(1, codes.size()));
         clickOk(tool.window);
         QVERIFY2(tool.waitForExit(20000), qPrintable(QStringLiteral("確 定 did not end the tool with exit code 0; the trace ends:\n")
                                                       + QString::fromUtf8(tool.trace().right(3000))));
@@ -284,7 +284,7 @@ private slots:
         const QString earlier = replica().pictureCode();
         QVERIFY2(startLookup(tool, before, pageQuery), "the dialog did not come up");
         startQueryByKeys(tool, pictureCode ? pictureCodeAfter(earlier) : QString());
-        QVERIFY2(tool.waitForTrace("completion step 0 ", 2, 30000), "the number was not filled in again");
+        QVERIFY2(tool.waitForTrace("completion fill the number:", 2, 30000), "the number was not filled in again");
         QCOMPARE(tool.process.state(), QProcess::Running);
         QCOMPARE(tool.traced(" box "), 0);
         QCOMPARE(tool.windows().size(), 1);

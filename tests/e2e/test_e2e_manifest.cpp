@@ -120,7 +120,7 @@ private slots:
         // The trace tells when the page's query has been started (page load and the waits vary).
         // A Save that comes before the page shows its answer is told that the page lacks the
         // values and writes nothing; the box is dismissed and Save pressed again, as a user would.
-        QVERIFY2(tool.waitForTrace("completion step 3 "), "the query was never started");
+        QVERIFY2(tool.waitForTrace("completion query:"), "the query was never started");
         // Each press ends in the write-back or in the box; the page's answer takes its own time.
         bool ended = false;
         QElapsedTimer trying;
@@ -138,7 +138,7 @@ private slots:
             }
         }
         QVERIFY2(ended, qPrintable(QStringLiteral("Alt+S did not end the tool; the trace ends:\n") + QString::fromUtf8(tool.trace().right(4000))));
-        QCOMPARE(ToolRun::stepScripts(tool.trace(), 3), 1); // the query, once
+        QCOMPARE(ToolRun::stepScripts(tool.trace(), "query"), 1); // the query, once
         QCOMPARE(tool.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.process.exitCode(), 0);
 
@@ -182,7 +182,7 @@ private slots:
                        "[Pages]\nManifestEntry=" + replica().url(QStringLiteral("/DBQ/manifest?remove=importDate")).toEncoded()
                            + "\n[Exchange]\nEncoding=UTF-8\n" + ToolRun::traceSetting());
         QVERIFY2(!tool.startOnDisplay().isEmpty(), "the dialog window did not appear");
-        QVERIFY2(tool.waitForTrace("completion step 3 "), "the query was never started");
+        QVERIFY2(tool.waitForTrace("completion query:"), "the query was never started");
 
         // Saved until the box names the import date alone: a Save before the page's answer finds
         // the whole result missing.

@@ -87,7 +87,7 @@ private:
                 return !tool.window.isEmpty();
             }, 30000, 100))
             return failed("no window with the dialog's caption");
-        if (!waitFor([&] { return traceTime(trace(), "completion", "step 3 ") >= 0; }, 60000))
+        if (!waitFor([&] { return traceTime(trace(), "completion", "query:") >= 0; }, 60000))
             return failed("the query did not complete");
         for (int attempt = 0; attempt < 8; ++attempt) {
             const QByteArray seen = trace();

@@ -152,8 +152,8 @@ private slots:
             QCOMPARE(menu.value(key), own.value(key));
         QVERIFY(menu.othersKept());
         // The designed first wait found no form; the form was looked for until it came, then filled once.
-        QVERIFY2(menu.trace.contains("script     poll "), menu.trace.left(3000).constData());
-        QCOMPARE(ToolRun::stepScripts(menu.trace, 1), 1);
+        QVERIFY2(menu.trace.contains("script     poll: "), menu.trace.left(3000).constData());
+        QCOMPARE(ToolRun::stepScripts(menu.trace, "query"), 1);
         QVERIFY(menu.stderrText.isEmpty());
         // A pager due while the overlay still covers the page is read once it has gone.
         if (covered)

@@ -64,26 +64,25 @@ private slots:
         QTest::addColumn<QByteArray>("entries");
         QTest::addColumn<QString>("sample");
         QTest::addColumn<QString>("box");
-        QTest::addColumn<int>("queryStep"); // the step that starts the page's query
         QTest::addColumn<int>("queryDelay");
         QTest::addColumn<QByteArray>("timing");
         QTest::addColumn<QString>("variant"); // page parameters of a replica variant
         QTest::newRow("by code") << QByteArray("RegCode=KEL2403\r\nShipNo=\r\nShipName=\r\nIMONoCBox=Y\r\n")
-                                 << "KEL2403" << "Y" << 1 << 300 << QByteArray() << QString();
+                                 << "KEL2403" << "Y" << 300 << QByteArray() << QString();
         QTest::newRow("by ship name and voyage")
-            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=y\r\n") << "TXG2405" << "N" << 3
+            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=y\r\n") << "TXG2405" << "N"
             << 300 << QByteArray() << QString();
         // Waiting for the page instead of the clock, on a page that loads and answers slowly: the
         // same values as with the designed waits.
         QTest::newRow("by ship name, ready waits, slow page")
-            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=y\r\n") << "TXG2405" << "N" << 3
+            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=y\r\n") << "TXG2405" << "N"
             << 2000 << QByteArray("\n[Timing]\nWaits=ready\n") << QString();
         // The query submits its form and the result comes on a new page with the same ids.
         QTest::newRow("by code, query loads a page")
-            << QByteArray("RegCode=KEL2403\r\nShipNo=\r\nShipName=\r\nIMONoCBox=Y\r\n") << "KEL2403" << "Y" << 1 << 300
+            << QByteArray("RegCode=KEL2403\r\nShipNo=\r\nShipName=\r\nIMONoCBox=Y\r\n") << "KEL2403" << "Y" << 300
             << QByteArray() << "&submitQuery=1";
         QTest::newRow("by ship name, query loads a page")
-            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=N\r\n") << "TXG2405" << "N" << 3
+            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=N\r\n") << "TXG2405" << "N"
             << 300 << QByteArray() << "&submitQuery=1";
     }
     void lookUpAndTakeWithAltG()
@@ -91,7 +90,6 @@ private slots:
         QFETCH(QByteArray, entries);
         QFETCH(QString, sample);
         QFETCH(QString, box);
-        QFETCH(int, queryStep);
         QFETCH(int, queryDelay);
         QFETCH(QByteArray, timing);
         QFETCH(QString, variant);
@@ -110,7 +108,7 @@ private slots:
         QVERIFY2(!window.isEmpty(), "the dialog window did not appear");
         // The support trace tells when the query has been started (page load and the designed
         // waits vary); the page answers queryDelay later.
-        const QByteArray queried = "completion step " + QByteArray::number(queryStep) + ' ';
+        const QByteArray queried = "completion query:";
         QTRY_VERIFY_WITH_TIMEOUT(tool.readFile(QStringLiteral("trace.log")).contains(queried), 60000);
         // A query that loads a new page: that page has loaded (it is delayed as the first was).
         if (!variant.isEmpty())
@@ -137,7 +135,7 @@ private slots:
         QVERIFY(after.contains("\r\nExtra = kept  \r\nVesselNo="));
         QVERIFY(after.contains("\r\nIMONoCBox=" + box.toLatin1() + "\r\n"));
 
-        QCOMPARE(ToolRun::stepScripts(tool.trace(), queryStep), 1); // the query, once
+        QCOMPARE(ToolRun::stepScripts(tool.trace(), "query"), 1); // the query, once
         QStringList files = QDir(tool.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         files.sort();
         QCOMPARE(files, (QStringList{QStringLiteral("Tovrin.ini"), QStringLiteral("settings.ini"),
@@ -156,7 +154,7 @@ private slots:
                                                            + replica().url(QStringLiteral("/DBQ/vesselRegister")).toEncoded()
                                                            + "\n\n[Exchange]\nEncoding=UTF-8\n\n" + ToolRun::traceSetting());
         QVERIFY2(!tool.startOnDisplay().isEmpty(), "the dialog window did not appear");
-        QVERIFY2(tool.waitForTrace("completion step 1 "), "the query was never started");
+        QVERIFY2(tool.waitForTrace("completion query:"), "the query was never started");
         // A press before the page shows its answer hears "無預期結果，請重試"; the user presses again.
         int named = 0;
         QElapsedTimer trying;

@@ -62,8 +62,10 @@ public:
     }
     QStringList unexpectedMessages() const { return m_messages.mid(m_messagesSeen); }
 
-    // The step counter of the dialog made last.
-    int counter() const { return m_steps ? m_steps->counter() : 0; }
+    // The step the dialog made last runs next, by its name; empty once its steps are all done.
+    QString step() const { return m_steps ? m_steps->currentName() : QString(); }
+    // Whether its step of that name has been answered.
+    bool passed(const QString &stepName) const { return m_steps && m_steps->hasPassed(stepName); }
 
     QString exchangePath() const { return dir.filePath(QStringLiteral("Tovrin.ini")); }
     void writeExchange(const QByteArray &bytes) const

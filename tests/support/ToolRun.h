@@ -151,16 +151,14 @@ public:
 
     static QByteArray traceSetting() { return "[Trace]\nFile=trace.log\n"; }
     QByteArray trace() const { return readFile(QStringLiteral("trace.log")); }
-    // Lines of the trace that hold what ("completion step 2 ", "write ").
+    // Lines of the trace that hold what ("completion query:", "write ").
     int traced(const QByteArray &what) const { return int(trace().count(what)); }
-    // Scripts the trace shows a filling step issued ("script     step 3 doQuery1();" for step 3).
-    static int stepScripts(const QByteArray &trace, int step)
+    // Scripts the trace shows the step of that name issued ("script     query: doQuery1();").
+    static int stepScripts(const QByteArray &trace, const QByteArray &step)
     {
         int n = 0;
-        for (const QByteArray &line : trace.split('\n')) {
-            const QList<QByteArray> words = line.simplified().split(' ');
-            n += words.size() > 3 && words[1] == "script" && words[2] == "step" && words[3] == QByteArray::number(step);
-        }
+        for (const QByteArray &line : trace.split('\n'))
+            n += line.simplified().contains(" script " + step + ": ");
         return n;
     }
     // Waits until the trace holds what at least count times, or the tool has ended.
