@@ -169,6 +169,7 @@ PagedHarvest::Outcome PagedHarvest::read(int total, const Grid &grid, const Wait
     };
     int nextRow = 0;
     QString shownFirstRow; // the first row of the page shown, once a check has seen it
+    int issued = 0;
     for (int p = 0; p < pages.size(); ++p) {
         if (stopped())
             return Outcome::Stopped;
@@ -186,6 +187,9 @@ PagedHarvest::Outcome PagedHarvest::read(int total, const Grid &grid, const Wait
         for (int row = 0; row < pages[p]; ++row, ++nextRow)
             m_page.read(QStringLiteral("row %1").arg(nextRow + 1), grid.rowScript(row),
                         [take, nextRow](const Answer &answer) { take(nextRow, answer); });
+        issued += pages[p];
+        if (m_progress)
+            m_progress(issued, std::max(total, 0));
     }
     return Outcome::Issued;
 }

@@ -53,6 +53,11 @@ public:
 
     PagedHarvest(Page &page, Pause pause) : m_page(page), m_pause(std::move(pause)) {}
 
+    // Told after each page's reads have been issued: the rows asked for so far and the total.
+    // The thread is blocked between pages, so whoever shows it must paint at once.
+    using Progress = std::function<void(int issued, int total)>;
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
+
     enum class Outcome { Issued, Stopped, PageNeverShown };
     // Issues the reads of all total rows (none for 0 or less); stopped() is asked before each page
     // and after each pause (the dialog closed meanwhile). done gets the rows once every read has
@@ -77,6 +82,7 @@ private:
 
     Page &m_page;
     Pause m_pause;
+    Progress m_progress;
 };
 
 } // namespace automation

@@ -1,5 +1,6 @@
 #include "chrome/DialogFrame.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,9 +13,11 @@ namespace {
 
 QFont dialogFont()
 {
-    // The dialogs were drawn in Fixedsys, a Windows bitmap font; any monospaced face stands in for it.
+    // The dialogs were drawn in Fixedsys, a Windows bitmap font; a monospaced face stands in for it.
+    // Latin letters and digits come from DejaVu Sans Mono, whose 0 carries a dot and so never reads
+    // as the O of "取回資料(O)" (Noto's CJK mono face draws them alike); Chinese from Noto's.
     QFont font;
-    font.setFamilies({QStringLiteral("Fixedsys"), QStringLiteral("Noto Sans Mono CJK TC"),
+    font.setFamilies({QStringLiteral("Fixedsys"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono CJK TC"),
                       QStringLiteral("Noto Sans CJK TC"), QStringLiteral("monospace")});
     font.setStyleHint(QFont::TypeWriter);
     font.setPixelSize(16);
@@ -23,6 +26,8 @@ QFont dialogFont()
 
 QFont titleFont()
 {
+    // 標楷體 (DFKai-SB) on Windows; on Debian its counterpart, the Kai face of fonts-arphic-ukai,
+    // which the package depends on. The Ming and Sans faces only where neither is installed.
     QFont font;
     font.setFamilies({QStringLiteral("標楷體"), QStringLiteral("DFKai-SB"), QStringLiteral("AR PL UKai TW"),
                       QStringLiteral("Noto Serif CJK TC"), QStringLiteral("Noto Sans CJK TC")});
@@ -122,11 +127,20 @@ DialogFrame buildDialogFrame(QDialog *dialog, const FrameDesign &design, QWidget
     bottom->setContentsMargins(8, 5, 8, 5);
     frame.bottomLeft = new QHBoxLayout;
     frame.bottomRight = new QHBoxLayout;
+    frame.progress = new ProgressNote(frame.bottomPanel);
     bottom->addLayout(frame.bottomLeft);
-    bottom->addStretch(1);
+    // The room between the two groups; the progress line of long work fills it.
+    bottom->addWidget(frame.progress, 1);
     bottom->addLayout(frame.bottomRight);
     outer->addWidget(frame.bottomPanel);
     return frame;
+}
+
+void keepFocusOnPage(QWidget *panel)
+{
+    // A click leaves the keyboard focus where the user works; Tab still reaches every control.
+    for (QAbstractButton *control : panel->findChildren<QAbstractButton *>())
+        control->setFocusPolicy(Qt::TabFocus);
 }
 
 QPushButton *makeButton(QWidget *parent, const QString &objectName, const QString &caption, const QSize &size,

@@ -3,6 +3,8 @@
 // options along the bottom; the single-window dialogs add a shadowed title along the top and paint
 // everything in their sand colour.
 
+#include "chrome/ProgressNote.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QSize>
@@ -50,11 +52,17 @@ struct DialogFrame {
     QFrame *bottomPanel = nullptr;
     QHBoxLayout *bottomLeft = nullptr;  // buttons at the left edge, in order
     QHBoxLayout *bottomRight = nullptr; // buttons anchored to the right edge, left to right
+    ProgressNote *progress = nullptr;   // between the two, empty unless long work is under way
 };
 
 // Lays the dialog out around the browser's view (which may be null) and sets caption, colour,
 // font and the designed client size.
 DialogFrame buildDialogFrame(QDialog *dialog, const FrameDesign &design, QWidget *browserView);
+
+// The buttons, check boxes and radio buttons of the panel take the keyboard focus only by Tab: a
+// click leaves it in the page, so that a Space or Return meant for the page never presses, ticks
+// or confirms anything. Their Alt keys are unaffected.
+void keepFocusOnPage(QWidget *panel);
 
 // A bottom-panel button of the designed size; objectName is the control's name.
 QPushButton *makeButton(QWidget *parent, const QString &objectName, const QString &caption, const QSize &size,

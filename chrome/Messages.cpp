@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -26,6 +27,27 @@ void Messages::show(QWidget *parent, MessageIcon icon, const QString &text) cons
     if (m_autoCloseMs > 0)
         QTimer::singleShot(m_autoCloseMs, &box, [&box] { box.done(QMessageBox::Ok); });
     box.exec();
+}
+
+bool Messages::ask(QWidget *parent, const QString &question, const QString &yes, const QString &no) const
+{
+    if (m_listener)
+        m_listener(question);
+    if (m_recorder) {
+        m_recorder(MessageIcon::Question, question);
+        return m_asker && m_asker(question);
+    }
+    QMessageBox box(QMessageBox::Warning, appTitle(), question, QMessageBox::NoButton, parent);
+    QPushButton *yesButton = box.addButton(yes, QMessageBox::AcceptRole);
+    QPushButton *noButton = box.addButton(no, QMessageBox::RejectRole);
+    box.setDefaultButton(noButton);
+    box.setEscapeButton(noButton);
+    if (auto *dialog = qobject_cast<QDialog *>(parent))
+        QObject::connect(dialog, &QDialog::finished, &box, [&box, noButton] { noButton->click(); });
+    if (m_autoCloseMs > 0)
+        QTimer::singleShot(m_autoCloseMs, &box, [noButton] { noButton->click(); });
+    box.exec();
+    return box.clickedButton() == yesButton;
 }
 
 void Messages::note(const QString &text) const

@@ -11,19 +11,29 @@ class QWidget;
 
 namespace chrome {
 
-enum class MessageIcon { Error, Warning };
+// Question: a box that asks (ask()); its recorder sees it with this icon.
+enum class MessageIcon { Error, Warning, Question };
 
 class Messages {
 public:
     using Recorder = std::function<void(MessageIcon, const QString &)>;
+    // The answer to a question (true: yes).
+    using Asker = std::function<bool(const QString &)>;
 
     // Real boxes on the screen.
     Messages() = default;
-    // Every box goes to the recorder instead; nothing blocks.
-    explicit Messages(Recorder recorder) : m_recorder(std::move(recorder)) {}
+    // Every box goes to the recorder instead, every question to the asker (none: answered no);
+    // nothing blocks.
+    explicit Messages(Recorder recorder, Asker asker = {}) : m_recorder(std::move(recorder)), m_asker(std::move(asker)) {}
 
     // Modal box with the icon and a single OK button; returns once it is confirmed.
     void show(QWidget *parent, MessageIcon icon, const QString &text) const;
+
+    // A question before something that cannot be undone: two buttons, yes and no, with no the
+    // default (a stray Return or Space keeps what is under way, and so do Escape and the close
+    // box). The box goes away, answered no, when a dialog parent closes meanwhile. Unattended it
+    // is answered no when it closes by itself. True for yes.
+    bool ask(QWidget *parent, const QString &question, const QString &yes, const QString &no) const;
 
     // Show an error that escaped an event handler (full-stop rule, error icon); the loop carries on.
     void reportError(const QString &message) const;
@@ -56,6 +66,7 @@ public:
 
 private:
     Recorder m_recorder;
+    Asker m_asker;
     std::function<void(const QString &)> m_listener;
     int m_autoCloseMs = 0;
 };

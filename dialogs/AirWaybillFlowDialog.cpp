@@ -77,9 +77,15 @@ AirWaybillFlowDialog::AirWaybillFlowDialog(automation::Browser *browser, const L
         {.name = QStringLiteral("fill the house air waybill number"),
          .wait = Wait::fixed(1),
          .script = [this] { return js::setValue(page::hawb, m_hawb); }},
-        // A query that loads a new page is never sent again from it.
-        {.name = automation::kQueryStep, .wait = Wait::keep(), .script = [] { return js::call(page::query); }, .once = true},
+        // A query that loads a new page is never sent again from it. The flow it shows is for a
+        // person to read.
+        {.name = automation::kQueryStep,
+         .wait = Wait::keep(),
+         .script = [] { return js::call(page::query); },
+         .answered = [this](const Answer &) { awaitPerson(QStringLiteral("read the flow on the page and leave with 離 開(X)")); },
+         .once = true},
     });
+    setFocusFields({page::mawb});
     finishCreation();
 }
 

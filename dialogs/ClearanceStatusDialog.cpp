@@ -146,6 +146,8 @@ void ClearanceStatusDialog::firstActivated()
         return;
     }
 
+    if (!choice.fields.isEmpty())
+        setFocusFields({choice.fields.first().field});
     QList<Step> table;
     for (int i = 0; i < choice.fields.size(); ++i) {
         const status::QueryItem item = choice.fields.at(i);
@@ -280,7 +282,7 @@ void ClearanceStatusDialog::readRows(int count, int rowsPerPage)
     // Run from the pager's completion: the completions of the reads are then handled only after
     // the last page's reads have been issued, in the order of issue.
     const automation::PagedHarvest::Waits waits = pageTurnWaits(1000);
-    const auto outcome = pagedHarvest().read(count, statusGrid(rowsPerPage), waits, [this] { return isClosed(); },
+    const auto outcome = pagedHarvest(QStringLiteral("讀取查詢結果")).read(count, statusGrid(rowsPerPage), waits, [this] { return isClosed(); },
                                              [this](const automation::PagedHarvest::Rows &rows) { takeRows(rows); });
     if (outcome == automation::PagedHarvest::Outcome::PageNeverShown) {
         // Rows of an earlier page read again would give a wrong result that looks right.
@@ -304,6 +306,7 @@ void ClearanceStatusDialog::harvestFailed(const QString &reason)
 {
     // No result rather than one from part of the rows. Unattended, the box closes by itself (its
     // text goes to stderr and the trace) and the run ends as "離 開(X)" ends it.
+    endProgress();
     showFailure(reason);
     if (isUnattended())
         cancel();
@@ -311,6 +314,7 @@ void ClearanceStatusDialog::harvestFailed(const QString &reason)
 
 void ClearanceStatusDialog::endHarvest(const QStringList &rows)
 {
+    endProgress();
     trace(QStringLiteral("harvest"), QStringLiteral("%1 rows").arg(rows.size()));
     for (const QString &row : rows) {
         const status::RowTexts texts = status::splitRow(row, m_gbNo);
@@ -325,6 +329,27 @@ void ClearanceStatusDialog::endHarvest(const QStringList &rows)
     m_harvested = true;
     if (buttons.confirmNow)
         ok();
+    else
+        confirmationLeftToPerson();
+}
+
+void ClearanceStatusDialog::confirmationLeftToPerson()
+{
+    QString step = QStringLiteral("confirm with 取回資料(O)");
+    if (!m_okBtn->isVisibleTo(this)) {
+        step = m_params.runMode == QLatin1String("NotDo")
+                   ? QStringLiteral("confirm with Alt+O (run mode NotDo keeps 取回資料(O) hidden)")
+                   : QStringLiteral("confirm with Alt+O (run mode %1, ShowOKBtn=N, AppWay %2 from the caller)")
+                         .arg(m_params.runMode, m_params.appWay);
+    }
+    // What the OK operation would write now, for the caller's log: nothing of it is written.
+    QString appWay = m_params.appWay;
+    QString rlDate = m_params.rlDate;
+    status::interpret(m_params.ieType, m_accessTime, m_accessStrs, appWay, rlDate);
+    const auto shown = [](const QString &value) { return value.isEmpty() ? QStringLiteral("(none)") : value; };
+    awaitPerson(step, QStringLiteral("%1 rows: AppWay %2, RLDate %3, not written")
+                          .arg(m_accessStrs.size())
+                          .arg(shown(appWay), shown(rlDate)));
 }
 
 QString ClearanceStatusDialog::stillOpenBecause() const

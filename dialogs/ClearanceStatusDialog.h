@@ -38,6 +38,9 @@ private:
     void readRows(int count, int rowsPerPage);
     void takeRows(const automation::PagedHarvest::Rows &rows);
     void endHarvest(const QStringList &rows);
+    // The harvest has ended and only a person confirms: what it found is named, and an
+    // unattended run ends as "離 開(X)" does.
+    void confirmationLeftToPerson();
     void harvestFailed(const QString &reason);
 
     // The OK operation; the read-back button's answers 6 instead of 1.

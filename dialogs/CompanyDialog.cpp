@@ -20,12 +20,17 @@ const QString kReadFailed = QStringLiteral("網頁取值失敗，請重試！");
 // The steps a page of the user's query starts over at.
 const QString kFillNumber = QStringLiteral("fill the number");
 const QString kCountRows = QStringLiteral("count the rows");
+// What only the user does on the site's form.
+const QString kUsersQuery = QStringLiteral("type the picture code and start the query on the trade bureau's page");
 // A look at the page that must come back before the dialog goes on (the page's error, for a box).
 constexpr int kLookMs = 2000;
 
 namespace page {
 // The query form.
 const PageItem number = PageItem::byId(QStringLiteral("q_BanNo"), QStringLiteral("統一編號"));
+// The picture code the user types, where the form has one (the live form does): it only takes the
+// keyboard focus, so the page check does not ask for it.
+const PageItem pictureCode = PageItem::byId(QStringLiteral("verifyCode"), QStringLiteral("驗證碼"));
 // The result page as designed: the values table.
 const PageItem basicData = PageItem::byId(QStringLiteral("t1"), QStringLiteral("廠商基本資料")).afterQuery();
 const PageItem showBasicData =
@@ -239,8 +244,10 @@ CompanyDialog::CompanyDialog(automation::Browser *browser, const LookupContext &
     // The first two run at every completed navigation (the user starts the query in the page);
     // the other two at the timer's ticks, which the row count starts.
     steps().setSteps({
+        // On the query form; the query is the user's (with nobody there, the lookup ends as "取 消").
         {.name = kFillNumber,
          .script = [this] { return js::setValue(page::number, m_number); },
+         .answered = [this](const Answer &) { awaitPerson(kUsersQuery); },
          .trigger = Step::Trigger::Navigation},
         {.name = kCountRows,
          .script = [] { return rowCountScript(); },
@@ -253,6 +260,8 @@ CompanyDialog::CompanyDialog(automation::Browser *browser, const LookupContext &
          .after = [this] { readValues(); },
          .last = true},
     });
+    // What the user types goes into the picture code, or the number where the form has none.
+    setFocusFields({page::pictureCode, page::number});
     finishCreation();
 }
 
@@ -329,7 +338,7 @@ void CompanyDialog::takePageShown(const Answer &shown)
     m_pageNote->setVisible(!formBack);
     if (formBack)
         steps().startOver(kFillNumber);
-    else
+    else if (!awaitPerson(kUsersQuery))
         steps().setCounter(kCountRows);
 }
 
@@ -381,6 +390,7 @@ void CompanyDialog::takeRows(const Answer &answer)
     m_okBtn->setEnabled(true);
     // A further query starts over; this round's steps can no longer move the counter.
     steps().setCounter(kFillNumber);
+    awaitPerson(QStringLiteral("confirm the values with 確 定"), QStringLiteral("%1 rows of the values table").arg(rows->size()));
 }
 
 void CompanyDialog::readFailed()

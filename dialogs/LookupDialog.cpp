@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -56,8 +57,12 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
             const FailedLoad error = navigationError();
             trace(QStringLiteral("navigated"), QStringLiteral("failed %1: %2").arg(error.address, error.reason));
         }
-        if (!m_closed)
-            messages().guarded([&] { navigationCompleted(success); });
+        if (m_closed)
+            return;
+        // Before the dialog's own steps: what the user types from now on goes to the new page.
+        if (success)
+            focusPage();
+        messages().guarded([&] { navigationCompleted(success); });
     });
     connect(m_browser, &automation::Browser::contentLoading, this, [this] {
         ++m_loads;
@@ -189,6 +194,42 @@ void LookupDialog::watchNobody()
         });
     });
     deadline->setEnabled(true);
+}
+
+bool LookupDialog::awaitPerson(const QString &step, const QString &read)
+{
+    if (m_closed)
+        return true;
+    if (!isUnattended()) {
+        trace(QStringLiteral("person"), QStringLiteral("waiting for the user to %1").arg(step));
+        return false;
+    }
+    // Nobody will come: waiting for the run deadline would only keep the caller waiting.
+    const QString line = QStringLiteral("nobody is there to %1%2; it ends as \u300c%3\u300d does.")
+                             .arg(step, read.isEmpty() ? QString() : QStringLiteral(" (read: %1)").arg(read),
+                                  m_design.leaveButton);
+    trace(QStringLiteral("person"), line);
+    messages().note(line);
+    leave();
+    return m_closed;
+}
+
+void LookupDialog::focusPage()
+{
+    QWidget *view = m_browser->view();
+    if (isUnattended() || !view)
+        return;
+    // A control the user has tabbed to keeps the focus.
+    const QWidget *focused = focusWidget();
+    if (focused && focused != view && !view->isAncestorOf(focused))
+        return;
+    view->setFocus(Qt::OtherFocusReason);
+    if (m_focusFields.isEmpty())
+        return;
+    QStringList finders;
+    for (const PageItem &field : std::as_const(m_focusFields))
+        finders << js::finder(field);
+    m_page.run(js::invoke(QStringLiteral("focusField"), finders));
 }
 
 void LookupDialog::takePageBox(automation::Browser::PageBox kind, const QString &text)
@@ -419,10 +460,19 @@ automation::PagedHarvest::Waits LookupDialog::pageTurnWaits(int designedPauseMs)
                                        readyWaits());
 }
 
-automation::PagedHarvest LookupDialog::pagedHarvest()
+automation::PagedHarvest LookupDialog::pagedHarvest(const QString &what)
 {
-    return automation::PagedHarvest(m_page, [pause = m_context.pause](int ms) { pause(ms); });
+    automation::PagedHarvest harvest(m_page, [pause = m_context.pause](int ms) { pause(ms); });
+    if (!what.isEmpty()) {
+        harvest.setProgress([note = QPointer<chrome::ProgressNote>(m_frame.progress), what](int issued, int total) {
+            if (note)
+                note->report(what, issued, total);
+        });
+    }
+    return harvest;
 }
+
+void LookupDialog::endProgress() { m_frame.progress->clear(); }
 
 QSize LookupDialog::windowSize(const QSize &screen) const
 {
@@ -463,6 +513,11 @@ void LookupDialog::showEvent(QShowEvent *event)
     m_shown = true;
     trace(QStringLiteral("shown"));
     chrome::centreOnScreen(this);
+    // The page has the keyboard focus from the start: what the user types, Page Down and Escape go
+    // there, and no button takes a key the user did not mean for it.
+    chrome::keepFocusOnPage(m_frame.bottomPanel);
+    if (QWidget *view = m_browser->view())
+        view->setFocus(Qt::OtherFocusReason);
     messages().guarded([this] { firstShown(); });
     // Without a window manager the window is never activated; the first activation then comes from here.
     QTimer::singleShot(0, this, &LookupDialog::activateOnce);

@@ -8,7 +8,10 @@
 //   nor does any browser event, tick or page read;
 // - Escape is no way out; the title bar's close box ends the dialog with 2 and writes nothing;
 // - an error a handler raises is reported in a box and the dialog carries on;
-// - waits and pauses are scaled by the run's delay factor.
+// - waits and pauses are scaled by the run's delay factor;
+// - the keyboard focus is in the page (its first field where the dialog names one), never on a
+//   button a stray key would press;
+// - a step that needs a person ends an unattended run at once (awaitPerson).
 
 #include "automation/Browser.h"
 #include "chrome/DialogFrame.h"
@@ -98,6 +101,17 @@ protected:
     virtual void leave() { cancel(); }
     // Why the lookup had not ended by the run deadline, for whoever reads its stderr.
     virtual QString stillOpenBecause() const { return QStringLiteral("the page gave no complete result by then"); }
+
+    // ---- A person's step ------------------------------------------------------------------------
+    // Called where the lookup's next step is a person's: a key, a click, a picture code to type.
+    // step says what they are to do, in the words stderr shows ("press 存 檔(S) once the manifest is
+    // shown"); read what the lookup has read so far that the caller's log should carry ("51 rows:
+    // AppWay C3, RLDate 2024/03/06"), or nothing. Attended, the trace notes that the user is waited
+    // for, and that is all. Unattended nobody will come: one line on stderr and in the trace names
+    // the step and what was read (keep both short: a trace line holds 200 characters), and the
+    // dialog ends at once as leave() ends it (its own leave or cancel button), not at the run
+    // deadline; nothing is kept as a failure. Returns whether the dialog has ended.
+    bool awaitPerson(const QString &step, const QString &read = QString());
     // The window's outer size on a screen of that size; the common rule unless a dialog has its own.
     virtual QSize windowSize(const QSize &screen) const;
 
@@ -107,6 +121,10 @@ protected:
     automation::StepRunner &steps() { return *m_steps; }
     // Navigates to the address that settings.ini gives the page's role.
     void navigateTo(const automation::PageFacts &page);
+    // The fields that take the keyboard focus when a page has loaded: the first of them the page
+    // shows and lets the user type into (none: the page itself has the focus, for Page Down and the
+    // like). Attended runs only; the focus stays where the user put it when that is outside the page.
+    void setFocusFields(QList<PageItem> fields) { m_focusFields = std::move(fields); }
     // The text of a failed navigation's message; names the setting to fill in when it is empty.
     QString navigationFailure(const QString &designedText) const;
     // The page and the reason of the navigation that last failed (the trace carries them too); the
@@ -201,8 +219,11 @@ protected:
     // page, scaled but never below its unscaled length (a factor of 0 takes the pause away, not
     // the page's time to turn).
     automation::PagedHarvest::Waits pageTurnWaits(int designedPauseMs) const;
-    // A paged harvest on this dialog's page, pausing the user-interface thread between pages.
-    automation::PagedHarvest pagedHarvest();
+    // A paged harvest on this dialog's page, pausing the user-interface thread between pages. what
+    // names the work for the progress line of the bottom panel ("讀取貨櫃" shows "讀取貨櫃 350/1000"),
+    // painted after each page although the thread stays blocked; endProgress() clears it.
+    automation::PagedHarvest pagedHarvest(const QString &what = QString());
+    void endProgress();
 
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
@@ -213,6 +234,9 @@ private:
     // raises is reported; a tick that acted is traced.
     void handle(QObject *source, const std::function<void()> &handler);
     void watchNobody();
+    // The page's first field (or the page) takes the keyboard focus, unless the user has put it
+    // on a control of the dialog's own.
+    void focusPage();
     void takePageBox(automation::Browser::PageBox kind, const QString &text);
     // The whole list or nothing of it. Throws exchange::WriteError; when a value cannot be stored
     // and the list carries ModalResult, ModalResult 2 has been written alone before it throws.
@@ -239,6 +263,7 @@ private:
     QList<automation::StepTimer *> m_timers;
     QString m_lastAddress;
     QString m_lastRole;
+    QList<PageItem> m_focusFields;
     bool m_created = false;
     bool m_shown = false;
     bool m_activated = false;

@@ -199,13 +199,21 @@ ManifestDialog::ManifestDialog(automation::Browser *browser, const LookupContext
         {.name = QStringLiteral("fill the manifest number"),
          .wait = Wait::fixed(1),
          .script = [this] { return js::setValue(page::manifestNo, m_manifest); }},
-        // A query that loads a new page is never sent again from it.
+        // A query that loads a new page is never sent again from it. Save is the user's.
         {.name = automation::kQueryStep,
          .wait = Wait::keep(),
          .script = [] { return js::call(page::query); },
+         .answered =
+             [this](const Answer &) {
+                 awaitPerson(m_saveBtn->isEnabled() ? QStringLiteral("press 存 檔(S) once the manifest is shown")
+                             : m_waitForPageQuery   ? QStringLiteral("query the page by hand and press 存 檔(S)")
+                                                    : QStringLiteral("read the manifest and leave with 關 閉(X) (存 檔(S) "
+                                                                     "stays disabled: SaveBtn is not Y)"));
+             },
          .last = true,
          .once = true},
     });
+    setFocusFields({page::regCode});
     finishCreation();
 }
 
@@ -306,7 +314,28 @@ void ManifestDialog::save()
     page().readAll(reads, [this](const Answers &answers) { takeValues(answers); });
 }
 
-void ManifestDialog::leave() { done(1); }
+void ManifestDialog::leave()
+{
+    if (mayClose())
+        done(1);
+}
+
+void ManifestDialog::reject()
+{
+    if (mayClose())
+        LookupDialog::reject();
+}
+
+bool ManifestDialog::mayClose()
+{
+    // A Save under way would be thrown away: the user says so first. Nobody can in an unattended run.
+    if (m_harvest != Harvest::Saving || isUnattended())
+        return true;
+    const bool leave = messages().ask(this, QStringLiteral("存檔尚未完成，現在關閉將不存檔。確定要關閉嗎？"),
+                                      QStringLiteral("關閉，不存檔"), QStringLiteral("繼續存檔"));
+    // The Save may have ended meanwhile (the box gives way when the dialog closes).
+    return leave && !isClosed();
+}
 
 // ---- Harvest -------------------------------------------------------------------------------
 
@@ -358,7 +387,7 @@ void ManifestDialog::takePager(const Answer &pager)
     const int rowsPerPage = text::rowsPerPage(pager.json, count.count, kRowsPerPage);
     // Issued from the pager's answer: the rows' answers are handled only after the last page's
     // reads have gone out, in the order issued.
-    const auto outcome = pagedHarvest().read(count.count, containerGrid(rowsPerPage), pageTurnWaits(kPageTurnPause),
+    const auto outcome = pagedHarvest(QStringLiteral("讀取貨櫃")).read(count.count, containerGrid(rowsPerPage), pageTurnWaits(kPageTurnPause),
                                              [this] { return isClosed(); },
                                              [this](const automation::PagedHarvest::Rows &rows) { takeRows(rows); });
     if (outcome == automation::PagedHarvest::Outcome::PageNeverShown)
@@ -384,6 +413,7 @@ void ManifestDialog::harvestFailed(const QString &message)
     // pressed again.
     m_harvest = Harvest::Failed;
     page().endRound();
+    endProgress();
     showFailure(message);
 }
 

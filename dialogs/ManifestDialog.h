@@ -54,8 +54,11 @@ private:
     void webMessage(const QString &text) override;
 
     void save();
-    // "關 閉": 1, nothing written.
+    // "關 閉": 1, nothing written; the title bar's close box: 2. During a Save, each asks first.
     void leave() override;
+    void reject() override;
+    // Whether the dialog may close now: no Save is under way, or the user gives it up.
+    bool mayClose();
 
     void takeValues(const Answers &answers);
     void takePager(const Answer &pager);

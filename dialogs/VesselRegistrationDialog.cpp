@@ -140,16 +140,22 @@ void VesselRegistrationDialog::firstShown()
     else if (!m_shipName.isEmpty())
         m_searchType = ByShipName;
 
+    // "取得資料(G)" is the user's, once the page shows the registration.
+    const auto getData = [this](const Answer &) {
+        awaitPerson(QStringLiteral("press 取得資料(G) once the registration is shown"));
+    };
     if (m_searchType == ByRegCode) {
+        setFocusFields({page::regCode});
         steps().setSteps({
             {.name = QStringLiteral("fill the registration code"),
              .wait = Wait::keep().orWhenReady(js::loadedWith(page::regCode)),
              .script = [this] { return js::setValue(page::regCode, m_regCode); }},
             // A query that loads a new page is never sent again from it.
-            {.name = automation::kQueryStep, .script = [] { return js::call(page::query); }, .once = true},
+            {.name = automation::kQueryStep, .script = [] { return js::call(page::query); }, .answered = getData, .once = true},
             {.name = QStringLiteral("stop"), .last = true},
         });
     } else if (m_searchType == ByShipName) {
+        setFocusFields({page::shipName, page::regCode});
         steps().setSteps({
             {.name = QStringLiteral("search by ship name"),
              .wait = Wait::keep().orWhenReady(js::loadedWith(page::byShipName)),
@@ -158,9 +164,22 @@ void VesselRegistrationDialog::firstShown()
              .wait = Wait::fixed(1),
              .script = [this] { return js::setValue(page::shipName, m_shipName); }},
             {.name = QStringLiteral("fill the voyage"), .script = [this] { return js::setValue(page::voyage, m_voyage); }},
-            {.name = automation::kQueryStep, .script = [] { return js::call(page::query); }, .last = true, .once = true},
+            {.name = automation::kQueryStep,
+             .script = [] { return js::call(page::query); },
+             .answered = getData,
+             .last = true,
+             .once = true},
         });
+    } else {
+        setFocusFields({page::regCode});
     }
+}
+
+void VesselRegistrationDialog::firstActivated()
+{
+    // Nothing to search by: the user fills in the page's form.
+    if (m_searchType == NoSearch)
+        awaitPerson(QStringLiteral("fill in and query the page (neither RegCode nor ShipName given), then press 取得資料(G)"));
 }
 
 void VesselRegistrationDialog::navigationCompleted(bool success)

@@ -29,6 +29,7 @@ public:
 private:
     void setUp() override;
     void firstShown() override;
+    void firstActivated() override;
     void navigationCompleted(bool success) override;
 
     void getData();

@@ -6,6 +6,7 @@
 #include "tests/support/DialogTest.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -428,8 +429,17 @@ private slots:
         auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=Manual"});
         startHarvest(*dlg);
         const int before = int(m_browser->scripts.size());
+        // The progress line as each page turn's pause begins: painted although the thread is blocked.
+        auto *progress = DialogFixture::control<QLabel>(dlg.get(), QStringLiteral("ProgressNote"));
+        QStringList shownAtPauses;
+        m_fx->onPause = [&](int) { shownAtPauses << progress->text(); };
         answerPager(pager(rows));
+        m_fx->onPause = {};
         QCOMPARE(rowReadsIssued(), rows);
+        QStringList expectedShown;
+        for (int p = 1, done = 0; p < perPage.size(); ++p)
+            expectedShown << QStringLiteral("讀取查詢結果 %1/%2").arg(done += perPage[p - 1]).arg(rows);
+        QCOMPARE(shownAtPauses, expectedShown);
 
         // Reads of every page, page turns with a pause before the next page's reads.
         QStringList expected;
@@ -460,6 +470,7 @@ private slots:
             return row({QString::number(n + 1), n == 0 ? "2024/05/02 10:00:00" : "2024/06/01 08:00:00", status, "R"});
         });
         QVERIFY(button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()));
+        QCOMPARE(progress->text(), QString()); // the harvest is over
         QVERIFY(m_fx->messages().isEmpty());
         button(dlg.get(), "OKBtn")->click();
         QCOMPARE(written("AppWay"), QStringLiteral("C%1").arg(rows - 1));
@@ -1055,8 +1066,9 @@ private slots:
         QTest::addColumn<QString>("modalResult"); // written by itself; empty: nothing written
         QTest::newRow("ShowOKBtn shown") << QStringList{"VCode=Auto", "FromWhat=1"} << true << false << "";
         QTest::newRow("Auto no AppWay") << QStringList{"VCode=Auto", "ShowOKBtn=N"} << false << false << "1";
+        // Nobody watches run mode Auto with ShowOKBtn=N, and only a person would confirm: it ends as "離 開(X)".
         QTest::newRow("Auto with AppWay") << QStringList{"VCode=Auto", "ShowOKBtn=N", "AppWay=C2", "FromWhat=1"} << false
-                                          << false << "";
+                                          << false << "2";
         QTest::newRow("NotDo") << QStringList{"VCode=NotDo", "ShowOKBtn=N", "FromWhat=1"} << false << false << "";
         QTest::newRow("other FromWhat 1") << QStringList{"ShowOKBtn=N", "FromWhat=1"} << true << true << "";
         QTest::newRow("other FromWhat 0") << QStringList{"VCode=Manual", "ShowOKBtn=N"} << true << false << "";
@@ -1078,6 +1090,11 @@ private slots:
         QVERIFY(!button(dlg.get(), "ReadBackBtn")->isVisibleTo(dlg.get()));
         m_browser->complete(row({"2", "2024/05/04 11:00:00", "RL 放行", "R"}));
         QCOMPARE(written("ModalResult"), modalResult);
+        if (modalResult == QLatin1String("2")) {
+            QCOMPARE(written("AppWay"), QStringLiteral("C2")); // the caller's, untouched
+            QCOMPARE(dlg->result(), 2);
+            return;
+        }
         if (!modalResult.isEmpty()) {
             QCOMPARE(written("AppWay"), QStringLiteral("C3"));
             QCOMPARE(written("RLDate"), QStringLiteral("2024/05/04"));
@@ -1087,6 +1104,57 @@ private slots:
         QCOMPARE(button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()), ok);
         QCOMPARE(button(dlg.get(), "ReadBackBtn")->isVisibleTo(dlg.get()), readBack);
         QCOMPARE(dlg->result(), 0);
+    }
+
+    // Once the harvest has ended and only a person can confirm (run mode NotDo, which hides the
+    // button; Auto with ShowOKBtn=N and the caller's AppWay; a shown 取回資料(O) with no display),
+    // a run nobody watches ends at once as "離 開(X)" does: ModalResult 2 alone, and a line in the
+    // trace (and on stderr) naming the step and what the rows gave, which is not written. With
+    // somebody there the dialog waits for them.
+    void confirmationLeftToNobody_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("unattended");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("read");
+        const QString found = QStringLiteral("2 rows: AppWay C3, RLDate 2024/05/04, not written");
+        QTest::newRow("NotDo") << QStringList{"VCode=NotDo", "ShowOKBtn=N"} << true
+                               << "confirm with Alt+O (run mode NotDo keeps 取回資料(O) hidden)" << found;
+        QTest::newRow("Auto with AppWay") << QStringList{"VCode=Auto", "ShowOKBtn=N", "AppWay=C2"} << true
+                                          << "confirm with Alt+O (run mode Auto, ShowOKBtn=N, AppWay C2 from the caller)"
+                                          << found;
+        QTest::newRow("button shown, no display") << QStringList{"VCode=Auto"} << true << "confirm with 取回資料(O)" << found;
+        QTest::newRow("NotDo, somebody there") << QStringList{"VCode=NotDo", "ShowOKBtn=N"} << false
+                                               << "confirm with Alt+O (run mode NotDo keeps 取回資料(O) hidden)" << QString();
+    }
+    void confirmationLeftToNobody()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, unattended);
+        QFETCH(QString, step);
+        QFETCH(QString, read);
+        m_fx->context.unattended = unattended;
+        m_fx->context.trace = std::make_shared<automation::Trace>();
+        auto dlg = open(lines + QStringList{"IEType=I", "AppNo=N1", "RLDate=2020/01/01"});
+        startHarvest(*dlg);
+        answerPager(pager(2));
+        m_browser->complete(row({"1", "2024/05/02 10:00:00", "貨物查驗", "R"}));
+        m_browser->complete(row({"2", "2024/05/04 11:00:00", "RL 放行", "R"}));
+        const QStringList trace = m_fx->context.trace->lines();
+        if (!unattended) {
+            QVERIFY(dlg->isVisible());
+            QCOMPARE(trace.filter(QStringLiteral("waiting for the user to ") + step).size(), 1);
+            QCOMPARE(written("ModalResult"), QString());
+            dlg->reject();
+            return;
+        }
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(dlg->result(), 2);
+        QCOMPARE(written("ModalResult"), QStringLiteral("2"));
+        QCOMPARE(written("RLDate"), QStringLiteral("2020/01/01")); // the caller's, untouched
+        const QString line = QStringLiteral("nobody is there to %1 (read: %2); it ends as \u300c離 開(X)\u300d does.")
+                                 .arg(step, read);
+        QVERIFY2(trace.filter(line).size() == 1, qPrintable(trace.join(QLatin1Char('\n'))));
     }
 
     // ---- Ways out --------------------------------------------------------------------------

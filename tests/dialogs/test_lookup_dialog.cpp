@@ -98,6 +98,86 @@ private slots:
         m_fx->messages(); // the status dialog reports its empty number keys
     }
 
+    // A step that only a person can take (reading the flow, Save, 取得資料, the picture code and the
+    // page's query) ends a run nobody watches at once, as the dialog's own way out does, the trace
+    // (and stderr) naming the step; with somebody there the dialog waits for them, the trace saying
+    // so. The events bring each dialog to that step: N a navigation completes, L a new document, T
+    // a tick of its step timer, C the oldest script answers null. (The status lookup's own cases:
+    // its dialog test.)
+    void aPersonsStepEndsAnUnattendedRun_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("timer");
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<QByteArray>("keys");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("unattended");
+        const struct {
+            int index;
+            const char *timer, *events, *keys, *step;
+        } cases[] = {
+            {1, "TimerInput", "NTCTCTC", "MAWBNo=M1", "read the flow on the page and leave with 離 開(X)"},
+            {2, "ConfirmTimer", "LCNTCTCTCTC", "RegCode=R\r\nManifest=M\r\nSaveBtn=Y",
+             "press 存 檔(S) once the manifest is shown"},
+            {2, "ConfirmTimer", "LCNTCTCTCTC", "RegCode=R\r\nManifest=M\r\nSaveBtn=N",
+             "read the manifest and leave with 關 閉(X) (存 檔(S) stays disabled: SaveBtn is not Y)"},
+            {3, "TimerInput", "NTCTC", "RegCode=R1", "press 取得資料(G) once the registration is shown"},
+            {3, "TimerInput", "", "",
+             "fill in and query the page (neither RegCode nor ShipName given), then press 取得資料(G)"},
+            {4, "CheckResultTimer", "NC", "TWCOCode=90000015",
+             "type the picture code and start the query on the trade bureau's page"},
+        };
+        for (const auto &c : cases) {
+            for (const bool nobody : {true, false}) {
+                QTest::addRow("%s %s, %s", lookups().at(c.index).section, QByteArray(c.keys).replace("\r\n", " ").constData(),
+                              nobody ? "nobody" : "somebody")
+                    << c.index << c.timer << c.events << QByteArray(c.keys) << QString::fromUtf8(c.step) << nobody;
+            }
+        }
+    }
+    void aPersonsStepEndsAnUnattendedRun()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, timer);
+        QFETCH(QString, events);
+        QFETCH(QByteArray, keys);
+        QFETCH(QString, step);
+        QFETCH(bool, unattended);
+        const Lookup &l = lookups().at(index);
+        const QByteArray before = QByteArray("[System]\r\nSection=") + l.section + "\r\n[" + l.section + "]\r\nSaveMode=1\r\n"
+                                  + keys + "\r\n";
+        m_fx->writeExchange(before);
+        m_fx->context.unattended = unattended;
+        m_fx->context.trace = std::make_shared<automation::Trace>();
+        const auto dialog = l.make(*m_fx);
+        DialogFixture::open(dialog.get());
+        for (const QChar event : events) {
+            switch (event.unicode()) {
+            case 'N': m_fx->browser->finishNavigation(); break;
+            case 'L': m_fx->browser->startContent(); break;
+            case 'T': DialogFixture::tick(dialog.get(), timer); break;
+            case 'C': m_fx->complete(); break;
+            }
+        }
+        const QStringList trace = m_fx->context.trace->lines();
+        if (!unattended) {
+            QVERIFY(dialog->isVisible());
+            QVERIFY2(trace.filter(QStringLiteral("waiting for the user to ") + step).size() == 1, qPrintable(trace.join('\n')));
+            QCOMPARE(m_fx->exchangeBytes(), before);
+            dialog->reject();
+            return;
+        }
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), l.leaveResult);
+        QCOMPARE(m_fx->written(QLatin1String(l.section), QStringLiteral("ModalResult")), QLatin1String(l.leaveCode));
+        const QString line = QStringLiteral("nobody is there to %1; it ends as \u300c%2\u300d does.")
+                                 .arg(step, QString::fromUtf8(l.leaveButton));
+        QVERIFY2(trace.filter(line).size() == 1, qPrintable(trace.join('\n')));
+        // Not a failure of the page: nothing is kept, no box.
+        QVERIFY(trace.filter(QStringLiteral("snapshot")).isEmpty());
+        QVERIFY(m_fx->messages().isEmpty());
+    }
+
     // Who is there is decided at start-up and handed over. Nobody: the page's own boxes are
     // answered at once and named in the trace, and at the run deadline the dialog ends as its own
     // leave or cancel button does, the trace saying so and why. Somebody: the page's boxes are
@@ -116,8 +196,9 @@ private slots:
         QFETCH(int, index);
         QFETCH(bool, unattended);
         const Lookup &l = lookups().at(index);
+        // A registration code to look up: without one the vessel lookup is a person's from the start.
         const QByteArray before = QByteArray("[System]\r\nSection=") + l.section + "\r\n[" + l.section
-                                  + "]\r\nSeaOrAir=1\r\nOPMode=0\r\nFromWhat=0\r\nSaveMode=1\r\n";
+                                  + "]\r\nSeaOrAir=1\r\nOPMode=0\r\nFromWhat=0\r\nSaveMode=1\r\nRegCode=R1\r\n";
         m_fx->writeExchange(before);
         const QString tracePath = m_fx->dir.filePath(QStringLiteral("trace.log"));
         m_fx->context.trace = std::make_shared<automation::Trace>(tracePath);

@@ -8,6 +8,7 @@
 #include "tests/support/ExchangeBytes.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -48,6 +49,7 @@ const QString kListener = QStringLiteral(
     "window.addEventListener(\"click\",function(e) {         var clickedElement = e.target;         "
     "window.chrome.webview.postMessage(clickedElement.outerHTML);       }, false);");
 const QString kNextPage = QStringLiteral("document.getElementById('next_container_grid_pager').click();");
+const QString kGiveUpSave = QStringLiteral("Q:存檔尚未完成，現在關閉將不存檔。確定要關閉嗎？");
 
 const QStringList kValueReads{
     QStringLiteral("document.querySelector('td[id=\"mawb\"]').innerText;"),
@@ -213,6 +215,16 @@ class TestManifestDialog : public DialogTest {
         int n = first;
         while (!m_browser->pending().isEmpty())
             m_browser->complete(m_browser->pending().first() == kNextPage ? QStringLiteral("null") : row(n++));
+    }
+
+    static void leaveBy(ManifestDialog &dlg, const QString &way)
+    {
+        if (way == QLatin1String("button"))
+            DialogFixture::click(&dlg, QStringLiteral("CloseBtn"));
+        else if (way == QLatin1String("box"))
+            dlg.close();
+        else
+            QVERIFY(DialogFixture::altKey(&dlg, way.at(0)));
     }
 
     void verifyOtherLinesKept(const QStringList &lines)
@@ -536,7 +548,16 @@ private slots:
         auto dlg = open(lines);
         gridTurnsInTime(rows);
         g_exchangeReplaces = 0;
+        // The progress line as each page turn's pause begins: painted although the thread is blocked.
+        auto *progress = control<QLabel>(dlg.get(), "ProgressNote");
+        QStringList shownAtPauses;
+        m_fx->onPause = [&](int) { shownAtPauses << progress->text(); };
         saveAndAnswer(*dlg, pagerJson(rows));
+        QStringList expectedShown;
+        for (int p = 1, done = 0; p < perPage.size(); ++p)
+            expectedShown << QStringLiteral("讀取貨櫃 %1/%2").arg(done += perPage[p - 1]).arg(rows);
+        QCOMPARE(shownAtPauses, expectedShown);
+        m_fx->onPause = {};
 
         QStringList expected;
         QList<int> pauseAt;
@@ -928,17 +949,43 @@ private slots:
         auto dlg = open({"SaveMode=1", "SaveBtn=Y", "RegCode=R", "Manifest=M"});
         const QByteArray before = exchangeBytes();
         replay(*dlg, QStringLiteral("LCNTCTCTCTC"));
-        saveBtn(dlg.get())->click(); // a harvest under way is left too
+        saveBtn(dlg.get())->click(); // a harvest under way is left too, once the user says so
         m_fx->complete(kValues[0].json);
-        if (way == QLatin1String("button"))
-            DialogFixture::click(dlg.get(), QStringLiteral("CloseBtn"));
-        else if (way == QLatin1String("box"))
-            dlg->close();
-        else
-            QVERIFY(DialogFixture::altKey(dlg.get(), way.at(0)));
+        m_fx->answer = [](const QString &) { return true; };
+        leaveBy(*dlg, way);
+        QCOMPARE(m_fx->messages(), QStringList{kGiveUpSave});
         QCOMPARE(dlg->result(), result);
         m_browser->completeAll(QStringLiteral("\"late\""));
         QCOMPARE(exchangeBytes(), before);
+    }
+
+    // Closing while a Save reads would throw its reads away: each way out asks first, and the
+    // answer no (the default) keeps the Save, which then writes as ever. Outside a Save nothing asks.
+    void closingDuringSaveAsks_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Close") << "button";
+        QTest::newRow("Alt+X") << "X";
+        QTest::newRow("close box") << "box";
+    }
+    void closingDuringSaveAsks()
+    {
+        QFETCH(QString, way);
+        auto dlg = open({"SaveMode=1", "SaveBtn=Y", "RegCode=R", "Manifest=M"});
+        replay(*dlg, QStringLiteral("LCNTCTCTCTC"));
+        gridTurnsInTime(15);
+        saveAndAnswer(*dlg, pagerJson(15));
+        leaveBy(*dlg, way); // answered no
+        QCOMPARE(m_fx->messages(), QStringList{kGiveUpSave});
+        QVERIFY(dlg->isVisible());
+        answerRows();
+        QCOMPARE(dlg->result(), 2);
+        QCOMPARE(written("Container").count(QStringLiteral("||")), 14);
+
+        auto idle = open({"SaveMode=1", "SaveBtn=Y", "RegCode=R", "Manifest=M"});
+        leaveBy(*idle, way);
+        QVERIFY(!idle->isVisible());
+        QCOMPARE(m_fx->messages().size(), 1);
     }
 
     void navigationFailure_data()

@@ -26,11 +26,16 @@ public:
     DialogFixture()
     {
         context.exchange = exchange::ExchangeFile(exchangePath());
-        context.messages = std::make_shared<chrome::Messages>([this](chrome::MessageIcon icon, const QString &text) {
-            m_messages << (icon == chrome::MessageIcon::Error ? QStringLiteral("E:") : QStringLiteral("W:")) + text;
-            if (onMessage)
-                onMessage(text);
-        });
+        context.messages = std::make_shared<chrome::Messages>(
+            [this](chrome::MessageIcon icon, const QString &text) {
+                m_messages << (icon == chrome::MessageIcon::Error     ? QStringLiteral("E:")
+                               : icon == chrome::MessageIcon::Question ? QStringLiteral("Q:")
+                                                                       : QStringLiteral("W:"))
+                                  + text;
+                if (onMessage)
+                    onMessage(text);
+            },
+            [this](const QString &question) { return answer && answer(question); });
         context.pause = [this](int ms) {
             pauses << Pause{ms, browser ? int(browser->scripts.size()) : -1, inCompletion};
             if (onPause)
@@ -51,9 +56,10 @@ public:
     qint64 now = 0; // the run's steady clock, moved by the test
     std::function<void(int ms)> onPause;           // runs inside each pause
     std::function<void(const QString &)> onMessage; // runs inside each message box
+    std::function<bool(const QString &)> answer;    // answers each question (none: no)
     FakeBrowser *browser = nullptr; // the browser of the last dialog made; the dialog owns it
 
-    // The boxes shown so far, "E:text" or "W:text", in order. A test that looks at them has seen
+    // The boxes shown so far, "E:text", "W:text" or "Q:question", in order. A test that looks at them has seen
     // them; a box shown after its last look is one it did not expect.
     const QStringList &messages() const
     {
