@@ -81,6 +81,10 @@ inline const PageItem gridLoading =
 // result reads wait for its absence.
 inline const PageItem overlay =
     PageItem::bySelector(QStringLiteral("div.blockUI.blockOverlay"), QStringLiteral("查詢中"));
+// The header cells of the grid's own header table (Kendo draws it apart from the body). Not
+// checked: a grid without one is read by its body table's header row, or by its designed cells.
+inline const PageItem headerCells =
+    PageItem::bySelector(QStringLiteral(".k-grid-header th"), QStringLiteral("欄位名稱")).within(QStringLiteral("queryResult"));
 // The grid's columns, by the names their header cells carry (the grid's data fields, and the
 // titles the portal and its users give them). Declarations: the time and the status.
 inline const PageItem timeColumn =

@@ -133,16 +133,20 @@ void statusToPager(DialogFixture &fx, const QDialog &dialog)
     fire(dialog, "TimerExtract");
 }
 
-const QString kPagerRead = QStringLiteral(
-    "document.getElementById('queryResult').querySelector('span[class=\"k-pager-info k-label\"]').innerText;");
-
-// A status run whose pager answers json every time it is read.
+// A status run whose result area shows this pager (JSON) at every look, its clock moving on to
+// each next look; a grid that shows a pager shows a row under it.
 void answerPager(DialogFixture &fx, const QDialog &dialog, const QString &json)
 {
-    while (fx.browser->pending() == QStringList{kPagerRead}) {
-        fx.complete(json);
+    const auto isLook = [](const QString &script) { return script.contains(QLatin1String("function (pager, firstRow, busy)")); };
+    while (!fx.browser->pending().isEmpty() && isLook(fx.browser->pending().first())) {
+        fx.complete(QStringLiteral("{\"pager\":%1,\"firstRow\":%2,\"busy\":false,\"covers\":0}")
+                        .arg(json, json == QLatin1String("null") ? json : QStringLiteral("\"1\\tX\"")));
         QCoreApplication::processEvents();
-        fire(dialog, "TimerExtract");
+        automation::StepTimer *look = DialogFixture::timer(&dialog, QStringLiteral("LookTimer"));
+        if (look->isEnabled()) {
+            fx.now += look->interval();
+            look->fire();
+        }
     }
 }
 
@@ -222,6 +226,7 @@ const QMap<QString, Scenario> &scenarios()
               statusToPager(fx, *dialog);
               answerPager(fx, *dialog, QStringLiteral("null"));
               fx.complete(QStringLiteral("false")); // the result area is not there
+              fx.complete(QStringLiteral("false")); // nor any row
               return dialog;
           }}},
         {QStringLiteral("status unattended: its deadline ends it"),
