@@ -40,10 +40,11 @@ PageItem PageItem::link(const QString &title, const QString &label, const QStrin
     return item;
 }
 
-PageItem PageItem::column(const QString &label, const QStringList &names)
+PageItem PageItem::column(const QString &label, const QStringList &names, int designedCell)
 {
-    PageItem item = bySelector(QStringLiteral("th"), label);
+    PageItem item = bySelector(QStringLiteral("thead th"), label);
     item.columnNames = names;
+    item.designedCell = designedCell;
     return item;
 }
 

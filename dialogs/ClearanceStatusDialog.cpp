@@ -347,6 +347,11 @@ void ClearanceStatusDialog::noCount(const std::optional<QString> &pager)
         const bool rows = shown[QStringLiteral("rows shown")].json == QLatin1String("true");
         const QString text = pager ? QStringLiteral("頁面顯示「%1」").arg(pager->simplified()) : QStringLiteral("頁面上沒有%1").arg(page::pager.labelled());
         if (rows) {
+            // Nobody sees the page: a pager gone from it is named, for the caller's log.
+            if (!pager && isUnattended()) {
+                missingAfterQuery(page::pager, true);
+                return;
+            }
             countFailed(QStringLiteral("查詢結果有資料，卻沒有顯示筆數（%1），未取回資料。").arg(text));
             return;
         }
@@ -388,14 +393,19 @@ void ClearanceStatusDialog::coveredTooLong()
     cancel();
 }
 
-void ClearanceStatusDialog::missingAfterQuery(const automation::PageItem &item)
+void ClearanceStatusDialog::missingAfterQuery(const automation::PageItem &item, bool rowsShown)
 {
-    const QString text = QStringLiteral("no %1 (%2) on page %3 after the query; nothing was read. If the site has "
+    const QString text = QStringLiteral("no %1 (%2) on page %3 after the query%4; nothing was read. If the site has "
                                         "changed, run tovrin-lookup --check-pages")
-                             .arg(item.label, item.locator(), m_gbNo);
+                             .arg(item.label, item.locator(), m_gbNo,
+                                  rowsShown ? QStringLiteral(", which shows rows") : QString());
     trace(QStringLiteral("missing"), text);
     noteFailure(text);
-    endHarvest({});
+    // Rows without a count are no answer "nothing found": the run ends as 離 開(X) ends it.
+    if (rowsShown)
+        cancel();
+    else
+        endHarvest({});
 }
 
 void ClearanceStatusDialog::readHeaders(int count, int rowsPerPage)

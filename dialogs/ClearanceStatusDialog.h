@@ -48,8 +48,9 @@ private:
     void countFailed(const QString &reason);
     // The page stayed covered while its query ran, beyond the looks' time.
     void coveredTooLong();
-    // An unattended run found no pager at all: says which item is missing, then ends the harvest.
-    void missingAfterQuery(const automation::PageItem &item);
+    // An unattended run found no pager at all: says which item is missing, then ends the harvest
+    // (as one without rows, or, where the page shows rows, as 離 開(X) does).
+    void missingAfterQuery(const automation::PageItem &item, bool rowsShown = false);
     // Which cell is which, from the grid's header cells; then the rows.
     void readHeaders(int count, int rowsPerPage);
     void readRows(int count, int rowsPerPage);

@@ -47,16 +47,18 @@ QList<automation::PageFacts> pages()
 {
     using namespace page;
     const QList<PageItem> results{resultArea, pager, rows, nextPage, nothingFound};
+    const QList<PageItem> declarations = results + columnsOf(QStringLiteral("GB301"));
     return {
-        {QStringLiteral("進口報單通關流程查詢"), QStringLiteral("GB301"), QList<PageItem>{declNo, gb301Search} + results,
+        {QStringLiteral("進口報單通關流程查詢"), QStringLiteral("GB301"), QList<PageItem>{declNo, gb301Search} + declarations,
          kPortal + QStringLiteral("GB301")},
         {QStringLiteral("轉運申請書通關流程查詢"), QStringLiteral("GB307"),
-         QList<PageItem>{applicationType, applicationNo, doQuery} + results, kPortal + QStringLiteral("GB307")},
+         QList<PageItem>{applicationType, applicationNo, doQuery} + declarations, kPortal + QStringLiteral("GB307")},
         {QStringLiteral("出口報單通關流程查詢"), QStringLiteral("GB309"),
-         QList<PageItem>{exportDeclNo, byVesselAndSo, vesselRegNo, soNo, doQuery} + results,
+         QList<PageItem>{exportDeclNo, byVesselAndSo, vesselRegNo, soNo, doQuery} + declarations,
          kPortal + QStringLiteral("GB309")},
         {QStringLiteral("快遞貨物通關流程查詢"), QStringLiteral("GB321"),
-         QList<PageItem>{transportType, mawb, hawb, doQuery} + results, kPortal + QStringLiteral("GB321")},
+         QList<PageItem>{transportType, mawb, hawb, doQuery} + results + columnsOf(QStringLiteral("GB321")),
+         kPortal + QStringLiteral("GB321")},
     };
 }
 
@@ -127,8 +129,8 @@ RowTexts splitRow(const QString &json, const QString &gbNo)
 RowLayout designedLayout(const QString &gbNo)
 {
     if (gbNo == QLatin1String("GB321"))
-        return {0, 1, 2};
-    return {-1, 1, 2};
+        return {page::gb321DateColumn.designedCell, page::gb321TimeColumn.designedCell, page::gb321StatusColumn.designedCell};
+    return {-1, page::timeColumn.designedCell, page::statusColumn.designedCell};
 }
 
 QList<automation::PageItem> columnsOf(const QString &gbNo)
@@ -141,13 +143,10 @@ QList<automation::PageItem> columnsOf(const QString &gbNo)
 LayoutFound rowLayout(const QList<automation::grid::HeaderCell> &headers, const QString &gbNo)
 {
     using automation::grid::Placement;
-    const RowLayout designed = designedLayout(gbNo);
     const QList<automation::PageItem> items = columnsOf(gbNo);
-    const QList<int> designedCells = gbNo == QLatin1String("GB321") ? QList<int>{designed.date, designed.time, designed.status}
-                                                                     : QList<int>{designed.time, designed.status};
     QList<automation::grid::Column> columns;
-    for (int i = 0; i < items.size(); ++i)
-        columns.append({items.at(i).label, items.at(i).columnNames, designedCells.at(i)});
+    for (const automation::PageItem &item : items)
+        columns.append({item.label, item.columnNames, item.designedCell});
     const QList<Placement> placed = automation::grid::placeColumns(headers, columns);
 
     LayoutFound out;

@@ -86,28 +86,33 @@ inline const PageItem overlay =
 inline const PageItem headerCells =
     PageItem::bySelector(QStringLiteral(".k-grid-header th"), QStringLiteral("欄位名稱")).within(QStringLiteral("queryResult"));
 // The grid's columns, by the names their header cells carry (the grid's data fields, and the
-// titles the portal and its users give them). Declarations: the time and the status.
+// titles the portal and its users give them), each in its designed cell where none names it.
+// Declarations: the time (the second cell) and the status (the third).
 inline const PageItem timeColumn =
-    PageItem::column(QStringLiteral("處理日期時間"), {QStringLiteral("proDateTime"), QStringLiteral("處理日期時間"),
-                                                QStringLiteral("日期時間"), QStringLiteral("處理時間"), QStringLiteral("時間")})
+    PageItem::column(QStringLiteral("處理日期時間"),
+                     {QStringLiteral("proDateTime"), QStringLiteral("處理日期時間"), QStringLiteral("日期時間"),
+                      QStringLiteral("處理時間"), QStringLiteral("時間")},
+                     1)
         .within(QStringLiteral("queryResult"))
         .afterQuery();
 inline const PageItem statusColumn =
-    PageItem::column(QStringLiteral("通關狀態"), {QStringLiteral("procEventCodeStr"), QStringLiteral("通關狀態代號"),
-                                              QStringLiteral("通關狀態"), QStringLiteral("狀態"), QStringLiteral("處理狀況")})
+    PageItem::column(QStringLiteral("通關狀態"),
+                     {QStringLiteral("procEventCodeStr"), QStringLiteral("通關狀態代號"), QStringLiteral("通關狀態"),
+                      QStringLiteral("狀態"), QStringLiteral("處理狀況")},
+                     2)
         .within(QStringLiteral("queryResult"))
         .afterQuery();
-// GB321: the date, the time and the status.
+// GB321: the date (the first cell), the time (the second) and the status (the third, running on).
 inline const PageItem gb321DateColumn =
-    PageItem::column(QStringLiteral("處理日期"), {QStringLiteral("proDate"), QStringLiteral("處理日期")})
+    PageItem::column(QStringLiteral("處理日期"), {QStringLiteral("proDate"), QStringLiteral("處理日期")}, 0)
         .within(QStringLiteral("queryResult"))
         .afterQuery();
 inline const PageItem gb321TimeColumn =
-    PageItem::column(QStringLiteral("處理時間"), {QStringLiteral("proTime"), QStringLiteral("處理時間")})
+    PageItem::column(QStringLiteral("處理時間"), {QStringLiteral("proTime"), QStringLiteral("處理時間")}, 1)
         .within(QStringLiteral("queryResult"))
         .afterQuery();
 inline const PageItem gb321StatusColumn =
-    PageItem::column(QStringLiteral("處理狀況"), {QStringLiteral("proType"), QStringLiteral("處理狀況")})
+    PageItem::column(QStringLiteral("處理狀況"), {QStringLiteral("proType"), QStringLiteral("處理狀況")}, 2)
         .within(QStringLiteral("queryResult"))
         .afterQuery();
 } // namespace page

@@ -1086,7 +1086,11 @@ private slots:
         QTest::newRow("no pager") << "Auto" << "null" << "true" << "false" << "no " + pagerItem << "" << "0";
         QTest::newRow("no result area") << "Auto" << "null" << "false" << "false" << "no 查詢結果 (#queryResult) on page GB301"
                                         << "" << "0";
-        QTest::newRow("no pager, rows shown") << "Auto" << "null" << "true" << "true" << "" << "查詢結果有資料，卻沒有顯示筆數" << "2";
+        QTest::newRow("no pager, rows shown") << "Auto" << "null" << "true" << "true" << "no " + pagerItem + " after the query, which shows rows"
+                                              << "" << "2";
+        QTest::newRow("attended, no pager, rows shown") << "" << "null" << "true" << "true" << "" << "查詢結果有資料，卻沒有顯示筆數" << "";
+        QTest::newRow("a pager without a count, rows shown") << "Auto" << "\"\"" << "true" << "true" << ""
+                                                             << "查詢結果有資料，卻沒有顯示筆數（頁面顯示「」）" << "2";
         QTest::newRow("a pager without a count") << "Auto" << "\"\"" << "true" << "false" << "" << "" << "0";
         QTest::newRow("attended, no pager") << "" << "null" << "true" << "false" << "" << "查詢結果沒有顯示筆數（頁面上沒有筆數" << "";
     }
@@ -1119,7 +1123,7 @@ private slots:
             QVERIFY2(!text.contains(QStringLiteral("--check-pages")), qPrintable(text));
         } else {
             QVERIFY2(text.contains(QRegularExpression(QStringLiteral(" missing +") + QRegularExpression::escape(named)
-                                                      + QStringLiteral(" after the query; nothing was read\\. If the "
+                                                      + QStringLiteral("(?: after the query)?; nothing was read\\. If the "
                                                                        "site has changed, run tovrin-lookup --check-pages"))),
                      qPrintable(text));
         }

@@ -9,6 +9,7 @@
 #include "tests/support/ToolRun.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -103,13 +104,12 @@ private:
             return r;
         if (!box && !tool.waitForTrace(" harvest ", 1, 60000))
             return r;
-        // The dialog stays open after the box: the person's keys decide.
+        // Where the dialog stays open after the box, the person's keys decide.
         QTest::qWait(300);
-        if (tool.process.state() != QProcess::Running)
-            return r;
-        tool.window = tool.windows().value(0);
-        if (!keys.isEmpty())
+        if (tool.process.state() == QProcess::Running && !keys.isEmpty()) {
+            tool.window = tool.windows().value(0);
             tool.pressKeys(keys);
+        }
         r.ended = tool.waitForExit(30000);
         collect(tool, r);
         return r;
@@ -230,7 +230,7 @@ private slots:
         // What it read, for the caller's log: the method and the release date found.
         QVERIFY2(said.contains(QStringLiteral("C3")) && said.contains(QStringLiteral("2024/03/06")), qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("離 開(X)")), qPrintable(said));
-        QVERIFY(!r.trace.contains(" deadline "));
+        QVERIFY(!QString::fromUtf8(r.trace).contains(QRegularExpression(QStringLiteral("\\n *\\d+ deadline "))));
     }
 
     // A person: where the harvest ends without a count, a box says so with what the pager showed,
