@@ -171,9 +171,10 @@ QString helpText(const QCommandLineParser &parser)
                           "                        [--snapshots <dir>]\n")
                .arg(kProgram)
            + options
-           + QStringLiteral("\nWithout --settings: settings.ini beside the executable, else "
-                            "$XDG_CONFIG_HOME/tovrin-lookup/settings.ini (default ~/.config), else the "
-                            "built-in defaults.\n"
+           + QStringLiteral("\nWithout --settings: $XDG_CONFIG_DIRS/tovrin-lookup/settings.ini (default /etc/xdg) "
+                            "for the machine, then the user's own, whose keys override the machine's: "
+                            "settings.ini beside the executable, else $XDG_CONFIG_HOME/tovrin-lookup/settings.ini "
+                            "(default ~/.config). Keys none of them sets keep the built-in defaults.\n"
                             "Qt's own options (-platform, -style, -reverse, ...) are passed to Qt.\n");
 }
 
@@ -246,11 +247,15 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &workin
             continue;
         }
         result.qtArguments << i;
+        if (qstrcmp(option->name, "platform") == 0)
+            result.platformNamed = true;
         if (attached || option->value == QtValue::None)
             continue;
         if (i + 1 >= arguments.size() || arguments.at(i + 1).startsWith(QLatin1Char('-')))
             return failure(QStringLiteral("Qt's option '%1' is missing its value").arg(argument));
         result.qtArguments << ++i;
+        if (qstrcmp(option->name, "display") == 0)
+            result.display = arguments.at(i);
     }
 
     if (!parser.parse(own))
@@ -322,8 +327,20 @@ QString configHome(const QString &xdgConfigHome, const QString &home)
     return QDir::cleanPath(home + QStringLiteral("/.config"));
 }
 
+QStringList configDirs(const QString &xdgConfigDirs)
+{
+    QStringList dirs;
+    for (const QString &dir : xdgConfigDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(dir))
+            dirs << QDir::cleanPath(dir);
+    }
+    if (dirs.isEmpty())
+        dirs << QStringLiteral("/etc/xdg");
+    return dirs;
+}
+
 RunFiles runFiles(const CommandLine &commandLine, const QString &executableDir, const QString &xdgConfigHome,
-                  const QString &home)
+                  const QString &home, const QString &xdgConfigDirs)
 {
     const QDir dir(executableDir);
     RunFiles files;
@@ -333,6 +350,13 @@ RunFiles runFiles(const CommandLine &commandLine, const QString &executableDir, 
     if (!commandLine.settingsFile.isEmpty()) {
         files.settingsFile = commandLine.settingsFile;
         return files;
+    }
+    // The machine's: a more important directory's file overrides a less important one's, so it is read later.
+    const QStringList machine = configDirs(xdgConfigDirs);
+    for (auto it = machine.crbegin(); it != machine.crend(); ++it) {
+        const QString candidate = *it + QStringLiteral("/tovrin-lookup/settings.ini");
+        if (QFileInfo(candidate).isFile())
+            files.machineSettings << candidate;
     }
     QStringList candidates{dir.filePath(QStringLiteral("settings.ini"))};
     const QString config = configHome(xdgConfigHome, home);

@@ -26,6 +26,9 @@ struct CommandLine {
     // Where Qt's own documented options and their values stand in the arguments (the program name
     // is 0), in order: they go to the application object, which takes them.
     QList<int> qtArguments;
+    // Qt's -platform option is among them; the X display its -display option names.
+    bool platformNamed = false;
+    QString display;
 };
 
 // The tool's version ("1.1.0").
@@ -45,21 +48,33 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &workin
 // regular file (links followed) that we may read. Creates nothing, and never blocks on a FIFO.
 QString exchangeFileProblem(const QString &path);
 
-// The two files of a run. An empty settingsFile means the built-in defaults.
+// The files of a run. Settings: the machine's files first, then the user's own, whose keys
+// override theirs key by key; none at all means the built-in defaults.
 struct RunFiles {
     QString exchangeFile;
-    QString settingsFile;
+    QString settingsFile;          // the user's own (or the one --settings names); may be empty
+    QStringList machineSettings;   // the machine-wide ones that are present, read first
+    // Every settings file, in the order read.
+    QStringList settingsFiles() const
+    {
+        return settingsFile.isEmpty() ? machineSettings : machineSettings + QStringList{settingsFile};
+    }
 };
 
 // $XDG_CONFIG_HOME when it is an absolute path (the XDG rule ignores any other value), else
 // $HOME/.config; empty when neither is known.
 QString configHome(const QString &xdgConfigHome, const QString &home);
 
+// The directories of $XDG_CONFIG_DIRS, most important first (relative ones are ignored, as the
+// XDG rule says); /etc/xdg when it names none.
+QStringList configDirs(const QString &xdgConfigDirs);
+
 // The exchange file: the option's, else Tovrin.ini in executableDir.
-// The settings file: the option's (even when missing: its absence then means the defaults); else
-// settings.ini in executableDir when present; else settings.ini in configHome()/tovrin-lookup
-// when present; else none.
+// The settings: the option's file alone (even when missing: its absence then means the defaults).
+// Else the machine's tovrin-lookup/settings.ini in each of configDirs() that has one, the least
+// important first, and then the user's own: settings.ini in executableDir when present, else
+// settings.ini in configHome()/tovrin-lookup when present.
 RunFiles runFiles(const CommandLine &commandLine, const QString &executableDir, const QString &xdgConfigHome,
-                  const QString &home);
+                  const QString &home, const QString &xdgConfigDirs = QString());
 
 } // namespace app

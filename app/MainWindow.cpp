@@ -40,18 +40,21 @@ void MainWindow::dispatch()
 {
     dialogs::LookupContext context;
     context.messages = m_messages;
-    context.settings = m_files.settingsFile.isEmpty() ? exchange::Settings::defaults(dialogs::pageDefaults())
-                                                      : exchange::Settings::load(m_files.settingsFile, dialogs::pageDefaults());
+    context.settings = exchange::Settings::load(m_files.settingsFiles(), dialogs::pageDefaults());
     context.exchange = exchange::ExchangeFile(m_files.exchangeFile, context.settings.encoding);
     // Relative paths of the settings lie beside the settings file that names them.
-    const QDir settingsDir = QFileInfo(m_files.settingsFile).absoluteDir();
+    const auto dirOf = [this, &context](const QString &section, const QString &key) {
+        const QString file = context.settings.fileOf(section, key);
+        return QFileInfo(file.isEmpty() ? m_files.settingsFile : file).absoluteDir();
+    };
     // The run's trace lines are kept in memory for a failure's snapshot; a file only when asked for.
     context.trace = context.settings.traceFile.isEmpty()
                         ? std::make_shared<automation::Trace>()
-                        : std::make_shared<automation::Trace>(settingsDir.absoluteFilePath(context.settings.traceFile));
+                        : std::make_shared<automation::Trace>(
+                              dirOf(QStringLiteral("Trace"), QStringLiteral("File")).absoluteFilePath(context.settings.traceFile));
     m_messages->setListener([trace = context.trace](const QString &text) { trace->write(QStringLiteral("box"), text); });
     context.snapshots.folder = snapshots::folderFromSetting(
-        context.settings.snapshotFolder, settingsDir.path(),
+        context.settings.snapshotFolder, dirOf(QStringLiteral("Snapshots"), QStringLiteral("Folder")).path(),
         snapshots::defaultFolder(qEnvironmentVariable("XDG_STATE_HOME"), qEnvironmentVariable("HOME")));
     context.snapshots.version = toolVersion();
 
@@ -67,7 +70,8 @@ void MainWindow::dispatch()
     // Decided once for the run: nobody is there when the caller's parameters have the lookup end by
     // itself, or when there is no display to show it.
     context.unattended = dialogs::runsUnattended(*lookup, context.exchange, QGuiApplication::platformName());
-    if (!checkExchangeEncoding(*lookup, context.exchange, m_files.settingsFile, *m_messages, context.unattended))
+    if (!checkExchangeEncoding(*lookup, context.exchange, context.settings.fileOf(QStringLiteral("Exchange"), QStringLiteral("Encoding")),
+                               *m_messages, context.unattended))
         return;
 
     QPointer<QDialog> dialog;

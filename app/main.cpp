@@ -5,6 +5,7 @@
 // its exit code whether they still fit.
 
 #include "app/CommandLine.h"
+#include "app/DisplayProbe.h"
 #include "app/MainWindow.h"
 #include "pagecheck/PageCheck.h"
 #include "chrome/Messages.h"
@@ -84,8 +85,9 @@ void dropStartNotices(QtMsgType type, const QMessageLogContext &context, const Q
 // Settings as a run finds them; a named file that is missing is said on stderr.
 app::RunFiles filesOf(const app::CommandLine &commandLine)
 {
-    const app::RunFiles files = app::runFiles(commandLine, QCoreApplication::applicationDirPath(),
-                                              qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("HOME"));
+    const app::RunFiles files =
+        app::runFiles(commandLine, QCoreApplication::applicationDirPath(), qEnvironmentVariable("XDG_CONFIG_HOME"),
+                      qEnvironmentVariable("HOME"), qEnvironmentVariable("XDG_CONFIG_DIRS"));
     if (!commandLine.settingsFile.isEmpty() && !QFileInfo::exists(commandLine.settingsFile))
         std::fprintf(stderr, "tovrin-lookup: settings file '%s' not found; using the built-in defaults.\n",
                      QFile::encodeName(commandLine.settingsFile).constData());
@@ -100,9 +102,11 @@ int checkPages(const app::CommandLine &commandLine, const app::RunFiles &files)
     options.sample = commandLine.sample;
     options.snapshotFolder = commandLine.snapshotFolder;
     options.version = app::toolVersion();
-    options.settingsFile = QFileInfo::exists(files.settingsFile) ? files.settingsFile : QString();
-    options.settings = options.settingsFile.isEmpty() ? exchange::Settings::defaults(dialogs::pageDefaults())
-                                                      : exchange::Settings::load(options.settingsFile, dialogs::pageDefaults());
+    QStringList read = files.machineSettings;
+    if (QFileInfo::exists(files.settingsFile))
+        read << files.settingsFile;
+    options.settingsFile = read.join(QStringLiteral(", then "));
+    options.settings = exchange::Settings::load(read, dialogs::pageDefaults());
     const pagecheck::Report report = pagecheck::run(options);
     const QByteArray out = commandLine.json ? pagecheck::reportJson(report) : pagecheck::tableText(report).toUtf8();
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
@@ -140,8 +144,18 @@ int main(int argc, char *argv[])
     }
     const bool check = commandLine.action == app::CommandLine::Action::CheckPages;
     // The check shows no window: the offscreen platform, unless one is named, so that it needs no display.
-    if (check && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (check && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !commandLine.platformNamed)
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Started where no display answers (a service, a remote shell) and with no platform named, Qt's
+    // desktop platform would abort the process. The lookup runs unattended on the offscreen platform
+    // instead (nobody can see it) and keeps the caller's exit code.
+    if (!check && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !commandLine.platformNamed
+        && !(commandLine.display.isEmpty() ? app::displayReachable() : app::xDisplayAnswers(commandLine.display.toLocal8Bit()))) {
+        const QString named = commandLine.display.isEmpty() ? app::displaysNamed() : QStringLiteral("-display ") + commandLine.display;
+        std::fprintf(stderr, "tovrin-lookup: no display answers (%s); the lookup runs unattended on the offscreen platform.\n",
+                     named.toLocal8Bit().constData());
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
 
     if (geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX"))
         std::fputs("tovrin-lookup: running as root; the embedded browser refuses its sandbox as root and will "

@@ -184,7 +184,6 @@ PagedHarvest::Outcome PagedHarvest::read(int total, const Grid &grid, const Wait
         done(result);
     };
     int nextRow = 0;
-    int issued = 0;
     for (int p = 0; p < pages.size(); ++p) {
         if (stopped())
             return Outcome::Stopped;
@@ -209,9 +208,8 @@ PagedHarvest::Outcome PagedHarvest::read(int total, const Grid &grid, const Wait
         for (int row = 0; row < pages[p]; ++row, ++nextRow)
             m_page.read(QStringLiteral("row %1").arg(nextRow + 1), grid.rowScript(row),
                         [take, nextRow](const Answer &answer) { take(nextRow, answer); });
-        issued += pages[p];
         if (m_progress)
-            m_progress(issued, std::max(total, 0));
+            m_progress(nextRow, std::max(total, 0));
     }
     return Outcome::Issued;
 }

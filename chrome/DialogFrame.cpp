@@ -13,14 +13,23 @@ namespace {
 
 QFont dialogFont()
 {
-    // The dialogs were drawn in Fixedsys, a Windows bitmap font; a monospaced face stands in for it.
-    // Latin letters and digits come from DejaVu Sans Mono, whose 0 carries a dot and so never reads
-    // as the O of "取回資料(O)" (Noto's CJK mono face draws them alike); Chinese from Noto's.
+    // The dialogs were drawn in Fixedsys, a Windows bitmap font; any monospaced face stands in for it.
     QFont font;
-    font.setFamilies({QStringLiteral("Fixedsys"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono CJK TC"),
+    font.setFamilies({QStringLiteral("Fixedsys"), QStringLiteral("Noto Sans Mono CJK TC"),
                       QStringLiteral("Noto Sans CJK TC"), QStringLiteral("monospace")});
     font.setStyleHint(QFont::TypeWriter);
     font.setPixelSize(16);
+    return font;
+}
+
+// The buttons' captions end in their Alt letter, "取回資料(O)": in a monospaced face a narrow O reads
+// as the digit 0. A proportional face draws O round and wide and 0 narrow.
+QFont buttonFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Sans CJK TC"), QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(15);
     return font;
 }
 
@@ -149,6 +158,7 @@ QPushButton *makeButton(QWidget *parent, const QString &objectName, const QStrin
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(objectName);
     button->setFixedSize(size);
+    button->setFont(buttonFont());
     button->setAutoDefault(false);
     if (!hint.isEmpty())
         button->setToolTip(hint);

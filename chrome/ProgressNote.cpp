@@ -2,6 +2,12 @@
 
 namespace chrome {
 
+namespace {
+// A repaint while the thread is blocked composes the whole window (a few ms beside a web view);
+// pages that come faster than this are shown together.
+constexpr qint64 kRepaintEveryMs = 100;
+} // namespace
+
 ProgressNote::ProgressNote(QWidget *parent) : QLabel(parent)
 {
     setObjectName(QStringLiteral("ProgressNote"));
@@ -17,7 +23,10 @@ void ProgressNote::report(const QString &what, int done, int total)
     setText(QStringLiteral("%1 %2/%3").arg(what).arg(done).arg(total));
     if (!isVisible())
         return;
+    if (m_painted.isValid() && m_painted.elapsed() < kRepaintEveryMs && done < total)
+        return;
     repaint();
+    m_painted.start();
 }
 
 } // namespace chrome

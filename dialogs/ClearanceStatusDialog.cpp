@@ -490,7 +490,6 @@ void ClearanceStatusDialog::endHarvest(const QStringList &rows)
                            m_params.showOkButton, m_params.appWay, m_params.fromWhat);
     m_okBtn->setVisible(buttons.okVisible);
     m_readBackBtn->setVisible(buttons.readBackVisible);
-    m_harvested = true;
     if (buttons.confirmNow)
         ok();
     else
@@ -514,18 +513,6 @@ void ClearanceStatusDialog::confirmationLeftToPerson()
     awaitPerson(step, QStringLiteral("%1 rows: AppWay %2, RLDate %3, not written")
                           .arg(m_accessStrs.size())
                           .arg(shown(appWay), shown(rlDate)));
-}
-
-QString ClearanceStatusDialog::stillOpenBecause() const
-{
-    if (!m_harvested)
-        return LookupDialog::stillOpenBecause();
-    if (m_params.runMode == QLatin1String("Auto") && !m_params.showOkButton && !m_params.appWay.isEmpty())
-        return QStringLiteral("run mode Auto with ShowOKBtn=N and AppWay given by the caller (%1): the lookup leaves "
-                              "the confirmation to the user")
-            .arg(m_params.appWay);
-    return QStringLiteral("the harvest had ended, but run mode %1 leaves the confirmation to the user")
-        .arg(m_params.runMode.isEmpty() ? QStringLiteral("(none)") : m_params.runMode);
 }
 
 // ---- Ways out ------------------------------------------------------------------------------

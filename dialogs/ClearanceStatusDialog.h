@@ -25,7 +25,6 @@ private:
     void firstShown() override;
     void firstActivated() override;
     void navigationCompleted(bool success) override;
-    QString stillOpenBecause() const override;
 
     // The page's form did not come within the wait after its load: named, then the harvest ends
     // as one without rows.
@@ -85,7 +84,6 @@ private:
     qint64 m_looksUntil = 0;
     bool m_tracedCovered = false;
     status::RowLayout m_layout;
-    bool m_harvested = false; // the button rule has run
     QStringList m_accessTime;
     QStringList m_accessStrs;
 };

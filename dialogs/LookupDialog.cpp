@@ -226,10 +226,10 @@ void LookupDialog::focusPage()
     view->setFocus(Qt::OtherFocusReason);
     if (m_focusFields.isEmpty())
         return;
-    QStringList finders;
+    QStringList fields;
     for (const PageItem &field : std::as_const(m_focusFields))
-        finders << js::finder(field);
-    m_page.run(js::invoke(QStringLiteral("focusField"), finders));
+        fields << js::element(field);
+    m_page.run(js::invoke(QStringLiteral("focusField"), fields));
 }
 
 void LookupDialog::takePageBox(automation::Browser::PageBox kind, const QString &text)

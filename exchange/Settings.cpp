@@ -19,37 +19,62 @@ Settings Settings::defaults(const QMap<QString, QString> &pages)
 
 Settings Settings::load(const QString &path, const QMap<QString, QString> &pageDefaults)
 {
-    // The settings file is UTF-8 whatever the exchange file uses; it is only ever read here.
-    const QByteArray utf8 = QByteArrayLiteral("UTF-8");
+    return load(QStringList{path}, pageDefaults);
+}
+
+Settings Settings::load(const QStringList &paths, const QMap<QString, QString> &pageDefaults)
+{
     Settings settings = defaults(pageDefaults);
-    const QList<detail::IniEntry> pages = detail::readSectionEntries(path, kPages, utf8);
-    for (auto it = settings.pages.begin(); it != settings.pages.end(); ++it) {
-        if (const std::optional<QString> value = detail::findValue(pages, it.key()))
+    for (const QString &path : paths)
+        settings.apply(path);
+    return settings;
+}
+
+void Settings::apply(const QString &path)
+{
+    // The settings file is UTF-8 whatever the exchange file uses; it is only ever read here. Only
+    // the keys the file holds change anything.
+    const QByteArray utf8 = QByteArrayLiteral("UTF-8");
+    const auto section = [&](const QString &name) { return detail::readSectionEntries(path, name, utf8); };
+    const auto given = [&](const QList<detail::IniEntry> &entries, const QString &name, const QString &key) {
+        std::optional<QString> value = detail::findValue(entries, key);
+        if (value)
+            m_origins.insert(name + QLatin1Char('/') + key, path);
+        return value;
+    };
+
+    const QList<detail::IniEntry> pageEntries = section(kPages);
+    for (auto it = pages.begin(); it != pages.end(); ++it) {
+        if (const std::optional<QString> value = given(pageEntries, kPages, it.key()))
             it.value() = *value;
     }
-    const QList<detail::IniEntry> exchange = detail::readSectionEntries(path, QStringLiteral("Exchange"), utf8);
-    if (const std::optional<QString> encoding = detail::findValue(exchange, QStringLiteral("Encoding")))
-        settings.encoding = encoding->toUtf8();
+    const QString exchangeName = QStringLiteral("Exchange");
+    if (const std::optional<QString> value = given(section(exchangeName), exchangeName, QStringLiteral("Encoding")))
+        encoding = value->toUtf8();
 
-    const QList<detail::IniEntry> timing = detail::readSectionEntries(path, QStringLiteral("Timing"), utf8);
-    if (const std::optional<QString> waits = detail::findValue(timing, QStringLiteral("Waits")))
-        settings.timing.readyWaits = waits->compare(QLatin1String("ready"), Qt::CaseInsensitive) == 0;
-    const auto seconds = [&timing](const char *key, int &out) {
+    const QString timingName = QStringLiteral("Timing");
+    const QList<detail::IniEntry> timingEntries = section(timingName);
+    if (const std::optional<QString> waits = given(timingEntries, timingName, QStringLiteral("Waits")))
+        timing.readyWaits = waits->compare(QLatin1String("ready"), Qt::CaseInsensitive) == 0;
+    const auto seconds = [&](const char *key, int &out) {
         bool ok = false;
-        const int value = detail::findValue(timing, QLatin1String(key)).value_or(QString()).toInt(&ok);
-        if (ok && value > 0)
+        const int value = detail::findValue(timingEntries, QLatin1String(key)).value_or(QString()).toInt(&ok);
+        if (ok && value > 0) {
             out = value;
+            m_origins.insert(timingName + QLatin1Char('/') + QLatin1String(key), path);
+        }
     };
-    seconds("NavigationDeadline", settings.timing.navigationDeadline);
-    seconds("PagerRetry", settings.timing.pagerRetry);
-    seconds("PageTurnGrace", settings.timing.pageTurnGrace);
-    seconds("RunDeadline", settings.timing.runDeadline);
+    seconds("NavigationDeadline", timing.navigationDeadline);
+    seconds("PagerRetry", timing.pagerRetry);
+    seconds("PageTurnGrace", timing.pageTurnGrace);
+    seconds("RunDeadline", timing.runDeadline);
 
-    const QList<detail::IniEntry> trace = detail::readSectionEntries(path, QStringLiteral("Trace"), utf8);
-    settings.traceFile = detail::findValue(trace, QStringLiteral("File")).value_or(QString());
-    const QList<detail::IniEntry> snapshots = detail::readSectionEntries(path, QStringLiteral("Snapshots"), utf8);
-    settings.snapshotFolder = detail::findValue(snapshots, QStringLiteral("Folder"));
-    return settings;
+    const QString traceName = QStringLiteral("Trace");
+    if (const std::optional<QString> file = given(section(traceName), traceName, QStringLiteral("File")))
+        traceFile = *file;
+    const QString snapshotsName = QStringLiteral("Snapshots");
+    if (const std::optional<QString> folder = given(section(snapshotsName), snapshotsName, QStringLiteral("Folder")))
+        snapshotFolder = folder;
 }
 
 } // namespace exchange

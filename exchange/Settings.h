@@ -1,8 +1,10 @@
 #pragma once
-// The tool's own settings file: page addresses, the exchange encoding, timing, the support trace
-// and the failures' snapshots.
+// The tool's own settings: page addresses, the exchange encoding, timing, the support trace and
+// the failures' snapshots, from one settings file or several read in turn (the machine's, then the
+// user's), a later file's keys overriding an earlier one's key by key.
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -33,11 +35,21 @@ struct Settings {
 
     QString page(const QString &role) const { return pages.value(role); }
 
+    // The file whose value a key has ("Trace/File", "Exchange/Encoding"); empty for a built-in
+    // default. A relative path a setting gives lies beside the file that gives it.
+    QString fileOf(const QString &section, const QString &key) const { return m_origins.value(section + QLatin1Char('/') + key); }
+
     // Built-in defaults: pages holds the roles with their default addresses; overridden by whatever
     // the file holds. A missing file or key keeps the default; a role the defaults do not name is
     // not read; a timing value that is no whole number above 0 keeps its default too.
     static Settings defaults(const QMap<QString, QString> &pages = {});
     static Settings load(const QString &path, const QMap<QString, QString> &pages);
+    // The files in turn, each key of a later one overriding what the earlier ones gave it.
+    static Settings load(const QStringList &paths, const QMap<QString, QString> &pages);
+
+private:
+    void apply(const QString &path);
+    QMap<QString, QString> m_origins;
 };
 
 } // namespace exchange

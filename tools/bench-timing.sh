@@ -35,7 +35,8 @@
 #               gb319     "completion query:"               Alt+X            "close"
 #               manifest  "completion query:"               Alt+S            "script read" (the first)
 #               vessel    "completion query:"               Alt+G            "script read" (the first)
-#               company   "completion fill the number:"     Tab Tab Tab Tab Return on the page
+#               company   "completion fill the number:"     Return on the page (its number field has the focus;
+#                                                           a build from before that: Tab Tab Tab Tab Return)
 #                                                                            "content" (result page)
 #                         "values" (every cell read, 確 定 enabled)
 #                                                           click on 確 定    "write"
@@ -83,7 +84,7 @@
 # The floors' sequences: tools/floor/status-AA-14-001-00100.seq (a status sample's number with
 # "/" as "-"), gb319.seq, manifest.seq, vessel.seq, company.seq. They hold the lookup's scripts as
 # the trace showed them and what each answered; the page must answer the same or the floor fails.
-# The company's query, which the bench starts with keys (Tab Tab Tab Tab Return), the floor starts
+# The company's query, which the bench starts with a key (Return), the floor starts
 # with the same keys sent into its page, with no user's time taken off. After a change of the
 # lookups' scripts or pages, record them again: tools/record-floor-sequences.sh, which runs this
 # script with TOVRIN_BENCH_RECORD=<directory>: one traced design-mode run of each lookup, as the
@@ -697,9 +698,13 @@ run_attended() {
     company)
       await "completion fill the number:|completion step 0 " || die "$run_name: message box before the query: $text"
       local ready=$at
-      # The page's query button: past its two header links and the number field. The first
-      # trace line it causes is the result page's document starting to load.
-      send_keys Tab Tab Tab Tab Return
+      # Return in the number field, which has the keyboard focus, sends the form (a build from
+      # before the focus was put there: past the page's two header links and the number field to
+      # its query button). The first trace line it causes is the result page's document starting to load.
+      case "$who" in
+        bdesign | bready) send_keys Tab Tab Tab Tab Return ;;
+        *) send_keys Return ;;
+      esac
       arrived "content" "query keys"
       user=$((arrival - ready))
       # 確 定 is enabled once every cell has been read, in one read or one per cell.

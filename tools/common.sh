@@ -76,13 +76,18 @@ wait_for_window() {
   die "the dialog window did not appear"
 }
 
-# press_keys KEYS: focus the dialog's window (wid) and type the keys as xdotool names them.
-press_keys() {
+# focus_dialog: the dialog's window (wid) gets the keyboard.
+focus_dialog() {
   if [ -n "${wm_pid:-}" ]; then
     xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null || true
   else
     xdotool windowfocus --sync "$wid" 2>/dev/null || true
   fi
+}
+
+# press_keys KEYS: focus the dialog's window (wid) and type the keys as xdotool names them.
+press_keys() {
+  focus_dialog
   xdotool key --clearmodifiers "$1"
 }
 

@@ -55,15 +55,15 @@ if [ "${1:-}" = "--under-xvfb" ]; then
   wait_for_trace "completion fill the number:" 60
   # The first page shown can give the dialog a new native window.
   wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
-  # The picture code's input: past the page's two header links and the number field. The code as
-  # the picture shows it, then Return sends the form.
+  # The picture code's input has the keyboard focus as the form comes up: the code as the picture
+  # shows it, then Return sends the form.
   code=$(picture_code "$port") || true
   [ -n "$code" ] || { kill "$pid" 2>/dev/null || true; die "no picture code from the replica"; }
   echo "picture code: $code"
   # The form as the user finds it: the number filled in, the picture to read.
   import -window root "${shot%.png}-form.png"
   echo "screenshot of the form: ${shot%.png}-form.png"
-  for key in Tab Tab Tab Tab; do press_keys "$key"; done
+  focus_dialog
   xdotool type --delay 80 "$code"
   press_keys Return
   # Result page, row count, the basic-data view and the reads 600 ms later.

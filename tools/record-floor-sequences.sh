@@ -21,8 +21,8 @@
 #   "completion ...: JSON"        => JSON under the script it answers (answers come in issue order);
 #                                 a "dropped" answer (its round was over) is not checked, a "gone"
 #                                 one (its page went) stops the recorder: record again
-#   the user's keys on the page   keys ... (the company's query: Tab Tab Tab Tab Return once its
-#                                 number is filled, as the bench types them)
+#   the user's keys on the page   keys ... (the company's query: Return once its number is
+#                                 filled, as the bench types it)
 # Keys and clicks of the dialog (Alt+X, Alt+S, Alt+G, 確 定) touch no page and leave no action.
 # Scripts are kept as the trace shows them; a trace cuts a text after 200 characters, so a script
 # that long cannot be recorded (the recorder stops), an answer that long is not checked.
@@ -61,7 +61,7 @@ recorded=$(cat "$traces/RECORDED")
 # 1280x1024 screen).
 declare -A window_of=([status]=784x533 [gb319]=764x529 [manifest]=770x597 [vessel]=780x529 [company]=1000x980)
 # What the user types into the page, as the bench does: after which completion, which keys.
-declare -A keys_of=([company]='fill the number|Tab Tab Tab Tab Return')
+declare -A keys_of=([company]='fill the number|Return')
 
 # shellcheck disable=SC2016
 convert_pl='

@@ -362,38 +362,57 @@ private slots:
         QCOMPARE(app::configHome(xdg, home), expected);
     }
 
-    // Which settings file a run reads; a tree of real files under a temporary directory:
-    // exe/ (the executable's directory), home/.config, xdg/.
+    // Which settings files a run reads; a tree of real files under a temporary directory: exe/ (the
+    // executable's directory), home/.config, xdg/ (XDG_CONFIG_HOME), etc1/ and etc2/ (the machine's,
+    // XDG_CONFIG_DIRS=<tree>/etc1:<tree>/etc2, or a tree's own stand-in for the default /etc/xdg).
     void settingsResolution_data()
     {
         QTest::addColumn<QStringList>("present");   // files that exist, relative to the tree
         QTest::addColumn<QString>("option");        // --settings, relative to the tree; "" = none
         QTest::addColumn<bool>("xdgSet");           // XDG_CONFIG_HOME = <tree>/xdg, else unset
-        QTest::addColumn<QString>("expected");      // relative to the tree; "" = built-in defaults
+        QTest::addColumn<QString>("configDirs");    // XDG_CONFIG_DIRS, with <t> for the tree
+        QTest::addColumn<QString>("expected");      // the user's own, relative to the tree; "" = none
+        QTest::addColumn<QStringList>("machine");   // the machine's, in the order read
 
         const QString beside = QStringLiteral("exe/settings.ini");
         const QString xdg = QStringLiteral("xdg/tovrin-lookup/settings.ini");
         const QString homeConfig = QStringLiteral("home/.config/tovrin-lookup/settings.ini");
-        QTest::newRow("nothing anywhere") << QStringList{} << "" << true << "";
-        QTest::newRow("beside the executable") << QStringList{beside} << "" << true << beside;
-        QTest::newRow("beside wins over XDG") << QStringList{beside, xdg} << "" << true << beside;
-        QTest::newRow("XDG_CONFIG_HOME") << QStringList{xdg} << "" << true << xdg;
-        QTest::newRow("~/.config when XDG_CONFIG_HOME is unset") << QStringList{homeConfig} << "" << false
-                                                                 << homeConfig;
+        const QString etc1 = QStringLiteral("etc1/tovrin-lookup/settings.ini");
+        const QString etc2 = QStringLiteral("etc2/tovrin-lookup/settings.ini");
+        const QString both = QStringLiteral("<t>/etc1:<t>/etc2");
+        QTest::newRow("nothing anywhere") << QStringList{} << "" << true << both << "" << QStringList{};
+        QTest::newRow("beside the executable") << QStringList{beside} << "" << true << both << beside << QStringList{};
+        QTest::newRow("beside wins over XDG") << QStringList{beside, xdg} << "" << true << both << beside << QStringList{};
+        QTest::newRow("XDG_CONFIG_HOME") << QStringList{xdg} << "" << true << both << xdg << QStringList{};
+        QTest::newRow("~/.config when XDG_CONFIG_HOME is unset") << QStringList{homeConfig} << "" << false << both
+                                                                 << homeConfig << QStringList{};
         QTest::newRow("~/.config is not looked at when XDG_CONFIG_HOME is set")
-            << QStringList{homeConfig} << "" << true << "";
-        QTest::newRow("a directory is no settings file") << QStringList{beside + "/inner", xdg} << "" << true << xdg;
-        QTest::newRow("option wins over both") << QStringList{beside, xdg, "mine.ini"} << "mine.ini" << true
-                                               << "mine.ini";
-        QTest::newRow("option naming a missing file") << QStringList{beside} << "missing.ini" << true
-                                                      << "missing.ini";
+            << QStringList{homeConfig} << "" << true << both << "" << QStringList{};
+        QTest::newRow("a directory is no settings file") << QStringList{beside + "/inner", xdg} << "" << true << both << xdg
+                                                         << QStringList{};
+        QTest::newRow("option wins over both") << QStringList{beside, xdg, "mine.ini"} << "mine.ini" << true << both
+                                               << "mine.ini" << QStringList{};
+        QTest::newRow("option naming a missing file") << QStringList{beside} << "missing.ini" << true << both
+                                                      << "missing.ini" << QStringList{};
+        // The machine's first, the less important directory (the later one) before the more
+        // important; then the user's own. The option alone, as ever.
+        QTest::newRow("machine and user") << QStringList{etc1, etc2, xdg} << "" << true << both << xdg
+                                          << QStringList{etc2, etc1};
+        QTest::newRow("machine only") << QStringList{etc2} << "" << true << both << "" << QStringList{etc2};
+        QTest::newRow("machine and beside") << QStringList{etc1, beside} << "" << true << both << beside << QStringList{etc1};
+        QTest::newRow("option: no machine file") << QStringList{etc1, etc2} << "mine.ini" << true << both << "mine.ini"
+                                                 << QStringList{};
+        QTest::newRow("relative directories are ignored") << QStringList{etc1} << "" << true << "etc1:<t>/etc1" << ""
+                                                          << QStringList{etc1};
     }
     void settingsResolution()
     {
         QFETCH(QStringList, present);
         QFETCH(QString, option);
         QFETCH(bool, xdgSet);
+        QFETCH(QString, configDirs);
         QFETCH(QString, expected);
+        QFETCH(QStringList, machine);
 
         QTemporaryDir tree;
         QVERIFY(tree.isValid());
@@ -408,11 +427,26 @@ private slots:
         if (!option.isEmpty())
             commandLine.settingsFile = root.filePath(option);
 
-        const app::RunFiles files =
-            app::runFiles(commandLine, root.filePath(QStringLiteral("exe")),
-                          xdgSet ? root.filePath(QStringLiteral("xdg")) : QString(), root.filePath(QStringLiteral("home")));
+        const app::RunFiles files = app::runFiles(commandLine, root.filePath(QStringLiteral("exe")),
+                                                  xdgSet ? root.filePath(QStringLiteral("xdg")) : QString(),
+                                                  root.filePath(QStringLiteral("home")),
+                                                  QString(configDirs).replace(QStringLiteral("<t>"), tree.path()));
         QCOMPARE(files.settingsFile, expected.isEmpty() ? QString() : root.filePath(expected));
+        QStringList machineFiles;
+        for (const QString &name : machine)
+            machineFiles << root.filePath(name);
+        QCOMPARE(files.machineSettings, machineFiles);
+        QCOMPARE(files.settingsFiles(), expected.isEmpty() ? machineFiles : machineFiles + QStringList{root.filePath(expected)});
         QCOMPARE(files.exchangeFile, root.filePath(QStringLiteral("exe/Tovrin.ini")));
+    }
+
+    // $XDG_CONFIG_DIRS as the XDG rule reads it.
+    void configDirs()
+    {
+        QCOMPARE(app::configDirs(QString()), QStringList{"/etc/xdg"});
+        QCOMPARE(app::configDirs(QStringLiteral("/a:/b/")), (QStringList{"/a", "/b"}));
+        QCOMPARE(app::configDirs(QStringLiteral("rel:/c::")), QStringList{"/c"});
+        QCOMPARE(app::configDirs(QStringLiteral("rel")), QStringList{"/etc/xdg"});
     }
 
     void exchangeFileFromTheOption()

@@ -10,7 +10,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -356,6 +359,68 @@ private slots:
         // Unanswered, it gives nothing once its time is up.
         engine.onBlocking = nullptr;
         QCOMPARE(engine.evaluateBlocking(QStringLiteral("state"), 20), std::nullopt);
+    }
+
+    // A blocking evaluation asked in a completion handler while a burst is still being answered
+    // (a harvest's first rows, say) returns as soon as its own answer has come, every time, never
+    // only when its time is up. The engine answers from the event loop, as Qt WebEngine does: the
+    // rest of the burst and then the evaluation, from an event posted before the handler ran (it
+    // waits behind the delivery) or from one that comes while the evaluation waits.
+    void blockingEvaluationWakesAtItsAnswer_data()
+    {
+        QTest::addColumn<bool>("postedBeforeTheHandler");
+        QTest::newRow("answers posted before the handler asks") << true;
+        QTest::newRow("answers coming while it waits") << false;
+    }
+    void blockingEvaluationWakesAtItsAnswer()
+    {
+        QFETCH(bool, postedBeforeTheHandler);
+        // The bound is on the wake-up, far below the limit that a wait nobody wakes runs to.
+        constexpr int kLimitMs = 5000;
+        constexpr int kWokenWithinMs = 1000;
+        HandEngine engine;
+        engine.setEngineReady(true);
+        int answeredSoFar = 0;
+        quint64 blocking = 0;
+        const auto answerTheRest = [&] {
+            for (int i = answeredSoFar; i < engine.requests.size(); ++i)
+                engine.answeredJson(engine.requests.at(i), QString::number(i));
+            answeredSoFar = int(engine.requests.size());
+            engine.answeredJson(blocking, QStringLiteral("\"seen\""));
+        };
+        engine.onBlocking = [&](quint64 request) {
+            blocking = request;
+            if (!postedBeforeTheHandler)
+                QTimer::singleShot(20, &engine, answerTheRest);
+        };
+        constexpr int kRounds = 10;
+        QList<qint64> took;
+        QStringList seen;
+        for (int round = 0; round < kRounds; ++round) {
+            for (int i = 1; i <= 25; ++i) {
+                engine.evaluate(QString::number(i), [&, i](const automation::Answer &) {
+                    if (i != 2)
+                        return;
+                    QElapsedTimer clock;
+                    clock.start();
+                    seen << engine.evaluateBlocking(QStringLiteral("'seen'"), kLimitMs).value_or(QStringLiteral("(nothing)"));
+                    took << clock.elapsed();
+                });
+            }
+            // The burst's first two answers come; the second one's handler asks the page.
+            for (int i = answeredSoFar; i < answeredSoFar + 2; ++i)
+                engine.answeredJson(engine.requests.at(i), QString::number(i));
+            answeredSoFar += 2;
+            if (postedBeforeTheHandler)
+                QMetaObject::invokeMethod(&engine, answerTheRest, Qt::QueuedConnection);
+            QTRY_COMPARE_WITH_TIMEOUT(took.size(), round + 1, 2 * kLimitMs);
+            if (took.last() >= kWokenWithinMs)
+                break; // one is enough to tell
+        }
+        QCOMPARE(seen, QStringList(int(took.size()), QStringLiteral("\"seen\"")));
+        const qint64 slowest = *std::max_element(took.begin(), took.end());
+        QVERIFY2(slowest < kWokenWithinMs, qPrintable(QStringLiteral("the slowest took %1 ms").arg(slowest)));
+        QCOMPARE(took.size(), kRounds);
     }
 };
 

@@ -19,6 +19,7 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -579,6 +580,10 @@ private slots:
         Recorder recorder(*browser);
         QVERIFY(load(*browser, recorder, page("form.html")));
         constexpr int kRounds = 10;
+        // The bound is on the wake-up, far below the limit that a wait nobody wakes runs to.
+        constexpr int kLimitMs = 5000;
+        constexpr int kWokenWithinMs = 1000;
+        qint64 slowest = 0;
         int answered = 0;
         int rounds = 0;
         bool over = false;
@@ -595,18 +600,24 @@ private slots:
                                 if (i != 2)
                                     return;
                                 asked = true;
-                                answered += browser->evaluateBlocking(QStringLiteral("'seen'"), 1000)
+                                QElapsedTimer clock;
+                                clock.start();
+                                answered += browser->evaluateBlocking(QStringLiteral("'seen'"), kLimitMs)
                                             == std::optional<QString>(QStringLiteral("\"seen\""));
+                                slowest = std::max(slowest, clock.elapsed());
                             });
                         }
                     });
                     if (!waitFor([&] { return asked && recorder.completions.size() >= 26 * (rounds + 1); }))
                         break;
+                    if (slowest >= kWokenWithinMs)
+                        break; // one is enough to tell
                 }
                 over = true;
             },
             Qt::QueuedConnection);
         QVERIFY(waitFor([&] { return over; }, 60000));
+        QVERIFY2(slowest < kWokenWithinMs, qPrintable(QStringLiteral("the slowest took %1 ms").arg(slowest)));
         QCOMPARE(rounds, kRounds);
         QCOMPARE(answered, kRounds);
     }

@@ -694,6 +694,31 @@ private slots:
         QVERIFY(m_fx->messages().isEmpty());
     }
 
+    // A new page while the next read again is due (the first value was empty, the user queried
+    // once more before the 100 ms were up): nothing is read from the new page before its rows are
+    // counted, however long the count takes, and the new page is then read as any other.
+    void newPageBeforeTheReadAgain()
+    {
+        auto dlg = open();
+        reachCount(QStringLiteral("15"));
+        callAndRead(dlg.get());
+        m_browser->complete(rowsOfValues(kT1Labels, QStringList(15, QString())));
+        QVERIFY(m_browser->pending().isEmpty()); // the read again is due in 100 ms
+        m_browser->finishNavigation();
+        QCOMPARE(m_browser->pending(), QStringList{kRowCount});
+        // Well past the read again's time: its timer ticks in the event loop.
+        QTest::qWait(500);
+        QCOMPARE(m_browser->pending(), QStringList{kRowCount});
+        m_browser->complete(QStringLiteral("11"));
+        callAndRead(dlg.get());
+        answer(kCompany11);
+        QVERIFY(m_browser->pending().isEmpty());
+        okBtn(dlg.get())->click();
+        QCOMPARE(written("CName"), kCompany11[3]);
+        QCOMPARE(written("FaxNo"), kCompany11[10]);
+        QVERIFY(m_fx->messages().isEmpty());
+    }
+
     // Later cells that read nothing are empty values, never the letters of null.
     void missingLaterCellIsEmpty()
     {

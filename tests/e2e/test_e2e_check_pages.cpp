@@ -4,7 +4,9 @@
 // lookup's own query; the JSON document; the exit codes. Runs of a group go at the same time.
 
 #include "pagecheck/CheckReport.h"
+#include "pagecheck/PageCheck.h"
 #include "tests/support/TableColumns.h"
+#include "tests/support/ToolHome.h"
 #include "tests/support/ReplicaProcess.h"
 
 #include <QDir>
@@ -50,7 +52,7 @@ public:
         file.open(QIODevice::WriteOnly);
         file.write(settings);
         file.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = m_home.environment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QLatin1String(name));
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
@@ -86,6 +88,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    ToolHome m_home;
     QProcess m_process;
 };
 
@@ -258,7 +261,8 @@ private slots:
     }
 
     // A page that has changed: the check names exactly what is gone, with its label, and nothing
-    // else. One case per lookup at least; the runs go at the same time, each waiting out its item.
+    // else; what is there beside it was found at once. One case per lookup at least; the runs go at
+    // the same time, each waiting out its item.
     void driftIsNamed()
     {
         struct Case {
@@ -290,6 +294,7 @@ private slots:
         for (const auto &run : runs)
             QVERIFY2(run->finish(), "a check did not end in time");
 
+        int foundBeside = 0;
         for (size_t i = 0; i < runs.size(); ++i) {
             const Case &c = cases.at(qsizetype(i));
             const CheckRun &run = *runs.at(i);
@@ -303,7 +308,18 @@ private slots:
             QVERIFY2(run.lastLine()
                          == QStringLiteral("FIRST PROBLEM: %1 · %2: %3 %4 missing").arg(c.lookup, c.page, c.label, c.item),
                      qPrintable(what));
+            // What was there at once beside the missing item says so: when an item appeared is
+            // kept from the first look that found it, not taken again at each look of the wait.
+            static const QRegularExpression foundAfter(QStringLiteral(" found(: .*)? \\(after (\\d+) ms\\)$"));
+            for (const QString &line : run.linesWith(c.page)) {
+                const QRegularExpressionMatch found = foundAfter.match(line);
+                if (!found.hasMatch())
+                    continue;
+                QVERIFY2(found.captured(2).toInt() < pagecheck::kItemWaitMs / 2, qPrintable(what + QLatin1Char('\n') + line));
+                ++foundBeside;
+            }
         }
+        QVERIFY(foundBeside >= 4); // most changed pages keep other items
     }
 
     // A page's boxes (a portal announces maintenance with alert()) would stop the check for good:

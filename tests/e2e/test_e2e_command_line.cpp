@@ -47,7 +47,8 @@ struct Started {
 Started startTool(const QString &program, const QStringList &arguments, const QMap<QString, QString> &env,
                   bool asNobody = false)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const ToolHome home;
+    QProcessEnvironment environment = home.environment();
     for (auto it = env.cbegin(); it != env.cend(); ++it) {
         if (it.value().isEmpty())
             environment.remove(it.key());
@@ -125,7 +126,7 @@ private slots:
         arguments.replaceInStrings(QStringLiteral("@"), tool.dir.path());
 
         // No display at all: starting the GUI would fail.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = tool.home.environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));

@@ -120,15 +120,15 @@ private:
         return code;
     }
 
-    // The user starts the query: into the page, past its two header links and the number field on to
-    // its query button, and presses it (one key per xdotool argument). Where the form has a
-    // picture code, the fourth key reaches its input instead: the code goes in and Return sends
-    // the form.
+    // The user starts the query with keys alone, as the form comes up: the keyboard focus is in the
+    // page, on the picture code where the form has one (on the number, filled in, where it has
+    // none). The code is typed in and Return sends the form.
     static void startQueryByKeys(const ToolRun &tool, const QString &pictureCode = QString())
     {
         ToolRun::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), tool.window});
-        ToolRun::xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Tab"), QStringLiteral("Tab"),
-                          QStringLiteral("Tab"), QStringLiteral("Tab")});
+        // The window system has given the window the keyboard; the dialog hands it on to the page
+        // in its own time (on a loaded machine, a while).
+        QTest::qWait(500);
         if (!pictureCode.isEmpty())
             ToolRun::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), pictureCode});
         ToolRun::xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
@@ -248,13 +248,12 @@ private slots:
         QVERIFY2(tool.waitForExit(20000), "the tool did not end after the box");
         QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), before);
 
-        const QString relative = QStringLiteral("state/tovrin-lookup/failures/") + kept.first();
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
                  (QStringList{"page.html", "run.json", "trace.txt", "view.png"}));
-        const QByteArray page = tool.readFile(relative + QStringLiteral("/page.html"));
+        const QByteArray page = tool.readSnapshotFile(kept.first() + QStringLiteral("/page.html"));
         QVERIFY(page.contains("id=\"t1\""));
         QVERIFY(!page.contains(QStringLiteral("範例國際貿易股份有限公司").toUtf8())); // the values went with the body
-        const QJsonObject record = QJsonDocument::fromJson(tool.readFile(relative + QStringLiteral("/run.json"))).object();
+        const QJsonObject record = QJsonDocument::fromJson(tool.readSnapshotFile(kept.first() + QStringLiteral("/run.json"))).object();
         QCOMPARE(record.value(QStringLiteral("lookup")).toString(), QStringLiteral("company"));
         QCOMPARE(record.value(QStringLiteral("failure")).toString(), QStringLiteral("網頁取值失敗，請重試！"));
         QCOMPARE(record.value(QStringLiteral("keys")).toObject(), (QJsonObject{{QStringLiteral("TWCOCode"), QStringLiteral("90000015")}}));

@@ -4,6 +4,7 @@
 // and settings file that its options name, writing nothing beside itself and nothing on stderr.
 #include "exchange/ExchangeFile.h"
 #include "tests/support/ReplicaProcess.h"
+#include "tests/support/ToolHome.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -37,12 +38,12 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// As a user starts the tool: on the test's X server (or headless, offscreen), and, as in a root
-// shell or a session without one, with no XDG_RUNTIME_DIR. The embedded browser refuses its sandbox
-// as root.
-QProcessEnvironment userEnvironment(const QString &platform = QStringLiteral("xcb"))
+// As a user starts the tool: on the test's X server (or headless, offscreen), in a home of the
+// run's own, and, as in a root shell or a session without one, with no XDG_RUNTIME_DIR. The embedded
+// browser refuses its sandbox as root.
+QProcessEnvironment userEnvironment(const ToolHome &home, const QString &platform = QStringLiteral("xcb"))
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = home.environment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
@@ -159,7 +160,8 @@ private slots:
 
         QTemporaryDir workingDir; // the working directory plays no part
         QProcess tool;
-        tool.setProcessEnvironment(userEnvironment(platform));
+        const ToolHome home;
+        tool.setProcessEnvironment(userEnvironment(home, platform));
         tool.setWorkingDirectory(workingDir.path());
         tool.start(installed(QStringLiteral("bin/tovrin-lookup")),
                    {QStringLiteral("--exchange-file"), exchangeFile, QStringLiteral("--settings"), settingsFile});
@@ -205,7 +207,8 @@ private slots:
         QTemporaryDir dir;
         const QString exchangeFile = dir.filePath(QStringLiteral("Tovrin.ini"));
         QVERIFY(writeFile(exchangeFile, "[System]\r\nSection=None\r\n"));
-        QProcessEnvironment env = userEnvironment();
+        const ToolHome home;
+        QProcessEnvironment env = userEnvironment(home);
         if (runtimeDir != QLatin1String("unset")) {
             const QString runtime = dir.filePath(QStringLiteral("runtime"));
             QVERIFY(QDir().mkdir(runtime));

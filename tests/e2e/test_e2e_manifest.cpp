@@ -209,12 +209,11 @@ private slots:
         // One snapshot a Save; the last one's page holds the result without its import date.
         const QStringList kept = tool.snapshots();
         QCOMPARE(kept.size(), boxes);
-        const QString last = QStringLiteral("state/tovrin-lookup/failures/") + kept.last();
-        const QByteArray page = tool.readFile(last + QStringLiteral("/page.html"));
+        const QByteArray page = tool.readSnapshotFile(kept.last() + QStringLiteral("/page.html"));
         QVERIFY(page.contains("EGLV140400025"));
         QVERIFY(page.contains("id=\"mftNo\""));
         QVERIFY(!page.contains("id=\"importDate\""));
-        const QJsonObject record = QJsonDocument::fromJson(tool.readFile(last + QStringLiteral("/run.json"))).object();
+        const QJsonObject record = QJsonDocument::fromJson(tool.readSnapshotFile(kept.last() + QStringLiteral("/run.json"))).object();
         QCOMPARE(record.value(QStringLiteral("lookup")).toString(), QStringLiteral("manifest"));
         QVERIFY(record.value(QStringLiteral("failure")).toString().contains(QStringLiteral("（importDate）")));
         QVERIFY(!record.value(QStringLiteral("failure")).toString().contains(QStringLiteral("（mawb）")));

@@ -72,7 +72,7 @@ class UnattendedEndToEnd : public QObject {
             const QString folder = tool.snapshotRoot() + QLatin1Char('/') + name;
             QMap<QString, QByteArray> files;
             for (const QString &file : QDir(folder).entryList(QDir::Files))
-                files.insert(file, tool.readFile(QStringLiteral("state/tovrin-lookup/failures/%1/%2").arg(name, file)));
+                files.insert(file, tool.readSnapshotFile(name + QLatin1Char('/') + file));
             r.snapshots.insert(folder, files);
         }
         return r;

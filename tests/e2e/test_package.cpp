@@ -6,6 +6,7 @@
 // runs from the unpacked packages with nothing on stderr.
 #include "exchange/ExchangeFile.h"
 #include "tests/support/ReplicaProcess.h"
+#include "tests/support/ToolHome.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -209,6 +210,7 @@ private slots:
         // Loaded at run time, so no shared-library scan finds them.
         QTest::newRow("browser helper") << "tovrin-lookup" << "libqt6webenginecore6-bin";
         QTest::newRow("CJK font") << "tovrin-lookup" << "fonts-noto-cjk";
+        QTest::newRow("Kai face of the title") << "tovrin-lookup" << "fonts-arphic-ukai";
         // Found by the shared-library scan.
         QTest::newRow("Qt WebEngine") << "tovrin-lookup" << "libqt6webenginewidgets6";
         QTest::newRow("Qt Widgets") << "tovrin-lookup" << "libqt6widgets6";
@@ -293,7 +295,9 @@ private slots:
         QVERIFY(from >= 0);
         const QString options = text.mid(from, text.indexOf(QLatin1String("\n.SH "), from + 1) - from);
 
-        const Run help = run(m_root + QStringLiteral("/usr/bin/") + program, {QStringLiteral("--help")});
+        const ToolHome home;
+        const Run help = run(m_root + QStringLiteral("/usr/bin/") + program, {QStringLiteral("--help")}, 60000,
+                             home.environment());
         QVERIFY(help.ok);
         QSet<QString> offered = longOptions(QString::fromLocal8Bit(help.out + help.err));
         offered.insert(QStringLiteral("--help"));
@@ -326,7 +330,9 @@ private slots:
 
     void unpackedToolTellsItsVersion()
     {
-        const Run version = run(m_root + QStringLiteral("/usr/bin/tovrin-lookup"), {QStringLiteral("--version")});
+        const ToolHome home;
+        const Run version = run(m_root + QStringLiteral("/usr/bin/tovrin-lookup"), {QStringLiteral("--version")}, 60000,
+                                home.environment());
         QVERIFY(version.ok);
         QCOMPARE(version.out, "tovrin-lookup " + m_version.toLatin1() + '\n');
     }
@@ -344,7 +350,7 @@ private slots:
                                deb(QStringLiteral("tovrin-lookup")), deb(QStringLiteral("tovrin-replica"))};
         const Run apt = run(QStringLiteral("apt-get"), args, 120000);
         QVERIFY2(apt.ok, qPrintable(describe(QStringLiteral("apt-get"), args, apt)));
-        for (const char *package : {"tovrin-lookup", "tovrin-replica", "libqt6webenginecore6-bin", "fonts-noto-cjk"})
+        for (const char *package : {"tovrin-lookup", "tovrin-replica", "libqt6webenginecore6-bin", "fonts-noto-cjk", "fonts-arphic-ukai"})
             QVERIFY2(apt.out.contains(QByteArray("\nInst ") + package + ' '), package);
     }
 
@@ -355,18 +361,17 @@ private slots:
         ReplicaProcess replica(m_root + QStringLiteral("/usr/bin/tovrin-replica"));
         QVERIFY2(replica.isRunning(), qPrintable(replica.errorString()));
 
-        const QString home = m_dir.filePath(QStringLiteral("home"));
-        QVERIFY(QDir().mkpath(home + QStringLiteral("/.config/tovrin-lookup")));
-        QVERIFY(writeFile(home + QStringLiteral("/.config/tovrin-lookup/settings.ini"),
+        const ToolHome home;
+        QVERIFY(QDir().mkpath(home.home() + QStringLiteral("/.config/tovrin-lookup")));
+        QVERIFY(writeFile(home.home() + QStringLiteral("/.config/tovrin-lookup/settings.ini"),
                           "[Pages]\nGB301=" + replica.url(QStringLiteral("/APGQ/GB301")).toEncoded() + '\n'));
         const QString exchangeFile = m_dir.filePath(QStringLiteral("Tovrin.ini"));
         QVERIFY(writeFile(exchangeFile, "[System]\r\nSection=TovrinStatus\r\nDelayTime=1\r\n\r\n[TovrinStatus]\r\nSeaOrAir=1\r\n"
                                         "VCode=Auto\r\nOPMode=0\r\nShowOKBtn=N\r\nFromWhat=0\r\nIEType=I\r\n"
                                         "AppNo=AA/14/001/00051\r\n"));
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
-        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        QProcessEnvironment env = home.environment();
+        env.remove(QStringLiteral("XDG_CONFIG_HOME")); // the settings from ~/.config
         env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // as in a root shell or a bare session
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")); // the test's X server, as on a desktop
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));

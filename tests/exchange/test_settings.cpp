@@ -92,6 +92,42 @@ private slots:
         QCOMPARE(settings.snapshotFolder.value_or(QStringLiteral("<unset>")), folder);
     }
 
+    // The machine's file, then the user's: each key the user's file holds overrides the machine's,
+    // every other key of the machine's stands, and each key says which file gave it (a relative
+    // path lies beside that file). Sections and keys in any letter case, as ever.
+    void laterFileOverridesKeyByKey()
+    {
+        const QString machine = m_dir.filePath(QStringLiteral("machine.ini"));
+        QVERIFY(testfiles::writeBytes(machine,
+            "[Pages]\nGB301=https://machine.test/301\nGB307=https://machine.test/307\n"
+            "[Exchange]\nEncoding=CP950\n"
+            "[Timing]\nWaits=ready\nRunDeadline=600\nPagerRetry=20\n"
+            "[Trace]\nFile=machine-trace.log\n"
+            "[Snapshots]\nFolder=/var/lib/kept\n"));
+        QVERIFY(testfiles::writeBytes(m_path,
+            "[pages]\ngb301 = https://user.test/301\n"
+            "[Timing]\nWaits=design\nPagerRetry=x\n"
+            "[Snapshots]\nFolder=\n"));
+        const Settings settings = Settings::load(QStringList{machine, m_path, m_dir.filePath(QStringLiteral("absent.ini"))},
+                                                 pageDefaults());
+        QCOMPARE(settings.page(QStringLiteral("GB301")), QStringLiteral("https://user.test/301"));
+        QCOMPARE(settings.page(QStringLiteral("GB307")), QStringLiteral("https://machine.test/307"));
+        QCOMPARE(settings.page(QStringLiteral("GB309")), QStringLiteral("https://portal.test/GB309"));
+        QCOMPARE(settings.encoding, QByteArray("CP950"));
+        QCOMPARE(settings.timing.readyWaits, false);
+        QCOMPARE(settings.timing.runDeadline, 600);
+        QCOMPARE(settings.timing.pagerRetry, 20); // no number in the user's file: the machine's stands
+        QCOMPARE(settings.traceFile, QStringLiteral("machine-trace.log"));
+        QCOMPARE(settings.snapshotFolder, std::optional<QString>(QString())); // set empty by the user: none
+
+        QCOMPARE(settings.fileOf(QStringLiteral("Pages"), QStringLiteral("GB301")), m_path);
+        QCOMPARE(settings.fileOf(QStringLiteral("Pages"), QStringLiteral("GB307")), machine);
+        QCOMPARE(settings.fileOf(QStringLiteral("Pages"), QStringLiteral("GB309")), QString());
+        QCOMPARE(settings.fileOf(QStringLiteral("Trace"), QStringLiteral("File")), machine);
+        QCOMPARE(settings.fileOf(QStringLiteral("Timing"), QStringLiteral("PagerRetry")), machine);
+        QCOMPARE(settings.fileOf(QStringLiteral("Timing"), QStringLiteral("Waits")), m_path);
+    }
+
     void absentEncodingKeepsTheDefault()
     {
         QVERIFY(testfiles::writeBytes(m_path, "[Pages]\nGB309=https://x.test/\n"));

@@ -1,6 +1,8 @@
 #pragma once
 // Runs a copy of the real executable in a directory of its own, so that its exchange file and
-// settings file are the test's and tests never share them.
+// settings file are the test's and tests never share them, with a home and XDG folders of its own.
+
+#include "tests/support/ToolHome.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -43,13 +45,16 @@ public:
     // Starts the tool; the caller waits on process (or interacts with it) and reads the results.
     void start(const QProcessEnvironment &extra = QProcessEnvironment())
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // A failure's snapshot goes into the run's own state folder, never the user's.
+        QProcessEnvironment env = home.environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")));
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        // A failure's snapshot goes into the run's own directory, never the user's state folder.
-        env.insert(QStringLiteral("XDG_STATE_HOME"), path(QStringLiteral("state")));
         for (const QString &key : extra.keys())
             env.insert(key, extra.value(key));
+        for (const QString &key : environment.keys())
+            env.insert(key, environment.value(key));
+        for (const QString &key : unsetEnvironment)
+            env.remove(key);
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QDir::tempPath()); // the working directory must play no part
         // The tool's stderr is kept for the test to read, and shown when the test is run by hand.
@@ -168,9 +173,15 @@ public:
             && traced(what) >= count;
     }
 
-    // ---- Snapshots of failures (the default folder, in the run's directory) ---------------
+    // ---- Snapshots of failures (the default folder, in the run's own state folder) --------
 
-    QString snapshotRoot() const { return path(QStringLiteral("state/tovrin-lookup/failures")); }
+    QString snapshotRoot() const { return home.stateHome() + QStringLiteral("/tovrin-lookup/failures"); }
+    // A file of a snapshot, by its path below the snapshot folder ("<folder>/page.html").
+    QByteArray readSnapshotFile(const QString &relative) const
+    {
+        QFile file(snapshotRoot() + QLatin1Char('/') + relative);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     // The snapshot folders the run left, by name.
     QStringList snapshots() const
     {
@@ -179,8 +190,13 @@ public:
 
     // Set before start(): stderr is kept (readAllStandardError) instead of passed through.
     bool captureStderr = false;
+    // Set before start(): variables added to the tool's environment, and those taken out of it
+    // (QT_QPA_PLATFORM among them: then no platform is named).
+    QProcessEnvironment environment;
+    QStringList unsetEnvironment;
 
     QTemporaryDir dir;
+    ToolHome home;
     QProcess process;
     QString window;
 };
