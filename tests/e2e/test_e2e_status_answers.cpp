@@ -5,7 +5,7 @@
 // in the trace. Attended ones (a person on an X server) are told in a box and leave as designed.
 
 #include "tests/support/EndToEndTest.h"
-#include "tests/support/ExchangeBytes.h"
+#include "tests/support/StatusRun.h"
 #include "tests/support/ToolRun.h"
 
 #include <QElapsedTimer>
@@ -14,15 +14,8 @@
 
 namespace {
 
-const QList<QByteArray> kWritten{"AppWay", "RLDate", "ModalResult"};
-
-QByteArray fixture(const QByteArray &runMode, const QByteArray &showOkButton, const QByteArray &entries)
-{
-    return "; the caller's exchange file\r\n[System]\r\nSection=TovrinStatus\r\nDelayTime=1\r\n\r\n[TovrinStatus]\r\n"
-           "SeaOrAir=1\r\nVCode="
-        + runMode + "\r\nOPMode=0\r\nShowOKBtn=" + showOkButton + "\r\nFromWhat=0\r\n" + entries
-        + "ModalResult=9\r\n\r\n[Other]\r\nModalResult=5\r\n";
-}
+using statusrun::fixture;
+using Result = statusrun::Result;
 
 const QByteArray kDecl51 = "IEType=I\r\nAppNo=AA/14/001/00051\r\n";
 
@@ -35,25 +28,6 @@ public:
     StatusAnswersEndToEnd() : EndToEndTest(Display::Needed) {}
 
 private:
-    struct Result {
-        bool ended = false;
-        qint64 ms = 0;
-        QByteArray before;
-        QByteArray after;
-        QByteArray stderrText;
-        QByteArray trace;
-        QStringList snapshots;
-        QString value(const char *key) const
-        {
-            return exchangebytes::value(after, QStringLiteral("TovrinStatus"), QLatin1String(key));
-        }
-        bool othersKept() const
-        {
-            return exchangebytes::otherLines(after, "TovrinStatus", kWritten)
-                == exchangebytes::otherLines(before, "TovrinStatus", kWritten);
-        }
-    };
-
     void prepare(ToolRun &tool, const QString &pageQuery, const QByteArray &settings, const QByteArray &exchange) const
     {
         QByteArray pages = "[Pages]\n";
