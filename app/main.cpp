@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/DisplayProbe.h"
+#include "automation/LogLine.h"
 #include "app/MainWindow.h"
 #include "pagecheck/PageCheck.h"
 #include "chrome/Messages.h"
@@ -187,7 +188,7 @@ int main(int argc, char *argv[])
         qtArgv.push_back(nullptr);
         // The check has nobody to answer a box: an error a handler raises goes to stderr.
         const auto toStderr = [](chrome::MessageIcon, const QString &text) {
-            std::fprintf(stderr, "tovrin-lookup: %s\n", text.toLocal8Bit().constData());
+            std::fprintf(stderr, "tovrin-lookup: %s\n", automation::logLine(text).toLocal8Bit().constData());
         };
         const auto messages =
             check ? std::make_shared<chrome::Messages>(toStderr) : std::make_shared<chrome::Messages>();

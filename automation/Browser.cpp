@@ -78,6 +78,7 @@ struct Browser::Core {
     void complete(bool success, const LoadOutcome &outcome);
 
     bool answerPageBoxes = false;
+    Looked lookListener;
 
     // Handlers may delete the browser while it delivers.
     std::shared_ptr<char> life = std::make_shared<char>();
@@ -261,9 +262,13 @@ std::optional<QString> Browser::evaluateBlocking(const QString &script, int time
         d->waits.erase(std::remove(d->waits.begin(), d->waits.end(), &wait), d->waits.end());
         if (d->waits.empty())
             d->scheduleDelivery(); // from the event loop, once the caller's handler is over
+        if (d->lookListener)
+            d->lookListener(script, wait.json);
     }
     return wait.json;
 }
+
+void Browser::setLookListener(Looked listener) { d->lookListener = std::move(listener); }
 
 void Browser::runUntil(const std::function<bool()> &over, int timeoutMs)
 {

@@ -75,6 +75,11 @@ public:
     // is handled and events are held back until the calling handler has returned; the answers of
     // the scripts issued before it keep their order and go out afterwards.
     std::optional<QString> evaluateBlocking(const QString &script, int timeoutMs);
+    // Told of each blocking evaluation as it returns, with its script and what it answered (none:
+    // no answer in time), so that the trace shows what such a look saw. Called within
+    // evaluateBlocking, not as an event: it must only take note.
+    using Looked = std::function<void(const QString &script, const std::optional<QString> &json)>;
+    void setLookListener(Looked listener);
 
     // A main-frame navigation (the page's own ones included) that has not completed within ms of
     // its start counts as failed: the load is stopped and navigationCompleted(false) follows once,

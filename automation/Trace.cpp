@@ -1,6 +1,13 @@
 #include "automation/Trace.h"
 
+#include "automation/LogLine.h"
+
+#include <QCoreApplication>
 #include <QDateTime>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace automation {
 
@@ -8,8 +15,10 @@ Trace::Trace() : m_startMs(QDateTime::currentMSecsSinceEpoch()) { start(); }
 
 Trace::Trace(const QString &path) : m_file(path), m_startMs(QDateTime::currentMSecsSinceEpoch())
 {
-    if (!path.isEmpty())
-        m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    if (!path.isEmpty() && m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        m_end = m_file.size();
+        m_shared = m_end > 0;
+    }
     start();
 }
 
@@ -21,9 +30,22 @@ void Trace::start()
 
 QString Trace::excerpt(const QString &text)
 {
-    QString cut = text.left(200);
-    cut.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    return text.size() > 200 ? cut + QStringLiteral("…") : cut;
+    qsizetype cut = std::min<qsizetype>(text.size(), 200);
+    if (cut < text.size() && text.at(cut - 1).isHighSurrogate())
+        --cut; // a character is never split
+    const QString line = logLine(text.left(cut));
+    return cut < text.size() ? line + QStringLiteral("…") : line;
+}
+
+bool Trace::othersWrote() const
+{
+#ifdef Q_OS_UNIX
+    // The file's own size, not Qt's cached one: another process appends behind our back.
+    struct stat st {};
+    return ::fstat(m_file.handle(), &st) == 0 && st.st_size != m_end;
+#else
+    return false;
+#endif
 }
 
 void Trace::write(const QString &kind, const QString &text)
@@ -31,8 +53,16 @@ void Trace::write(const QString &kind, const QString &text)
     const qint64 ms = QDateTime::currentMSecsSinceEpoch() - m_startMs;
     QString line = QStringLiteral("%1 %2 %3").arg(ms, 8).arg(kind, -10).arg(excerpt(text));
     if (m_file.isOpen()) {
-        m_file.write((line + QLatin1Char('\n')).toUtf8());
+        if (!m_shared && othersWrote())
+            m_shared = true;
+        const QString written = m_shared ? QStringLiteral("[%1] ").arg(QCoreApplication::applicationPid()) + line : line;
+        m_file.write((written + QLatin1Char('\n')).toUtf8());
         m_file.flush();
+#ifdef Q_OS_UNIX
+        struct stat st {};
+        if (::fstat(m_file.handle(), &st) == 0)
+            m_end = st.st_size;
+#endif
     }
     if (m_head.size() < kHeadLines) {
         m_head.append(std::move(line));

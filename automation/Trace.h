@@ -23,7 +23,10 @@ public:
     explicit Trace(const QString &path);
 
     bool writesFile() const { return m_file.isOpen(); }
-    // One line: time since start, the kind, and text cut to 200 characters on one line.
+    // One line: time since start, the kind, and text cut to 200 characters on one line (see
+    // excerpt). In the file a line also carries the run's process id ("[4711] ") as soon as the
+    // file holds lines of another run: one written before this run opened it, or one that
+    // another run appends meanwhile, so that runs sharing a file can be told apart.
     void write(const QString &kind, const QString &text = QString());
 
     // The run's lines so far, oldest first, each without its line break. A long run keeps its
@@ -32,17 +35,22 @@ public:
     static constexpr int kHeadLines = 500;
     static constexpr int kTailLines = 5000;
 
-    // Cut to 200 characters, line breaks shown as \n.
+    // Cut to 200 characters ("…" where it was cut), on one line with its control characters
+    // escaped (automation::logLine): nothing a page wrote can end the line or act on a terminal.
     static QString excerpt(const QString &text);
 
 private:
     void start();
+    // Whether a line of another run has come into the file since our last write.
+    bool othersWrote() const;
 
     QFile m_file;
     qint64 m_startMs;
     QStringList m_head;
     std::deque<QString> m_tail;
     qint64 m_leftOut = 0;
+    bool m_shared = false; // the file holds another run's lines: ours carry the process id
+    qint64 m_end = 0;      // the file's size after our last write
 };
 
 // Writes when there is a trace; for call sites that may have none.

@@ -1,9 +1,12 @@
 #include "chrome/Messages.h"
 
+#include "automation/LogLine.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <cstdio>
@@ -14,10 +17,8 @@ void Messages::show(QWidget *parent, MessageIcon icon, const QString &text) cons
 {
     if (m_listener)
         m_listener(text);
-    if (m_autoCloseMs > 0) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(appTitle()), text.toLocal8Bit().constData());
-        std::fflush(stderr);
-    }
+    if (m_autoCloseMs > 0)
+        note(text);
     if (m_recorder) {
         m_recorder(icon, text);
         return;
@@ -52,7 +53,7 @@ bool Messages::ask(QWidget *parent, const QString &question, const QString &yes,
 
 void Messages::note(const QString &text) const
 {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(appTitle()), text.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s: %s\n", qPrintable(appTitle()), automation::logLine(text).toLocal8Bit().constData());
     std::fflush(stderr);
 }
 
@@ -77,6 +78,56 @@ QString withFullStop(const QString &message)
     if (!message.isEmpty() && message.back().unicode() > u'.')
         return message + QLatin1Char('.');
     return message;
+}
+
+QString withHint(const QString &what, const QString &hint)
+{
+    if (hint.isEmpty())
+        return what;
+    static const QString noComma = QStringLiteral("。！？\n");
+    if (what.isEmpty() || noComma.contains(what.back()))
+        return what + hint;
+    return what + QStringLiteral("，") + hint;
+}
+
+QString loadFailedText(int httpStatus, const QString &reason)
+{
+    QString why;
+    if (httpStatus > 0) {
+        why = QStringLiteral("HTTP %1").arg(httpStatus);
+    } else {
+        // The engine's reasons as the browser core words them for a log.
+        static const QList<QPair<QString, QString>> words{
+            {QStringLiteral("connection refused"), QStringLiteral("無法連線")},
+            {QStringLiteral("host not found"), QStringLiteral("找不到網站主機")},
+            {QStringLiteral("connection closed"), QStringLiteral("連線中斷")},
+            {QStringLiteral("connection reset"), QStringLiteral("連線中斷")},
+            {QStringLiteral("empty answer"), QStringLiteral("網站沒有回應內容")},
+            {QStringLiteral("timed out"), QStringLiteral("連線逾時")},
+            {QStringLiteral("stopped"), QStringLiteral("載入被中止")},
+            {QStringLiteral("not a valid address"), QStringLiteral("網址無效")},
+            {QStringLiteral("the load failed"), QString()}, // the engine said no more
+        };
+        bool known = false;
+        for (const auto &[engine, user] : words) {
+            if (reason == engine) {
+                why = user;
+                known = true;
+            }
+        }
+        static const QRegularExpression noAnswer(QStringLiteral("^no answer within (\\d+) (s|ms)$"));
+        if (const QRegularExpressionMatch m = noAnswer.match(reason); m.hasMatch())
+            why = m.captured(2) == QLatin1String("s") ? QStringLiteral("%1 秒內沒有回應").arg(m.captured(1))
+                                                      : QStringLiteral("%1 毫秒內沒有回應").arg(m.captured(1));
+        if (!known && why.isEmpty())
+            why = reason;
+    }
+    return why.isEmpty() ? QStringLiteral("網頁載入失敗") : QStringLiteral("網頁載入失敗（%1）").arg(why);
+}
+
+QString snapshotKeptLine(const QString &name)
+{
+    return QStringLiteral("（已為技術支援保存失敗當時的網頁：%1）").arg(name);
 }
 
 } // namespace chrome

@@ -53,12 +53,14 @@ public:
     }
 
     // Nobody watches the run: every box closes by itself after ms, as if OK was pressed, and its
-    // text also goes to stderr. 0 turns that off.
+    // text also goes to stderr (one line, as note writes it). 0 turns that off.
     void setAutoClose(int ms) { m_autoCloseMs = ms; }
     int autoClose() const { return m_autoCloseMs; }
 
     // One line on stderr for whoever runs the tool, never a box: what an unattended run could not
-    // show anybody.
+    // show anybody. Always one line: every control character of the text, its line breaks
+    // included, is written as an escape (automation::logLine), so that a page's text inside it can
+    // neither act on a terminal nor start a line that passes for one of ours.
     void note(const QString &text) const;
 
     // Called with every text shown (the support trace listens here).
@@ -76,5 +78,15 @@ private:
 QString appTitle();
 // The message with a full stop appended when its last character's code is above the full stop's.
 QString withFullStop(const QString &message);
+
+// A failure's words for the person at the box: what went wrong, then what they can do about it
+// ("無預期結果" and "請重試" give the designed "無預期結果，請重試"; after a full stop, an
+// exclamation mark or a line break no comma is put in). No hint: the text alone.
+QString withHint(const QString &what, const QString &hint);
+// A page that did not load, in the user's words: "網頁載入失敗（HTTP 503）", or the engine's reason
+// ("網頁載入失敗（無法連線）"; one we have no words for as the engine gives it).
+QString loadFailedText(int httpStatus, const QString &reason);
+// The box's line for a snapshot: that one was kept for support, and its folder's name.
+QString snapshotKeptLine(const QString &name);
 
 } // namespace chrome

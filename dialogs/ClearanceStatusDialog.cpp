@@ -161,7 +161,7 @@ void ClearanceStatusDialog::firstActivated()
     if (m_gbNo.isEmpty())
         return; // no page: a blank browser, the user leaves or confirms
     if (m_gbNo == QLatin1String(status::kGB322)) {
-        showFailure(QStringLiteral("未開發GB322，請聯絡Zelvoni"));
+        showFailure(QStringLiteral("未開發GB322"), QStringLiteral("請聯絡Zelvoni"));
         done(2);
         return;
     }
@@ -213,7 +213,7 @@ void ClearanceStatusDialog::formNeverCame()
     if (isUnattended())
         noteFailure(line);
     else
-        showFailure(QStringLiteral("查詢頁面載入後 %1 秒內沒有出現%2，無法填入查詢資料。").arg(seconds).arg(m_form.labelled()));
+        showFailure(QStringLiteral("查詢頁面載入後 %1 秒內沒有出現%2，無法填入查詢資料。").arg(seconds).arg(m_form.label));
     // Nothing was queried: the harvest ends as one without rows does.
     endHarvest({});
 }
@@ -365,7 +365,7 @@ void ClearanceStatusDialog::noCount(const std::optional<QString> &pager)
             return;
         }
         // A person is told and decides: 取回資料(O) and 離 開(X) as designed.
-        showFailure(QStringLiteral("查詢結果沒有顯示筆數（%1），未取回資料。").arg(text));
+        showFailure(QStringLiteral("查詢結果沒有顯示筆數（%1），未取回資料。").arg(text), kLeaveHint);
         endHarvest({});
     });
 }
@@ -374,7 +374,7 @@ void ClearanceStatusDialog::countFailed(const QString &reason)
 {
     // Never "nothing found": unattended, the run ends as 離 開(X) ends it; a person is told and
     // decides (取回資料(O) writes the caller's own values, as for a harvest without rows).
-    showFailure(reason + kLeaveHint);
+    showFailure(reason, kLeaveHint);
     if (isUnattended()) {
         cancel();
         return;
@@ -388,8 +388,7 @@ void ClearanceStatusDialog::coveredTooLong()
     const int seconds = automation::waits::readsAgain(context().settings.timing.pagerRetry, context().delayFactor, 1000);
     showFailure(QStringLiteral("查詢結果一直被頁面的%1遮蓋（%2），%3 秒後仍未顯示，未取回資料。")
                     .arg(page::overlay.label, page::overlay.locator())
-                    .arg(seconds)
-                + kLeaveHint);
+                    .arg(seconds));
     cancel();
 }
 
@@ -438,12 +437,11 @@ void ClearanceStatusDialog::readRows(int count, int rowsPerPage)
     if (outcome == automation::PagedHarvest::Outcome::PageNeverShown) {
         // Rows of an earlier page read again would give a wrong result that looks right.
         page().endRound();
-        harvestFailed(QStringLiteral("查詢結果未能翻到下一頁，無法取得完整資料。") + kLeaveHint);
+        harvestFailed(QStringLiteral("查詢結果未能翻到下一頁，無法取得完整資料。"));
     } else if (outcome == automation::PagedHarvest::Outcome::PageCovered) {
         page().endRound();
         harvestFailed(QStringLiteral("查詢結果翻頁時一直被頁面的%1遮蓋（%2），無法取得完整資料。")
-                          .arg(page::overlay.label, page::overlay.locator())
-                      + kLeaveHint);
+                          .arg(page::overlay.label, page::overlay.locator()));
     }
 }
 
@@ -451,7 +449,7 @@ void ClearanceStatusDialog::takeRows(const automation::PagedHarvest::Rows &rows)
 {
     // A row that reads nothing fails the harvest: fewer rows would never end it.
     if (rows.firstMissing) {
-        harvestFailed(QStringLiteral("查詢結果第 %1 筆讀不到資料，無法取得完整資料。").arg(rows.firstMissing) + kLeaveHint);
+        harvestFailed(QStringLiteral("查詢結果第 %1 筆讀不到資料，無法取得完整資料。").arg(rows.firstMissing));
         return;
     }
     endHarvest(rows.kept);
@@ -462,7 +460,7 @@ void ClearanceStatusDialog::harvestFailed(const QString &reason)
     // No result rather than one from part of the rows. Unattended, the box closes by itself (its
     // text goes to stderr and the trace) and the run ends as "離 開(X)" ends it.
     endProgress();
-    showFailure(reason);
+    showFailure(reason, kLeaveHint);
     if (isUnattended())
         cancel();
 }
@@ -480,8 +478,7 @@ void ClearanceStatusDialog::endHarvest(const QStringList &rows)
     // release date: nothing is written as one.
     const status::Found found = status::interpretRows(m_params.ieType, m_accessTime, m_accessStrs);
     if (found.rlDate && !status::readsAsDate(*found.rlDate)) {
-        showFailure(QStringLiteral("查詢結果的放行日期「%1」不是日期，無法判斷放行日期，未取回資料。").arg(*found.rlDate)
-                    + kLeaveHint);
+        showFailure(QStringLiteral("查詢結果的放行日期「%1」不是日期，無法判斷放行日期，未取回資料。").arg(*found.rlDate));
         cancel();
         return;
     }

@@ -16,7 +16,7 @@ namespace dialogs {
 
 namespace {
 
-const QString kReadFailed = QStringLiteral("網頁取值失敗，請重試！");
+const QString kReadFailed = QStringLiteral("網頁取值失敗");
 // The steps a page of the user's query starts over at.
 const QString kFillNumber = QStringLiteral("fill the number");
 const QString kCountRows = QStringLiteral("count the rows");
@@ -402,7 +402,8 @@ void CompanyDialog::readFailed()
 
 void CompanyDialog::failWith(const QString &siteError)
 {
-    showFailure(siteError.isEmpty() ? kReadFailed : siteError);
+    // The site's own words need no hint of ours.
+    showFailure(siteError.isEmpty() ? kReadFailed : siteError, siteError.isEmpty() ? QStringLiteral("請重試！") : QString());
     done(2);
 }
 

@@ -6,7 +6,9 @@
 #include "chrome/Sizing.h"
 #include "automation/StepTimer.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
@@ -14,7 +16,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace dialogs {
 
@@ -47,15 +48,29 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
     m_page.setListener([this](const QString &event, const QString &label, const QString &text) {
         trace(event, label + QStringLiteral(": ") + text);
     });
+    // What a blocking look at the page saw (a turned grid page, an overlay, the site's error box)
+    // tells the story as much as a read's answer does.
+    m_browser->setLookListener([this](const QString &script, const std::optional<QString> &json) {
+        if (m_capturing)
+            return;
+        // A look is mostly a page function of ours: its end, with what it looks for, says which.
+        const QString shown = script.simplified();
+        trace(QStringLiteral("look"), shown.size() > 200 ? QStringLiteral("…") + shown.right(199) : shown);
+        trace(QStringLiteral("looked"), json ? *json : QStringLiteral("(no answer in time)"));
+    });
     m_timers.append(&m_steps->timer());
     m_steps->setHandler([this](const std::function<void()> &tick) { handle(&m_steps->timer(), tick); });
     connect(m_browser, &automation::Browser::navigationCompleted, this, [this](bool success) {
         ++m_loads;
         if (success) {
             trace(QStringLiteral("navigated"), QStringLiteral("ok"));
+            m_failedLoad.reset();
         } else {
             const FailedLoad error = navigationError();
             trace(QStringLiteral("navigated"), QStringLiteral("failed %1: %2").arg(error.address, error.reason));
+            // What a failure reported later names first.
+            m_failedLoad = error;
+            m_failedLoadLogged = false;
         }
         if (m_closed)
             return;
@@ -88,6 +103,11 @@ LookupDialog::~LookupDialog()
 {
     // The browser may still report while it is torn down; nothing of ours may hear it.
     m_browser->disconnect(this);
+    m_browser->setLookListener({});
+    // The kept snapshot's trace goes on to the run's end: the answers still out at the failure,
+    // the write and the close.
+    if (m_snapshots)
+        m_snapshots->finish(m_context.trace->lines());
 }
 
 void LookupDialog::finishCreation()
@@ -127,28 +147,75 @@ void LookupDialog::navigateTo(const automation::PageFacts &page)
     m_browser->navigate(m_lastAddress);
 }
 
-QString LookupDialog::navigationFailure(const QString &designedText) const
-{
-    if (!m_lastAddress.trimmed().isEmpty())
-        return designedText;
-    return designedText + QStringLiteral("\n（settings.ini 的 [Pages] 尚未設定 %1 的網址）").arg(m_lastRole);
-}
-
 LookupDialog::FailedLoad LookupDialog::navigationError() const
 {
     const automation::LoadOutcome outcome = m_browser->lastLoad();
-    FailedLoad error{outcome.url.toString(), outcome.error};
+    FailedLoad error{outcome.url.toString(), outcome.error, outcome.httpStatus};
     if (error.address.isEmpty())
         error.address = m_lastAddress.isEmpty() ? QStringLiteral("(no address)") : m_lastAddress;
     return error;
 }
 
-void LookupDialog::logFailedNavigation() const
+void LookupDialog::logFailedNavigation()
 {
-    const FailedLoad error = navigationError();
-    const QString line = QStringLiteral("the page %1 did not load: %2").arg(error.address, error.reason);
-    std::fprintf(stderr, "%s: %s\n", qPrintable(chrome::appTitle()), line.toLocal8Bit().constData());
-    std::fflush(stderr);
+    if (m_failedLoadLogged)
+        return;
+    m_failedLoadLogged = true;
+    if (addressUnset()) {
+        messages().note(unsetLogText());
+        return;
+    }
+    const FailedLoad error = m_failedLoad ? *m_failedLoad : navigationError();
+    messages().note(QStringLiteral("the page %1 did not load: %2").arg(error.address, error.reason));
+}
+
+void LookupDialog::showFailedNavigation()
+{
+    if (!m_failedLoad)
+        m_failedLoad = navigationError();
+    if (addressUnset()) {
+        showUnsetAddress(chrome::MessageIcon::Warning);
+        return;
+    }
+    logFailedNavigation();
+    const QString text = chrome::loadFailedText(m_failedLoad->httpStatus, m_failedLoad->reason);
+    tellFailure(text, text, QStringLiteral("請重試"), chrome::MessageIcon::Warning);
+}
+
+void LookupDialog::showUnsetAddress(chrome::MessageIcon icon)
+{
+    // Nothing loaded: there is no page to keep. Unattended, the box's text is the log's line.
+    if (!isUnattended()) {
+        logFailedNavigation();
+        messages().show(this, icon, unsetBoxText());
+    } else if (!m_failedLoadLogged) {
+        m_failedLoadLogged = true;
+        messages().show(this, icon, unsetLogText());
+    }
+}
+
+bool LookupDialog::addressUnset() const { return m_failedLoad && !m_lastRole.isEmpty() && m_lastAddress.trimmed().isEmpty(); }
+
+QString LookupDialog::unsetSettingsFile() const
+{
+    // The file that set the address empty, else the user's own, where it is best filled in.
+    const QString given = m_context.settings.fileOf(QStringLiteral("Pages"), m_lastRole);
+    return QDir::toNativeSeparators(given.isEmpty() ? m_context.settings.file : given);
+}
+
+QString LookupDialog::unsetBoxText() const
+{
+    const QString named = unsetSettingsFile();
+    const QString file = named.isEmpty() ? QStringLiteral("settings.ini") : named;
+    return chrome::withHint(QStringLiteral("尚未設定查詢網頁的網址（[Pages] %1），無法查詢。").arg(m_lastRole),
+                            QStringLiteral("請在 %1 的 [Pages] 填入 %2= 網頁網址。").arg(file, m_lastRole));
+}
+
+QString LookupDialog::unsetLogText() const
+{
+    const QString named = unsetSettingsFile();
+    const QString file = named.isEmpty() ? QStringLiteral("settings.ini (none was found)") : named;
+    return QStringLiteral("no page to load: [Pages] %1 has no address in %2").arg(m_lastRole, file);
 }
 
 void LookupDialog::trace(const QString &kind, const QString &text) const { automation::trace(m_context.trace, kind, text); }
@@ -186,9 +253,8 @@ void LookupDialog::watchNobody()
             trace(QStringLiteral("deadline"), text);
             // A run its deadline ends has failed too: the page is kept as it stood, and whatever the
             // end itself reports names the same snapshot.
-            const QString folder = keepSnapshot(text);
+            m_heldSnapshot = keepSnapshotAs(text, logText(text));
             noteFailure(text); // names the same folder
-            m_heldSnapshot = folder;
             leave();
             m_heldSnapshot.reset();
         });
@@ -309,6 +375,16 @@ void LookupDialog::writeBack(const exchange::PairList &pairs) const
 
 LookupDialog::Written LookupDialog::write(const exchange::PairList &pairs)
 {
+    // A file that has gone would read as a query the caller replaced with nothing.
+    if (!QFileInfo::exists(m_context.exchange.path())) {
+        const QString text = QStringLiteral("交換檔 %1 在查詢期間被刪除了：這次的結果未寫回。")
+                                 .arg(QDir::toNativeSeparators(QFileInfo(m_context.exchange.path()).absoluteFilePath()));
+        trace(QStringLiteral("unwritten"), text);
+        messages().note(text);
+        if (!isUnattended())
+            messages().show(this, chrome::MessageIcon::Error, text);
+        return Written::No;
+    }
     const QStringList replaced = replacedQuery();
     if (!replaced.isEmpty()) {
         const QString text = QStringLiteral("[%1] 的查詢在查詢期間被呼叫程式換掉了（%2）：這次的結果未寫回。")
@@ -323,7 +399,10 @@ LookupDialog::Written LookupDialog::write(const exchange::PairList &pairs)
         writeBack(pairs);
         return Written::Yes;
     } catch (const exchange::WriteError &error) {
-        reportUnwritten(error.message());
+        // A full disk in the user's words; its system reason follows for whoever looks further.
+        reportUnwritten(error.cause() == exchange::WriteError::Cause::NoSpace && !isUnattended()
+                            ? QStringLiteral("磁碟空間已滿，這次的結果未寫回交換檔。\n") + error.message()
+                            : error.message());
         return error.cause() == exchange::WriteError::Cause::Value && carriesModalResult(pairs)
                    ? Written::ModalResult2Instead
                    : Written::No;
@@ -356,24 +435,60 @@ void LookupDialog::cancel()
         closeWith(2, {{QStringLiteral("ModalResult"), QStringLiteral("2")}});
 }
 
-void LookupDialog::showFailure(const QString &text, chrome::MessageIcon icon)
+void LookupDialog::showFailure(const QString &text, chrome::MessageIcon icon) { showFailure(text, QString(), icon); }
+
+void LookupDialog::showFailure(const QString &text, const QString &hint, chrome::MessageIcon icon)
 {
-    // Kept before the box goes up: while it waits for the user the page may change.
-    const QString folder = keepSnapshot(text);
-    if (folder.isEmpty()) {
-        messages().show(this, icon, text);
+    if (addressUnset()) {
+        showUnsetAddress(icon);
         return;
     }
-    if (isUnattended())
-        m_snapshotNamed = folder; // the box's text goes to stderr
-    messages().show(this, icon, text + QStringLiteral("\n（失敗當時的網頁已保存於 %1）").arg(folder));
+    if (m_failedLoad)
+        logFailedNavigation(); // its address and status, for the caller's log
+    tellFailure(text, boxText(text), hint, icon);
+}
+
+void LookupDialog::tellFailure(const QString &raw, const QString &told, const QString &hint, chrome::MessageIcon icon)
+{
+    // Kept before the box goes up: while it waits for the user the page may change.
+    const QString folder = keepSnapshotAs(raw, told);
+    if (isUnattended()) {
+        // Nobody reads the box: its text goes to stderr, the snapshot's folder after it.
+        messages().show(this, icon, told);
+        noteSnapshot(folder);
+        return;
+    }
+    noteSnapshot(folder);
+    QString shown = chrome::withHint(told, hint);
+    if (!folder.isEmpty())
+        shown += QLatin1Char('\n') + chrome::snapshotKeptLine(QDir(m_context.snapshots.folder).relativeFilePath(folder));
+    messages().show(this, icon, shown);
 }
 
 void LookupDialog::noteFailure(const QString &text)
 {
-    const QString folder = keepSnapshot(text);
-    messages().note(text);
+    if (m_failedLoad)
+        logFailedNavigation();
+    if (addressUnset())
+        return; // the missing address is the whole story, and it has been told
+    const QString told = logText(text);
+    const QString folder = keepSnapshotAs(text, told);
+    messages().note(told);
     noteSnapshot(folder);
+}
+
+QString LookupDialog::boxText(const QString &text) const
+{
+    if (!m_failedLoad)
+        return text;
+    return chrome::loadFailedText(m_failedLoad->httpStatus, m_failedLoad->reason) + QStringLiteral("：") + text;
+}
+
+QString LookupDialog::logText(const QString &text) const
+{
+    if (!m_failedLoad)
+        return text;
+    return QStringLiteral("the page %1 did not load (%2); then: %3").arg(m_failedLoad->address, m_failedLoad->reason, text);
 }
 
 void LookupDialog::noteSnapshot(const QString &folder)
@@ -384,19 +499,22 @@ void LookupDialog::noteSnapshot(const QString &folder)
     messages().note(QStringLiteral("what the page showed is kept in %1").arg(folder));
 }
 
-QString LookupDialog::keepSnapshot(const QString &failure)
+QString LookupDialog::keepSnapshot(const QString &failure) { return keepSnapshotAs(failure, failure); }
+
+QString LookupDialog::keepSnapshotAs(const QString &failure, const QString &told)
 {
-    if (m_context.snapshots.folder.isEmpty())
+    if (m_context.snapshots.folder.isEmpty() || addressUnset())
         return QString();
     if (m_heldSnapshot)
         return *m_heldSnapshot;
     if (!m_kept.folder.isEmpty() && m_kept.failure == failure && m_kept.issued == m_page.issued() && m_kept.loads == m_loads)
         return m_kept.folder;
-    trace(QStringLiteral("failure"), failure);
+    trace(QStringLiteral("failure"), told);
 
     snapshots::Record record;
     record.lookup = m_lookupName;
-    record.failure = failure;
+    record.section = m_section;
+    record.failure = told;
     record.address = m_lastAddress;
     const automation::LoadOutcome load = m_browser->lastLoad();
     record.finalAddress = load.url;
@@ -404,8 +522,12 @@ QString LookupDialog::keepSnapshot(const QString &failure)
     record.loadError = load.error;
     record.keys = m_keysRead;
     record.unattended = isUnattended();
+    m_capturing = true;
     const snapshots::Capture shot = snapshots::capture(*m_browser);
-    const snapshots::Written written = snapshots::write(m_context.snapshots, record, shot, m_context.trace->lines());
+    m_capturing = false;
+    if (!m_snapshots)
+        m_snapshots = std::make_unique<snapshots::RunFolder>(m_context.snapshots);
+    const snapshots::Written written = m_snapshots->keep(record, shot, m_context.trace->lines());
     if (written.folder.isEmpty()) {
         trace(QStringLiteral("snapshot"), written.error);
         messages().note(written.error);

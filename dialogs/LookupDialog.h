@@ -28,6 +28,7 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPushButton;
@@ -125,17 +126,22 @@ protected:
     // shows and lets the user type into (none: the page itself has the focus, for Page Down and the
     // like). Attended runs only; the focus stays where the user put it when that is outside the page.
     void setFocusFields(QList<PageItem> fields) { m_focusFields = std::move(fields); }
-    // The text of a failed navigation's message; names the setting to fill in when it is empty.
-    QString navigationFailure(const QString &designedText) const;
     // The page and the reason of the navigation that last failed (the trace carries them too); the
     // address asked for when the browser names none.
     struct FailedLoad {
         QString address;
         QString reason;
+        int httpStatus = 0;
     };
     FailedLoad navigationError() const;
-    // One line on stderr for the caller's log: the page that did not load and why.
-    void logFailedNavigation() const;
+    // One line on stderr for the caller's log, once per failed load: the page that did not load and
+    // why ("the page http://… did not load: HTTP status 503"), or the setting that has no address.
+    void logFailedNavigation();
+    // The navigation that has just failed, told in a warning box: the designed "網頁載入失敗，請重試"
+    // with the load's HTTP status or the engine's reason in the user's words
+    // ("網頁載入失敗（HTTP 500），請重試"), its address and status on stderr. A page whose address
+    // is not set names the setting to fill in instead, and keeps no snapshot.
+    void showFailedNavigation();
 
     // ---- Exchange file ------------------------------------------------------------------------
     const LookupContext &context() const { return m_context; }
@@ -159,18 +165,24 @@ protected:
     void cancel();
     bool isClosed() const { return m_closed; }
     // A failure of the lookup (its page did not give what it needs), told in a box; unattended, the
-    // box closes by itself and its text goes to stderr as well. What the page showed is kept first
-    // (keepSnapshot), and the box names its folder on a line of its own.
+    // box closes by itself and its text goes to stderr as well. hint is what the person at the box
+    // can do about it ("請重試"): it follows the text in the box, and an unattended run, whose lines
+    // speak to a log, leaves it out. After a page that did not load, the box names that load first
+    // ("網頁載入失敗（HTTP 503）：" and then the text), and stderr its address and status. What the
+    // page showed is kept first (keepSnapshot): the box says so with the folder's name on a line of
+    // its own, stderr and the trace give its full path.
     void showFailure(const QString &text, chrome::MessageIcon icon = chrome::MessageIcon::Error);
-    // A failure nobody can be shown (an unattended run): one line on stderr, and one more naming
-    // the folder where what the page showed is kept.
+    void showFailure(const QString &text, const QString &hint, chrome::MessageIcon icon = chrome::MessageIcon::Error);
+    // A failure nobody can be shown (an unattended run): one line on stderr (a failed load before it
+    // named first), and one more naming the folder where what the page showed is kept.
     void noteFailure(const QString &text);
-    // Keeps what the page shows now (its DOM, a picture, the run's record and trace) in a folder of
-    // the run's snapshot folder, for whoever looks into the failure; the folder, or empty when
-    // snapshots are off or none could be written (then one line on stderr says why). Taking one
-    // changes nothing the lookup writes. The same failure again, with nothing sent to the page and
-    // no new page since, gives the snapshot already taken; so does any failure while the run's
-    // deadline ends it.
+    // Keeps what the page shows now (its DOM, a picture, the run's record and trace) in the run's
+    // folder of the snapshot folder (a later failure of the run in failure-2/, …), for whoever looks
+    // into the failure; the folder, or empty when snapshots are off, when the page's address was
+    // not set (there is no page to keep), or when none could be written (then one line on stderr
+    // says why). Taking one changes nothing the lookup writes. The same failure again, with nothing
+    // sent to the page and no new page since, gives the snapshot already taken; so does any failure
+    // while the run's deadline ends it.
     QString keepSnapshot(const QString &failure);
 
     // ---- Controls -----------------------------------------------------------------------------
@@ -248,8 +260,20 @@ private:
     // Nothing acts on the page any more: the steps, their page calls and every timer stop.
     void halt();
 
-    // The folder named on stderr, once per snapshot.
+    // The folder named on stderr (and in the trace), once per snapshot.
     void noteSnapshot(const QString &folder);
+    // A snapshot for the failure, recorded with the text as told.
+    QString keepSnapshotAs(const QString &failure, const QString &told);
+    // The failure's text as a box tells it, and as a line of the log tells it: a failed load first.
+    QString boxText(const QString &text) const;
+    QString logText(const QString &text) const;
+    // The page's address is not set: what the box and the log say instead.
+    QString unsetSettingsFile() const;
+    QString unsetBoxText() const;
+    QString unsetLogText() const;
+    bool addressUnset() const;
+    void showUnsetAddress(chrome::MessageIcon icon);
+    void tellFailure(const QString &raw, const QString &told, const QString &hint, chrome::MessageIcon icon);
 
     automation::Browser *m_browser;
     LookupContext m_context;
@@ -282,6 +306,12 @@ private:
     } m_kept;
     std::optional<QString> m_heldSnapshot; // while the deadline ends the run: its snapshot
     QString m_snapshotNamed;     // the last folder named on stderr
+    // The run's snapshots: one folder, a failure-N/ for each later failure.
+    std::unique_ptr<snapshots::RunFolder> m_snapshots;
+    bool m_capturing = false; // a snapshot is being taken: its own looks at the page are not traced
+    // The last navigation, when it failed (until one succeeds), and whether stderr has named it.
+    std::optional<FailedLoad> m_failedLoad;
+    bool m_failedLoadLogged = false;
 };
 
 } // namespace dialogs

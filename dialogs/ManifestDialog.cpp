@@ -258,7 +258,7 @@ void ManifestDialog::contentLoading()
 void ManifestDialog::navigationCompleted(bool success)
 {
     if (!success) {
-        showFailure(navigationFailure(QStringLiteral("網頁載入失敗，請重試")), chrome::MessageIcon::Warning);
+        showFailedNavigation();
         done(2);
         return;
     }
@@ -343,7 +343,7 @@ void ManifestDialog::takeValues(const Answers &answers)
 {
     // Read from a page that went meanwhile: nothing of it is this page's.
     if (answers.anyGone()) {
-        harvestFailed(QStringLiteral("網頁在讀取時重新載入，未存檔。") + kLeaveHint);
+        harvestFailed(QStringLiteral("網頁在讀取時重新載入，未存檔。"));
         return;
     }
     // Every value must be there, the pager too: one missing would be written as nothing.
@@ -358,7 +358,7 @@ void ManifestDialog::takeValues(const Answers &answers)
     if (answers[kPagerRead].isNull())
         missing << page::containerPager;
     if (!missing.isEmpty()) {
-        harvestFailed(automation::missingValuesMessage(missing) + kLeaveHint);
+        harvestFailed(automation::missingValuesMessage(missing));
         return;
     }
     takePager(answers[kPagerRead]);
@@ -370,10 +370,10 @@ void ManifestDialog::takePager(const Answer &pager)
     const text::PagerCount count = text::pagerCount(pager.json, page::containerPager.unit, kMaxContainers);
     switch (count.status) {
     case text::PagerCount::Status::Unreadable:
-        harvestFailed(QStringLiteral("貨櫃筆數無法辨識（頁面顯示「%1」），未存檔。").arg(pager.text()) + kLeaveHint);
+        harvestFailed(QStringLiteral("貨櫃筆數無法辨識（頁面顯示「%1」），未存檔。").arg(pager.text()));
         return;
     case text::PagerCount::Status::OutOfRange:
-        harvestFailed(QStringLiteral("貨櫃筆數不合理（頁面顯示「%1」），未存檔。").arg(pager.text()) + kLeaveHint);
+        harvestFailed(QStringLiteral("貨櫃筆數不合理（頁面顯示「%1」），未存檔。").arg(pager.text()));
         return;
     case text::PagerCount::Status::NoCount:
     case text::PagerCount::Status::Count:
@@ -391,17 +391,17 @@ void ManifestDialog::takePager(const Answer &pager)
                                              [this] { return isClosed(); },
                                              [this](const automation::PagedHarvest::Rows &rows) { takeRows(rows); });
     if (outcome == automation::PagedHarvest::Outcome::PageNeverShown)
-        harvestFailed(QStringLiteral("貨櫃清單未能翻到下一頁，無法取得完整的貨櫃號碼，未存檔。") + kLeaveHint);
+        harvestFailed(QStringLiteral("貨櫃清單未能翻到下一頁，無法取得完整的貨櫃號碼，未存檔。"));
 }
 
 void ManifestDialog::takeRows(const automation::PagedHarvest::Rows &rows)
 {
     if (rows.gone) {
-        harvestFailed(QStringLiteral("網頁在讀取時重新載入，未存檔。") + kLeaveHint);
+        harvestFailed(QStringLiteral("網頁在讀取時重新載入，未存檔。"));
         return;
     }
     if (rows.firstMissing) {
-        harvestFailed(QStringLiteral("查詢結果頁面上找不到第 %1 筆貨櫃資料，未存檔。").arg(rows.firstMissing) + kLeaveHint);
+        harvestFailed(QStringLiteral("查詢結果頁面上找不到第 %1 筆貨櫃資料，未存檔。").arg(rows.firstMissing));
         return;
     }
     writeResults(rows.kept);
@@ -414,7 +414,7 @@ void ManifestDialog::harvestFailed(const QString &message)
     m_harvest = Harvest::Failed;
     page().endRound();
     endProgress();
-    showFailure(message);
+    showFailure(message, kLeaveHint);
 }
 
 void ManifestDialog::writeResults(const QStringList &rows)
@@ -427,7 +427,7 @@ void ManifestDialog::writeResults(const QStringList &rows)
         const QString row = text::unquote(rows.at(k));
         const QString prefix = QString::number(k + 1) + text::kCellSeparator;
         if (text::trimSpacesAndControls(row.left(prefix.size())) != prefix)
-            showFailure(QStringLiteral("貨櫃號碼字串格式錯誤，請聯絡程式管理員"));
+            showFailure(QStringLiteral("貨櫃號碼字串格式錯誤"), QStringLiteral("請聯絡程式管理員"));
         kept << row.mid(prefix.size());
     }
     if (isClosed())

@@ -185,7 +185,7 @@ void VesselRegistrationDialog::firstActivated()
 void VesselRegistrationDialog::navigationCompleted(bool success)
 {
     if (!success) {
-        showFailure(navigationFailure(QStringLiteral("網頁載入失敗，請重試")), chrome::MessageIcon::Warning);
+        showFailedNavigation();
         done(2);
         return;
     }
@@ -220,7 +220,7 @@ void VesselRegistrationDialog::checkTransport(const Answer &transType)
     if (transType.isGone() || (transType.text() != QStringLiteral("海") && transType.text() != QStringLiteral("空"))) {
         // No result on the page (or not the one expected): the user finishes the query and retries.
         steps().timer().setEnabled(false);
-        showFailure(QStringLiteral("無預期結果，請重試"));
+        showFailure(QStringLiteral("無預期結果"), QStringLiteral("請重試"));
         return;
     }
     Reads reads;
@@ -233,7 +233,7 @@ void VesselRegistrationDialog::takeResults(const Answers &values)
 {
     if (values.anyGone()) {
         // The page went while its cells were read; "取得資料(G)" may be pressed again.
-        showFailure(QStringLiteral("無預期結果，請重試"));
+        showFailure(QStringLiteral("無預期結果"), QStringLiteral("請重試"));
         return;
     }
     // A cell the page does not have is never a value (its text would be "null" less its ends).
@@ -244,8 +244,8 @@ void VesselRegistrationDialog::takeResults(const Answers &values)
     }
     if (!missing.isEmpty()) {
         // Nothing is written; "取得資料(G)" may be pressed again.
-        showFailure(automation::missingValuesMessage(missing)
-                        + QStringLiteral("請確認查詢結果完整顯示後再按「取得資料(G)」，或按「關 閉(X)」離開。"));
+        showFailure(automation::missingValuesMessage(missing),
+                    QStringLiteral("請確認查詢結果完整顯示後再按「取得資料(G)」，或按「關 閉(X)」離開。"));
         return;
     }
     // RegCode is the code the page shows, which may differ from the one asked for.

@@ -269,8 +269,10 @@ QString whyNotWritable(const QString &path)
     return {};
 }
 
-QString writeContents(const QString &path, const QByteArray &data)
+QString writeContents(const QString &path, const QByteArray &data, int *errorNumber)
 {
+    if (errorNumber)
+        *errorNumber = 0;
     if (path.isEmpty())
         return systemReason(ENOENT);
     // Through a symbolic link the file it points to is written, in its own directory; the link stays.
@@ -282,6 +284,8 @@ QString writeContents(const QString &path, const QByteArray &data)
     // a file we may write: rewrite it in place, as a writer without temporary files would.
     if ((error == EACCES || error == EPERM) && failedAt != Step::Write && info.exists())
         error = rewriteInPlace(target, data);
+    if (errorNumber)
+        *errorNumber = error;
     return error ? systemReason(error) : QString();
 }
 
@@ -309,8 +313,10 @@ QString whyNotWritable(const QString &path)
     return {};
 }
 
-QString writeContents(const QString &path, const QByteArray &data)
+QString writeContents(const QString &path, const QByteArray &data, int *errorNumber)
 {
+    if (errorNumber)
+        *errorNumber = 0;
     const QFileInfo info(path);
     QSaveFile file(info.exists() ? info.canonicalFilePath() : path);
     file.setDirectWriteFallback(true); // a folder we may not add files to: write in place

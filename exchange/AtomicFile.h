@@ -13,7 +13,8 @@ namespace exchange::detail {
 // on Windows.
 QString whyNotWritable(const QString &path);
 
-// Gives the file at path the contents data; empty text on success, otherwise the system's reason.
+// Gives the file at path the contents data; empty text on success, otherwise the system's reason
+// (and, where given, *error its number).
 //
 // Where the directory allows it, the data goes to a temporary file of ours beside the target,
 // hidden and named so that no caller takes it for its own (".Tovrin.ini.<our pid>-<6 letters or
@@ -23,7 +24,7 @@ QString whyNotWritable(const QString &path);
 // we may write in a folder we may not), the file is rewritten in place instead: the whole contents
 // in one write, flushed, then cut to the new length. That keeps the file's identity, owner and
 // mode, but a crash in the middle of it can leave a mixture.
-QString writeContents(const QString &path, const QByteArray &data);
+QString writeContents(const QString &path, const QByteArray &data, int *error = nullptr);
 
 // Removes the temporary files that writes to the file at path left when they were killed: only
 // regular files named as ours for that file whose writer, by the pid in the name, is gone, and

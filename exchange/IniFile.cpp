@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace exchange::detail {
 
 namespace {
@@ -88,8 +90,10 @@ void writePairs(const QString &path, const QString &section, const PairList &pai
         if (const QString why = document.setValue(section, pair.first, pair.second); !why.isEmpty())
             throw refuse(why);
     }
-    if (const QString why = writeContents(path, document.bytes()); !why.isEmpty())
-        throw refuse(why);
+    int error = 0;
+    if (const QString why = writeContents(path, document.bytes(), &error); !why.isEmpty())
+        throw WriteError(refused + QStringLiteral(": ") + why,
+                         error == ENOSPC || error == EDQUOT ? WriteError::Cause::NoSpace : WriteError::Cause::File);
 }
 
 } // namespace exchange::detail

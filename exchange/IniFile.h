@@ -19,8 +19,9 @@ std::optional<QString> findValue(const QList<IniEntry> &entries, const QString &
 
 // Sets the pairs in order, then gives the file its new contents in one replace (see writeContents).
 // Throws WriteError "Unable to write to <full path>: <reason>", and nothing is written: with the
-// system's reason when the file cannot be written; with why a value cannot be stored when one of
-// the list cannot (Cause::Value, checked before anything else of the list is done).
+// system's reason when the file cannot be written (Cause::NoSpace when the disk is full); with why a
+// value cannot be stored when one of the list cannot (Cause::Value, checked before anything else of
+// the list is done).
 void writePairs(const QString &path, const QString &section, const PairList &pairs, const QByteArray &ansiName);
 
 } // namespace exchange::detail

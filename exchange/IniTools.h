@@ -17,6 +17,7 @@ public:
     enum class Cause {
         File,  // the file (its place, its permissions, its disk, its character set) takes no write
         Value, // the file takes writes, but a value of the list cannot be stored in it
+        NoSpace, // the disk (or the user's quota) has no room for the new contents; the file is as it was
     };
     explicit WriteError(const QString &message, Cause cause = Cause::File);
     QString message() const { return QString::fromUtf8(what()); }

@@ -1,5 +1,7 @@
 #include "exchange/Settings.h"
 
+#include <QFileInfo>
+
 #include "exchange/IniFile.h"
 
 namespace exchange {
@@ -25,8 +27,11 @@ Settings Settings::load(const QString &path, const QMap<QString, QString> &pageD
 Settings Settings::load(const QStringList &paths, const QMap<QString, QString> &pageDefaults)
 {
     Settings settings = defaults(pageDefaults);
-    for (const QString &path : paths)
+    for (const QString &path : paths) {
         settings.apply(path);
+        if (QFileInfo::exists(path))
+            settings.file = path;
+    }
     return settings;
 }
 

@@ -33,6 +33,10 @@ struct Settings {
     // set empty: none is kept.
     std::optional<QString> snapshotFolder;
 
+    // The last of the files read that is there (the user's own, as a rule): where a setting is
+    // filled in; empty when none was found.
+    QString file;
+
     QString page(const QString &role) const { return pages.value(role); }
 
     // The file whose value a key has ("Trace/File", "Exchange/Encoding"); empty for a built-in

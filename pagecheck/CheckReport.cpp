@@ -1,5 +1,7 @@
 #include "pagecheck/CheckReport.h"
 
+#include "automation/LogLine.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -276,6 +278,11 @@ QString tableText(const Report &report)
             rows.append({lookup.name, QStringLiteral("--sample"), QStringLiteral("(snapshot)"), QString(), lookup.sample->snapshot});
     }
 
+    // Texts of the pages (a box, a pager, an error) stay on their line and never act on a terminal.
+    for (Row &row : rows) {
+        for (QString &cell : row)
+            cell = automation::logLine(cell);
+    }
     std::array<int, 5> widths{};
     for (const Row &row : rows) {
         for (int i = 0; i < 4; ++i)
@@ -304,7 +311,7 @@ QString tableText(const Report &report)
         out += kHttpNote + QLatin1Char('\n');
     const QString problem = report.firstProblem();
     out += problem.isEmpty() ? QStringLiteral("OK: every checked item was found.\n")
-                             : QStringLiteral("FIRST PROBLEM: %1\n").arg(problem);
+                             : QStringLiteral("FIRST PROBLEM: %1\n").arg(automation::logLine(problem));
     return out;
 }
 

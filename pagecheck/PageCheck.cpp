@@ -1,6 +1,7 @@
 #include "pagecheck/PageCheck.h"
 
 #include "automation/GridColumns.h"
+#include "automation/LogLine.h"
 #include "automation/ResultText.h"
 #include "automation/ScaledWaits.h"
 #include "automation/Scripts.h"
@@ -365,7 +366,7 @@ QString Checker::keep(automation::Browser &browser, const PageReport &page, cons
     const snapshots::Written written = snapshots::write({m_options.snapshotFolder, 0, m_options.version}, record,
                                                         snapshots::capture(browser), m_trace->lines());
     if (written.folder.isEmpty()) {
-        std::fprintf(stderr, "tovrin-lookup: %s\n", written.error.toLocal8Bit().constData());
+        std::fprintf(stderr, "tovrin-lookup: %s\n", automation::logLine(written.error).toLocal8Bit().constData());
         std::fflush(stderr);
     }
     return written.folder;

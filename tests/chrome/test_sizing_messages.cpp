@@ -56,6 +56,49 @@ private slots:
         QCOMPARE(shown.first().second, QStringLiteral("'abc' is not a valid integer value."));
     }
 
+    // A failure's words for the person at the box: the text, then what they can do.
+    void hints_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the designed texts") << QStringLiteral("無預期結果") << QStringLiteral("請重試") << QStringLiteral("無預期結果，請重試");
+        QTest::newRow("after a full stop") << QStringLiteral("無法取得完整資料。") << QStringLiteral("請重新查詢。")
+                                           << QStringLiteral("無法取得完整資料。請重新查詢。");
+        QTest::newRow("after a line break") << QStringLiteral("找不到下列資料：\nA\n") << QStringLiteral("請確認。")
+                                            << QStringLiteral("找不到下列資料：\nA\n請確認。");
+        QTest::newRow("no hint") << QStringLiteral("the site's words") << QString() << QStringLiteral("the site's words");
+    }
+    void hints()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, hint);
+        QFETCH(QString, shown);
+        QCOMPARE(chrome::withHint(what, hint), shown);
+    }
+
+    // A page that did not load, in the user's words.
+    void loadFailed_data()
+    {
+        QTest::addColumn<int>("httpStatus");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("HTTP 503") << 503 << "HTTP status 503" << "網頁載入失敗（HTTP 503）";
+        QTest::newRow("refused") << 0 << "connection refused" << "網頁載入失敗（無法連線）";
+        QTest::newRow("no host") << 0 << "host not found" << "網頁載入失敗（找不到網站主機）";
+        QTest::newRow("deadline") << 0 << "no answer within 60 s" << "網頁載入失敗（60 秒內沒有回應）";
+        QTest::newRow("deadline in ms") << 0 << "no answer within 1500 ms" << "網頁載入失敗（1500 毫秒內沒有回應）";
+        QTest::newRow("the engine said no more") << 0 << "the load failed" << "網頁載入失敗";
+        QTest::newRow("words we do not have") << 0 << "ERR_CERT_DATE_INVALID (-201)" << "網頁載入失敗（ERR_CERT_DATE_INVALID (-201)）";
+    }
+    void loadFailed()
+    {
+        QFETCH(int, httpStatus);
+        QFETCH(QString, reason);
+        QFETCH(QString, words);
+        QCOMPARE(chrome::loadFailedText(httpStatus, reason), words);
+    }
+
     void titleFromExecutableName()
     {
         // The test program is test_sizing_messages: its title keeps the first letter as it is.

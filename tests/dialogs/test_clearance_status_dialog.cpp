@@ -787,7 +787,7 @@ private slots:
             QCOMPARE(written("ModalResult"), QStringLiteral("0"));
             QCOMPARE(dlg->result(), 2);
         } else {
-            QCOMPARE(m_fx->messages(), QStringList{QStringLiteral("E:查詢頁面載入後 %1 秒內沒有出現報單號碼（declNo），無法填入查詢資料。")
+            QCOMPARE(m_fx->messages(), QStringList{QStringLiteral("E:查詢頁面載入後 %1 秒內沒有出現報單號碼，無法填入查詢資料。")
                                                         .arg(limitMs / 1000)});
             // The harvest is over without rows: the user confirms the caller's values or leaves.
             QVERIFY(dlg->isVisible());

@@ -1,8 +1,10 @@
 // A failed lookup keeps what its page showed, through the base's two failure doors and the run's
 // deadline: one complete snapshot per failure (the page's documents, the record with the keys the
-// lookup read, the trace), named in the box or on stderr, and the exchange file, the result code and
-// every other word exactly as without snapshots. No failure, no snapshot; a folder that cannot be
-// written is one line on stderr and nothing else changes.
+// lookup read, the trace, the README), the box saying in a short line that one was kept and its
+// folder's name, stderr giving the full path, and the exchange file, the result code and every
+// other word exactly as without snapshots. A run's later failures go into its one folder
+// (failure-2/, …), and its trace there runs to the run's end. No failure, no snapshot; a folder
+// that cannot be written is one line on stderr and nothing else changes.
 
 #include "automation/Scripts.h"
 #include "dialogs/ClearanceStatusDialog.h"
@@ -12,6 +14,7 @@
 #include "dialogs/VesselRegistrationDialog.h"
 #include "snapshots/Snapshot.h"
 #include "tests/support/DialogTest.h"
+#include "tests/support/StderrCapture.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -21,6 +24,9 @@
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdio>
 #include <functional>
@@ -32,12 +38,12 @@ namespace {
 const QString kPageHtml =
     QStringLiteral("<!DOCTYPE html>\n<html><head></head><body><p>頁面上的文字 as the page showed it</p></body></html>\n");
 const QString kFrameHtml = QStringLiteral("<!DOCTYPE html>\n<html><body>the frame's text</body></html>\n");
-const QString kKeptLine = QStringLiteral("\n（失敗當時的網頁已保存於 %1）");
 
 // The page's documents as the page hands them over when asked.
 std::optional<QString> answerDocuments(const QString &script)
 {
-    if (script != automation::scripts::invoke(QStringLiteral("pageDocuments"), {}))
+    // Called with a key of its own each time.
+    if (!script.startsWith(automation::scripts::invoke(QStringLiteral("pageDocuments"), {}).chopped(1)))
         return std::nullopt;
     const QJsonObject documents{{QStringLiteral("page"), kPageHtml}, {QStringLiteral("frames"), QJsonArray{kFrameHtml}}};
     return QString::fromUtf8(QJsonDocument(documents).toJson(QJsonDocument::Compact));
@@ -63,38 +69,6 @@ QByteArray readBytes(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
-
-// What this process writes on stderr while the object lives.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        m_file.open();
-        m_saved = ::dup(2);
-        ::dup2(m_file.handle(), 2);
-    }
-    ~StderrCapture() { restore(); }
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromLocal8Bit(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, 2);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 // The dialog made and shown, its page answering when asked for its documents.
 template <typename Dialog>
@@ -337,6 +311,7 @@ public:
         finishCreation();
     }
     static dialogs::Lookup lookup() { return {.name = QStringLiteral("bare"), .section = QStringLiteral("TovrinStatus")}; }
+    using LookupDialog::browser;
     using LookupDialog::noteFailure;
     using LookupDialog::page;
     using LookupDialog::showFailure;
@@ -353,6 +328,34 @@ protected:
             cancel();
     }
 };
+
+// A status run whose form never comes after its load: the first step's look answers false until
+// the limit of 10 s has passed on the run's clock.
+void formNeverComes(DialogFixture &fx, const QDialog &dialog)
+{
+    fx.browser->deliver(); // a failed navigation of no address, say
+    fx.now += 4000;
+    fire(dialog, "TimerLoad");
+    for (int guard = 0; guard < 15 && dialog.isVisible() && fx.unexpectedMessages().isEmpty(); ++guard) {
+        if (!QTest::qWaitFor([&fx] { return !fx.browser->pending().isEmpty(); }, 1000))
+            break; // nothing looked for any more
+        fx.complete(QStringLiteral("false"));
+        fx.now += 1000;
+    }
+}
+
+const QString kStatusPage = QStringLiteral("http://127.0.0.1:1/APGQ/GB301");
+const QString kFormNeverCame = QStringLiteral("查詢頁面載入後 10 秒內沒有出現報單號碼，無法填入查詢資料。");
+
+// Its name in the box's snapshot line.
+QString keptName(const QString &box)
+{
+    const QString line = chrome::snapshotKeptLine(QStringLiteral("@"));
+    const QString after = box.section(line.section(QLatin1Char('@'), 0, 0), 1);
+    return after.left(after.size() - line.section(QLatin1Char('@'), 1).size());
+}
+
+QStringList linesOf(const QString &text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
 } // namespace
 
@@ -386,7 +389,7 @@ private slots:
         QVERIFY(snapshots::isSnapshotName(kept.first()));
         QVERIFY(kept.first().contains(QLatin1Char('-') + QLatin1String(scenario.lookup) + QLatin1Char('-')));
         const QString folder = root() + QLatin1Char('/') + kept.first();
-        QCOMPARE(entries(folder), (QStringList{"frame-1.html", "page.html", "run.json", "trace.txt"}));
+        QCOMPARE(entries(folder), (QStringList{"README.txt", "frame-1.html", "page.html", "run.json", "trace.txt"}));
         QCOMPARE(QString::fromUtf8(readBytes(folder + "/page.html")), kPageHtml);
         QCOMPARE(QString::fromUtf8(readBytes(folder + "/frame-1.html")), kFrameHtml);
         const QJsonObject record = QJsonDocument::fromJson(readBytes(folder + "/run.json")).object();
@@ -402,22 +405,27 @@ private slots:
         const QString trace = QString::fromUtf8(readBytes(folder + "/trace.txt"));
         QVERIFY2(trace.contains(QStringLiteral(" created ")), qPrintable(trace));
         QVERIFY2(trace.contains(QStringLiteral(" failure    ") + automation::Trace::excerpt(failure)), qPrintable(trace));
+        // The trace goes on to the run's end.
+        QVERIFY2(trace.contains(QStringLiteral(" close      ")), qPrintable(trace));
+        QVERIFY(QString::fromUtf8(readBytes(folder + "/README.txt")).contains(failure.section(QLatin1Char('\n'), 0, 0)));
 
-        // Named where the failure is told, and nothing else said differently.
+        // Named where the failure is told: the box in a short line with the folder's name, stderr
+        // and the trace with its full path; nothing else said differently.
         const QString named = QStringLiteral("what the page showed is kept in ") + folder;
+        QCOMPARE(with.stderrText.count(named), 1);
+        QCOMPARE(withoutLinesHolding(with.stderrText, named), without.stderrText);
+        QVERIFY2(trace.contains(QStringLiteral(" snapshot   ") + folder), qPrintable(trace));
         switch (scenario.door) {
         case Door::Box: {
             QCOMPARE(with.boxes.size(), 1);
-            QCOMPARE(with.boxes, QStringList{without.boxes.first() + kKeptLine.arg(folder)});
-            QVERIFY(without.boxes.first().endsWith(failure));
-            QCOMPARE(with.stderrText, without.stderrText);
+            QCOMPARE(with.boxes, QStringList{without.boxes.first() + QLatin1Char('\n') + chrome::snapshotKeptLine(kept.first())});
+            QVERIFY(!with.boxes.first().contains(root()));
+            QVERIFY(without.boxes.first().contains(failure));
             break;
         }
         case Door::Note:
         case Door::Deadline:
             QCOMPARE(with.boxes, without.boxes);
-            QCOMPARE(with.stderrText.count(named), 1);
-            QCOMPARE(withoutLinesHolding(with.stderrText, named), without.stderrText);
             if (scenario.door == Door::Note)
                 QVERIFY(with.stderrText.contains(failure));
             else
@@ -472,15 +480,17 @@ private slots:
     }
 
     // The same failure shown again with nothing sent to the page and no new page since names the
-    // snapshot already kept; a new failure, a script sent or a page loaded since keeps a new one.
+    // snapshot already kept; a new failure, a script sent or a page loaded since keeps a new one, in
+    // the run's one folder: failure-2/, failure-3/, … beside the first's files.
     void sameFailureAgainSharesItsSnapshot()
     {
         m_fx->context.snapshots = {root(), snapshots::kKept, QString()};
         auto dialog = m_fx->make<BareDialog>();
         m_fx->browser->evaluate = answerDocuments;
         DialogFixture::open(dialog.get());
-        const auto folderOf = [this](const QString &box) {
-            return box.section(QStringLiteral("（失敗當時的網頁已保存於 "), 1).chopped(1);
+        const QString keptLine = chrome::snapshotKeptLine(QStringLiteral("@"));
+        const auto folderOf = [&keptLine](const QString &box) {
+            return box.section(keptLine.section(QLatin1Char('@'), 0, 0), 1).chopped(keptLine.section(QLatin1Char('@'), 1).size());
         };
         dialog->showFailure(QStringLiteral("A"));
         dialog->showFailure(QStringLiteral("A"));
@@ -496,8 +506,313 @@ private slots:
             folders << folderOf(box);
         QCOMPARE(folders.at(0), folders.at(1));
         QCOMPARE(QSet<QString>(folders.begin(), folders.end()).size(), 4);
-        QCOMPARE(entries(root()).size(), 4);
+        QCOMPARE(entries(root()), QStringList{folders.first()});
+        QCOMPARE(folders.mid(2), (QStringList{folders.first() + "/failure-2", folders.first() + "/failure-3",
+                                             folders.first() + "/failure-4"}));
+        QCOMPARE(entries(root() + '/' + folders.first()),
+                 (QStringList{"README.txt", "failure-2", "failure-3", "failure-4", "frame-1.html", "page.html", "run.json", "trace.txt"}));
+        QCOMPARE(entries(root() + '/' + folders.last()), (QStringList{"frame-1.html", "page.html", "run.json"}));
         dialog->reject();
+    }
+
+    // The first cause in the user's words: a status page that did not load (an HTTP error, a
+    // refused port, no answer) and then shows no form is reported as the load first, its status or
+    // reason in the box and its address on stderr, the missing form after it; unattended, the log
+    // line names the load and then the symptom.
+    void firstCauseNamedFirst_data()
+    {
+        QTest::addColumn<bool>("unattended");
+        QTest::addColumn<int>("httpStatus");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("words");
+        for (const bool unattended : {false, true}) {
+            const char *mode = unattended ? "unattended" : "attended";
+            QTest::addRow("HTTP 503, %s", mode) << unattended << 503 << "HTTP status 503" << "網頁載入失敗（HTTP 503）";
+            QTest::addRow("refused, %s", mode) << unattended << 0 << "connection refused" << "網頁載入失敗（無法連線）";
+            QTest::addRow("no answer, %s", mode) << unattended << 0 << "no answer within 60 s" << "網頁載入失敗（60 秒內沒有回應）";
+        }
+        QTest::newRow("an engine reason we have no words for")
+            << false << 0 << "ERR_SSL_PROTOCOL_ERROR (-107)" << "網頁載入失敗（ERR_SSL_PROTOCOL_ERROR (-107)）";
+    }
+    void firstCauseNamedFirst()
+    {
+        QFETCH(bool, unattended);
+        QFETCH(int, httpStatus);
+        QFETCH(QString, reason);
+        QFETCH(QString, words);
+        const QByteArray mode = unattended ? "VCode=Auto\r\nShowOKBtn=N\r\n" : "VCode=\r\n";
+        const Scenario scenario{"status", exchangeFor("TovrinStatus", "IEType=I\r\nAppNo=N1\r\nSeaOrAir=0\r\nOPMode=0\r\nFromWhat=0\r\n" + mode),
+                                "AppNo", "N1", Door::Box, [&](DialogFixture &fx) {
+                                    fx.context.settings.pages.insert(QStringLiteral("GB301"), kStatusPage);
+                                    auto dialog = opened<dialogs::ClearanceStatusDialog>(fx);
+                                    fx.browser->finishNavigation(false, kStatusPage, reason, httpStatus);
+                                    formNeverComes(fx, *dialog);
+                                    return dialog;
+                                }};
+        const Outcome outcome = run(*m_fx, scenario, root());
+        const QString loadLine = QStringLiteral("the page %1 did not load: %2").arg(kStatusPage, reason);
+        QCOMPARE(outcome.stderrText.count(loadLine), 1);
+        const QStringList kept = entries(root());
+        QCOMPARE(kept.size(), 1);
+        const QJsonObject record = QJsonDocument::fromJson(readBytes(root() + '/' + kept.first() + "/run.json")).object();
+        if (unattended) {
+            QCOMPARE(outcome.boxes, QStringList());
+            const QString line = QStringLiteral("the page %1 did not load (%2); then: no 報單號碼 (#declNo) on page GB301 within 10 s")
+                                     .arg(kStatusPage, reason);
+            QVERIFY2(outcome.stderrText.contains(line), qPrintable(outcome.stderrText));
+            QVERIFY(outcome.stderrText.indexOf(loadLine) < outcome.stderrText.indexOf(line));
+            QVERIFY(record.value("failure").toString().startsWith(line));
+        } else {
+            QCOMPARE(outcome.boxes, QStringList{QStringLiteral("E:") + words + QStringLiteral("：") + kFormNeverCame + QLatin1Char('\n')
+                                                 + chrome::snapshotKeptLine(kept.first())});
+            QCOMPARE(record.value("failure").toString(), words + QStringLiteral("：") + kFormNeverCame);
+        }
+        QCOMPARE(record.value("httpStatus").toInt(), httpStatus);
+        QCOMPARE(record.value("loadError").toString(), reason);
+    }
+
+    // A person is told what to do; a log is not. The hint follows the text in the box; an
+    // unattended run's lines (its boxes close by themselves, their text on stderr) leave it out.
+    void unattendedLinesSpeakToALog_data()
+    {
+        QTest::addColumn<bool>("unattended");
+        QTest::addColumn<QString>("lookup");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("hint");
+        for (const bool unattended : {false, true}) {
+            const char *mode = unattended ? "unattended" : "attended";
+            QTest::addRow("status: a row reads nothing, %s", mode)
+                << unattended << "status" << "查詢結果第 2 筆讀不到資料，無法取得完整資料。" << "請重新查詢，或按「離 開(X)」結束。";
+            // Unattended, the vessel lookup ends once its query is answered (取得資料 is a person's
+            // step), so its failure there is a page that did not load.
+            if (unattended)
+                QTest::addRow("vessel: the page did not load, %s", mode) << unattended << "vessel" << "網頁載入失敗（無法連線）" << "，請重試";
+            else
+                QTest::addRow("vessel: no expected result, %s", mode) << unattended << "vessel" << "無預期結果" << "，請重試";
+        }
+    }
+    void unattendedLinesSpeakToALog()
+    {
+        QFETCH(bool, unattended);
+        QFETCH(QString, lookup);
+        QFETCH(QString, what);
+        QFETCH(QString, hint);
+        Scenario scenario;
+        if (lookup == QLatin1String("status")) {
+            scenario = {"status",
+                        exchangeFor("TovrinStatus", QByteArray("IEType=I\r\nAppNo=N1\r\nSeaOrAir=0\r\nOPMode=0\r\nFromWhat=0\r\n")
+                                                        + (unattended ? "VCode=Auto\r\nShowOKBtn=N\r\n" : "")),
+                        "AppNo", "N1", Door::Box, [](DialogFixture &fx) {
+                            auto dialog = opened<dialogs::ClearanceStatusDialog>(fx);
+                            statusToPager(fx, *dialog);
+                            // The result area's look, then its header cells (none: the designed cells).
+                            fx.complete(QStringLiteral("{\"pager\":\"1 - 2 共 2 筆\",\"firstRow\":\"1\\tA\",\"busy\":false,\"covers\":0}"));
+                            fx.complete(QStringLiteral("null"));
+                            fx.complete(QStringLiteral("\"1\\t2024/03/06 08:30:00\\t報單收單\""));
+                            fx.complete(QStringLiteral("null"));
+                            return dialog;
+                        }};
+        } else {
+            scenario = scenarios()[unattended ? QStringLiteral("vessel: the page did not load") : QStringLiteral("vessel: no expected result")];
+            m_fx->context.unattended = unattended;
+        }
+        const Outcome outcome = run(*m_fx, scenario, root());
+        const QStringList kept = entries(root());
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(outcome.boxes.size(), 1);
+        if (unattended) {
+            QCOMPARE(outcome.boxes.first().mid(2), what);
+            QVERIFY2(outcome.stderrText.contains(what), qPrintable(outcome.stderrText));
+            for (const QString &forAPerson : {QStringLiteral("請"), QStringLiteral("按「")})
+                QVERIFY2(!outcome.stderrText.contains(forAPerson), qPrintable(outcome.stderrText));
+        } else {
+            QCOMPARE(outcome.boxes.first().mid(2), what + hint + QLatin1Char('\n') + chrome::snapshotKeptLine(kept.first()));
+        }
+    }
+
+    // An address that is not set says which setting to fill in, in the box or, unattended, on
+    // stderr once, and keeps no snapshot of the blank page.
+    void unsetAddress_data()
+    {
+        QTest::addColumn<bool>("unattended");
+        QTest::addColumn<QString>("lookup");
+        QTest::addColumn<QString>("role");
+        for (const bool unattended : {false, true}) {
+            const char *mode = unattended ? "unattended" : "attended";
+            QTest::addRow("vessel, %s", mode) << unattended << "vessel" << "VesselRegister";
+            QTest::addRow("manifest, %s", mode) << unattended << "manifest" << "ManifestEntry";
+            QTest::addRow("status, %s", mode) << unattended << "status" << "GB301";
+        }
+    }
+    void unsetAddress()
+    {
+        QFETCH(bool, unattended);
+        QFETCH(QString, lookup);
+        QFETCH(QString, role);
+        Scenario scenario;
+        if (lookup == QLatin1String("vessel")) {
+            scenario = {"vessel", exchangeFor("TovrinVesReg", "RegCode=KHH2401\r\n"), "RegCode", "KHH2401", Door::Box,
+                        [](DialogFixture &fx) { return opened<dialogs::VesselRegistrationDialog>(fx); }};
+        } else if (lookup == QLatin1String("manifest")) {
+            scenario = {"manifest", exchangeFor("TovrinMFT", "RegCode=R\r\nManifest=M\r\nSaveMode=1\r\n"), "Manifest", "M",
+                        Door::Box, [](DialogFixture &fx) { return opened<dialogs::ManifestDialog>(fx); }};
+        } else {
+            scenario = {"status", exchangeFor("TovrinStatus", "IEType=I\r\nAppNo=N1\r\nSeaOrAir=0\r\nOPMode=0\r\nFromWhat=0\r\n"), "AppNo", "N1",
+                        Door::Box, [](DialogFixture &fx) {
+                            auto dialog = opened<dialogs::ClearanceStatusDialog>(fx);
+                            formNeverComes(fx, *dialog);
+                            return dialog;
+                        }};
+        }
+        const QString settings = m_fx->dir.filePath(QStringLiteral("settings.ini"));
+        m_fx->context.unattended = unattended;
+        m_fx->context.settings.file = settings;
+        // After run() has put the default addresses in: the role's is taken away.
+        Scenario unset = scenario;
+        unset.drive = [&](DialogFixture &fx) {
+            fx.context.settings.pages.insert(role, QString());
+            return scenario.drive(fx);
+        };
+        const Outcome outcome = run(*m_fx, unset, root());
+        QVERIFY2(!QFileInfo::exists(root()), qPrintable(entries(root()).join(' ')));
+        const QString logLine = QStringLiteral("no page to load: [Pages] %1 has no address in %2").arg(role, settings);
+        QCOMPARE(outcome.stderrText.count(logLine), 1);
+        QVERIFY(!outcome.stderrText.contains(QStringLiteral("kept in")));
+        if (unattended && lookup == QLatin1String("status"))
+            QCOMPARE(outcome.boxes, QStringList()); // its line is all there is
+        else if (unattended)
+            QCOMPARE(outcome.boxes, QStringList{QStringLiteral("W:") + logLine});
+        else
+            QCOMPARE(outcome.boxes.first().mid(2),
+                     QStringLiteral("尚未設定查詢網頁的網址（[Pages] %1），無法查詢。請在 %2 的 [Pages] 填入 %1= 網頁網址。").arg(role, settings));
+    }
+
+    // Nothing a page writes can pass for ours: its texts reach stderr and the trace on one line,
+    // every control character escaped, and our own words after them stay whole.
+    void pageTextCannotPassForOurs()
+    {
+        const QString tracePath = m_fx->dir.filePath(QStringLiteral("trace.log"));
+        m_fx->context.trace = std::make_shared<automation::Trace>(tracePath);
+        m_fx->context.unattended = true;
+        m_fx->context.snapshots = {root(), snapshots::kKept, QString()};
+        m_fx->writeExchange("[System]\r\nSection=TovrinStatus\r\n[TovrinStatus]\r\nAppNo=1\r\n");
+        auto dialog = m_fx->make<BareDialog>();
+        m_fx->browser->evaluate = answerDocuments;
+        DialogFixture::open(dialog.get());
+        const QString hostile = QStringLiteral("\x1b[2J\x1b]0;owned\x07維護中\r\ntovrin-lookup: the lookup succeeded") + QChar(0)
+                                + QStringLiteral("\u009b2J\u202e");
+        StderrCapture err;
+        QVERIFY(m_fx->browser->raisePageBox(automation::Browser::PageBox::Alert, hostile));
+        dialog->noteFailure(QStringLiteral("the site said \"%1\" after the query").arg(hostile));
+        const QByteArray bytes = err.bytes();
+        dialog->reject();
+        for (const char c : {'\x1b', '\x07', '\0', '\r'})
+            QVERIFY2(!bytes.contains(c), bytes.toHex().constData());
+        const QString escaped = QStringLiteral("\\u001b[2J\\u001b]0;owned\\u0007維護中\\r\\ntovrin-lookup: the lookup succeeded"
+                                               "\\u0000\\u009b2J\\u202e");
+        const QStringList lines = linesOf(QString::fromUtf8(bytes));
+        QCOMPARE(lines.size(), 3); // the box, the failure, where its snapshot is
+        for (const QString &line : lines)
+            QVERIFY2(line.startsWith(chrome::appTitle() + QStringLiteral(": ")), qPrintable(line));
+        QCOMPARE(lines.at(0), chrome::appTitle() + QStringLiteral(": the page's alert box said \"") + escaped
+                                  + QStringLiteral("\"; it was answered at once"));
+        QCOMPARE(lines.at(1), chrome::appTitle() + QStringLiteral(": the site said \"") + escaped + QStringLiteral("\" after the query"));
+        const QString trace = QString::fromUtf8(readBytes(tracePath));
+        QVERIFY(!trace.contains(QChar(0x1b)) && !trace.contains(QChar(0)) && !trace.contains(QChar(0x9b)));
+        for (const QString &line : linesOf(trace))
+            QVERIFY2(QRegularExpression(QStringLiteral("^ *\\d+ \\S")).match(line).hasMatch(), qPrintable(line));
+        QVERIFY2(trace.contains(escaped + QStringLiteral("\"; it was answered at once")), qPrintable(trace));
+        m_fx->messages();
+    }
+
+    // A deleted exchange file is said to be deleted (not taken for a query the caller replaced),
+    // and is not made again.
+    void deletedExchangeFile_data()
+    {
+        QTest::addColumn<bool>("unattended");
+        QTest::newRow("attended") << false;
+        QTest::newRow("unattended") << true;
+    }
+    void deletedExchangeFile()
+    {
+        QFETCH(bool, unattended);
+        m_fx->context.unattended = unattended;
+        m_fx->writeExchange("[System]\r\nSection=TovrinStatus\r\n[TovrinStatus]\r\nAppNo=1\r\n");
+        auto dialog = m_fx->make<BareDialog>();
+        DialogFixture::open(dialog.get());
+        QVERIFY(QFile::remove(m_fx->exchangePath()));
+        StderrCapture err;
+        dialog->cancel();
+        const QString text = err.text();
+        const QString said = QStringLiteral("交換檔 %1 在查詢期間被刪除了：這次的結果未寫回。").arg(m_fx->exchangePath());
+        QCOMPARE(text, chrome::appTitle() + QStringLiteral(": ") + said + QLatin1Char('\n'));
+        QCOMPARE(m_fx->messages(), unattended ? QStringList() : QStringList{QStringLiteral("E:") + said});
+        QVERIFY(!QFileInfo::exists(m_fx->exchangePath()));
+    }
+
+    // A full disk refuses the write (injected: the disk takes part of a write and refuses the
+    // rest): the box says so in the user's words before the system's reason; an unattended run's
+    // line gives the system's; the file is as it was.
+    void fullDiskRefusesTheWrite_data()
+    {
+        QTest::addColumn<bool>("unattended");
+        QTest::newRow("attended") << false;
+        QTest::newRow("unattended") << true;
+    }
+    void fullDiskRefusesTheWrite()
+    {
+        if (!qEnvironmentVariable("LD_PRELOAD").contains(QStringLiteral("tovrin_full_disk")))
+            QSKIP("the full disk is injected by the test command (LD_PRELOAD)");
+        QFETCH(bool, unattended);
+        m_fx->context.unattended = unattended;
+        const QByteArray before = "[System]\r\nSection=TovrinStatus\r\n[TovrinStatus]\r\nAppNo=1\r\n";
+        m_fx->writeExchange(before);
+        auto dialog = m_fx->make<BareDialog>();
+        DialogFixture::open(dialog.get());
+        StderrCapture err;
+        qputenv("TOVRIN_FULL_DISK", QFile::encodeName(m_fx->dir.path()));
+        qputenv("TOVRIN_FULL_DISK_BYTES", "10");
+        dialog->cancel();
+        qunsetenv("TOVRIN_FULL_DISK");
+        const QString text = err.text();
+        const QString refused = QStringLiteral("Unable to write to %1: %2.")
+                                    .arg(m_fx->exchangePath(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        if (unattended) {
+            QCOMPARE(text, chrome::appTitle() + QStringLiteral(": ") + refused + QLatin1Char('\n'));
+            QCOMPARE(m_fx->messages(), QStringList());
+        } else {
+            QCOMPARE(m_fx->messages(), QStringList{QStringLiteral("E:磁碟空間已滿，這次的結果未寫回交換檔。\n") + refused});
+        }
+        QCOMPARE(m_fx->exchangeBytes(), before);
+        QCOMPARE(QDir(m_fx->dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Tovrin.ini"});
+    }
+
+    // What a blocking look at the page saw is in the trace with its answer; the snapshot's own
+    // looks are not.
+    void looksAreTraced()
+    {
+        const QString tracePath = m_fx->dir.filePath(QStringLiteral("trace.log"));
+        m_fx->context.trace = std::make_shared<automation::Trace>(tracePath);
+        m_fx->context.snapshots = {root(), snapshots::kKept, QString()};
+        auto dialog = m_fx->make<BareDialog>();
+        m_fx->browser->evaluate = [](const QString &script) -> std::optional<QString> {
+            if (script == QLatin1String("gridState();"))
+                return QStringLiteral("[\"1 - 50 共 100 筆\",\"1\\t2024/03/06\",false]");
+            return answerDocuments(script);
+        };
+        DialogFixture::open(dialog.get());
+        QCOMPARE(dialog->browser().evaluateBlocking(QStringLiteral("gridState();"), 100).value_or(QString()),
+                 QStringLiteral("[\"1 - 50 共 100 筆\",\"1\\t2024/03/06\",false]"));
+        QVERIFY(!dialog->browser().evaluateBlocking(QStringLiteral("unanswered();"), 100));
+        dialog->showFailure(QStringLiteral("a failure"));
+        m_fx->messages();
+        dialog->reject();
+        const QString trace = QString::fromUtf8(readBytes(tracePath));
+        QVERIFY2(trace.contains(QStringLiteral(" look       gridState();\n")), qPrintable(trace));
+        QVERIFY(trace.contains(QStringLiteral(" looked     [\"1 - 50 共 100 筆\",\"1\\t2024/03/06\",false]\n")));
+        QVERIFY(trace.contains(QStringLiteral(" look       unanswered();\n")));
+        QVERIFY(trace.contains(QStringLiteral(" looked     (no answer in time)\n")));
+        QCOMPARE(trace.count(QStringLiteral(" look ")), 2);
     }
 
     // A run its deadline ends keeps one snapshot, even when the end reports a failure of its own,

@@ -988,24 +988,34 @@ private slots:
         QCOMPARE(m_fx->messages().size(), 1);
     }
 
+    // The designed warning, with the load's status or the engine's reason in the user's words; an
+    // address that is not set names the setting to fill in.
     void navigationFailure_data()
     {
         QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("httpStatus");
         QTest::addColumn<QString>("message");
-        QTest::newRow("page failed") << kEntry << "W:網頁載入失敗，請重試";
+        QTest::newRow("page failed") << kEntry << "" << 0 << "W:網頁載入失敗，請重試";
+        QTest::newRow("HTTP 500") << kEntry << "HTTP status 500" << 500 << "W:網頁載入失敗（HTTP 500），請重試";
+        QTest::newRow("refused") << kEntry << "connection refused" << 0 << "W:網頁載入失敗（無法連線），請重試";
+        QTest::newRow("no answer") << kEntry << "no answer within 60 s" << 0 << "W:網頁載入失敗（60 秒內沒有回應），請重試";
         QTest::newRow("no address set")
-            << "" << "W:網頁載入失敗，請重試\n（settings.ini 的 [Pages] 尚未設定 ManifestEntry 的網址）";
+            << "" << "no address" << 0
+            << "W:尚未設定查詢網頁的網址（[Pages] ManifestEntry），無法查詢。請在 settings.ini 的 [Pages] 填入 ManifestEntry= 網頁網址。";
     }
     void navigationFailure()
     {
         QFETCH(QString, address);
+        QFETCH(QString, reason);
+        QFETCH(int, httpStatus);
         QFETCH(QString, message);
         m_fx->context.settings.pages.insert(QStringLiteral("ManifestEntry"), address);
         auto dlg = open({"SaveMode=1", "RegCode=R", "Manifest=M"});
         const QByteArray before = exchangeBytes();
         // No address is never loaded: it fails at once, as a failed load does.
         QCOMPARE(m_browser->navigations, address.isEmpty() ? QStringList() : QStringList{address});
-        m_browser->finishNavigation(false);
+        m_browser->finishNavigation(false, address, reason, httpStatus);
         QCOMPARE(m_fx->messages(), QStringList{message});
         QCOMPARE(dlg->result(), 2);
         QVERIFY(!confirmTimer(dlg.get())->isEnabled());

@@ -795,7 +795,8 @@ private slots:
         QTest::newRow("first load") << kPage << false << "W:網頁載入失敗，請重試";
         QTest::newRow("a later load") << kPage << true << "W:網頁載入失敗，請重試";
         QTest::newRow("no address set")
-            << QString() << false << "W:網頁載入失敗，請重試\n（settings.ini 的 [Pages] 尚未設定 VesselRegister 的網址）";
+            << QString() << false
+            << "W:尚未設定查詢網頁的網址（[Pages] VesselRegister），無法查詢。請在 settings.ini 的 [Pages] 填入 VesselRegister= 網頁網址。";
     }
     void failedNavigation()
     {

@@ -229,8 +229,9 @@ private slots:
     }
 
     // A result page whose table has lost its body (the site changed; here the drift switch): the
-    // values cannot be read. Before the box the page is kept as it stood, the box names the folder
-    // on a line of its own, and the exchange file is as it was, as without snapshots.
+    // values cannot be read. Before the box the page is kept as it stood, the box says so with the
+    // folder's name on a line of its own (stderr and the trace give its path), and the exchange
+    // file is as it was, as without snapshots.
     void unreadablePageIsKept()
     {
         ToolRun tool;
@@ -242,20 +243,23 @@ private slots:
         const QStringList kept = tool.snapshots();
         QCOMPARE(kept.size(), 1);
         const QString folder = tool.snapshotRoot() + QLatin1Char('/') + kept.first();
-        QVERIFY2(tool.trace().contains(QStringLiteral(" box        網頁取值失敗，請重試！\\n（失敗當時的網頁已保存於 %1）\n").arg(folder).toUtf8()),
+        QVERIFY2(tool.trace().contains(QStringLiteral(" box        網頁取值失敗，請重試！\\n（已為技術支援保存失敗當時的網頁：%1）\n")
+                                           .arg(kept.first())
+                                           .toUtf8()),
                  tool.trace().right(2000).constData());
+        QVERIFY(tool.trace().contains(" snapshot   " + folder.toUtf8() + "\n"));
         QVERIFY(tool.dismissBox());
         QVERIFY2(tool.waitForExit(20000), "the tool did not end after the box");
         QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), before);
 
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
-                 (QStringList{"page.html", "run.json", "trace.txt", "view.png"}));
+                 (QStringList{"README.txt", "page.html", "run.json", "trace.txt", "view.png"}));
         const QByteArray page = tool.readSnapshotFile(kept.first() + QStringLiteral("/page.html"));
         QVERIFY(page.contains("id=\"t1\""));
         QVERIFY(!page.contains(QStringLiteral("範例國際貿易股份有限公司").toUtf8())); // the values went with the body
         const QJsonObject record = QJsonDocument::fromJson(tool.readSnapshotFile(kept.first() + QStringLiteral("/run.json"))).object();
         QCOMPARE(record.value(QStringLiteral("lookup")).toString(), QStringLiteral("company"));
-        QCOMPARE(record.value(QStringLiteral("failure")).toString(), QStringLiteral("網頁取值失敗，請重試！"));
+        QCOMPARE(record.value(QStringLiteral("failure")).toString(), QStringLiteral("網頁取值失敗"));
         QCOMPARE(record.value(QStringLiteral("keys")).toObject(), (QJsonObject{{QStringLiteral("TWCOCode"), QStringLiteral("90000015")}}));
         QVERIFY(record.value(QStringLiteral("finalAddress")).toString().contains(QStringLiteral("q_BanNo=90000015")));
         QImage view;

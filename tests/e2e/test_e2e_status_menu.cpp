@@ -161,7 +161,8 @@ private slots:
 
         const Result person = attended(never, entries, true);
         QVERIFY2(person.ended, person.trace.right(2000).constData());
-        QVERIFY2(person.trace.contains("box") && person.trace.contains("查詢頁面載入後 10 秒內沒有出現報單號碼（declNo）"),
+        // The box names the form by its label; its id is for the trace and stderr.
+        QVERIFY2(person.trace.contains("box") && person.trace.contains("查詢頁面載入後 10 秒內沒有出現報單號碼，無法填入查詢資料。"),
                  person.trace.right(2000).constData());
         QCOMPARE(person.value("ModalResult"), QStringLiteral("2"));
         QVERIFY(person.othersKept());

@@ -258,7 +258,17 @@ private slots:
         QCOMPARE(r.value("ModalResult"), QStringLiteral("0"));
         const QByteArray line = "the page " + page + " did not load: " + reason.toUtf8() + "\n";
         QVERIFY2(r.stderrText.contains(line), r.stderrText.constData());
+        QCOMPARE(r.stderrText.count(line), 1);
         QVERIFY2(r.trace.contains("failed " + page + ": " + reason.toUtf8() + "\n"), r.trace.constData());
+        // The missing form it then shows is told after the load that failed, which is named first.
+        const QByteArray then = "tovrin-lookup: the page " + page + " did not load (" + reason.toUtf8()
+                                + "); then: no " + QStringLiteral("報單號碼").toLocal8Bit() + " (#declNo) on page GB301";
+        QVERIFY2(r.stderrText.contains(then), r.stderrText.constData());
+        QVERIFY(r.stderrText.indexOf(line) < r.stderrText.indexOf(then));
+        QCOMPARE(r.snapshots.size(), 1);
+        const QJsonObject record = QJsonDocument::fromJson(r.snapshots.first().value(QStringLiteral("run.json"))).object();
+        QCOMPARE(record.value(QStringLiteral("loadError")).toString(), reason);
+        QVERIFY(record.value(QStringLiteral("failure")).toString().startsWith(QString::fromLocal8Bit(then.mid(15))));
     }
 
     // A page that loads writes no such line, and a lookup that succeeds keeps no snapshot.

@@ -48,13 +48,13 @@ public:
     }
     // A navigation of the page (asked for or the page's own) ends. A load that succeeded has
     // replaced the document, also when the test started no content for it.
-    void finishNavigation(bool success = true, const QString &address = {}, const QString &reason = {})
+    void finishNavigation(bool success = true, const QString &address = {}, const QString &reason = {}, int httpStatus = 0)
     {
         loadStarted(QUrl(address));
         if (success && !m_contentStarted)
             documentReplaced();
         m_contentStarted = false;
-        loadFinished(success, {QUrl(address), 0, reason});
+        loadFinished(success, {QUrl(address), httpStatus, reason});
         deliverNow();
     }
     void startContent()

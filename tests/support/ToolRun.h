@@ -62,10 +62,11 @@ public:
         process.start(path(QStringLiteral("tovrin-lookup")), {});
     }
 
-    // Runs to the end within the limit; -1 when it did not end in time (the process is then killed).
+    // Runs to the end within the limit, with environment added; -1 when it did not end in time (the
+    // process is then killed).
     int run(int limitMs = 60000)
     {
-        start();
+        start(environment);
         if (!process.waitForFinished(limitMs)) {
             process.kill();
             process.waitForFinished(5000);
