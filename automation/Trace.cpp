@@ -28,9 +28,9 @@ void Trace::start()
           QStringLiteral("%1 epoch-ms %2").arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs)).arg(m_startMs));
 }
 
-QString Trace::excerpt(const QString &text)
+QString Trace::excerpt(const QString &text, int limit)
 {
-    qsizetype cut = std::min<qsizetype>(text.size(), 200);
+    qsizetype cut = std::min<qsizetype>(text.size(), std::max(limit, 1));
     if (cut < text.size() && text.at(cut - 1).isHighSurrogate())
         --cut; // a character is never split
     const QString line = logLine(text.left(cut));
@@ -48,10 +48,12 @@ bool Trace::othersWrote() const
 #endif
 }
 
-void Trace::write(const QString &kind, const QString &text)
+void Trace::write(const QString &kind, const QString &text) { write(kind, text, kCut); }
+
+void Trace::write(const QString &kind, const QString &text, int limit)
 {
     const qint64 ms = QDateTime::currentMSecsSinceEpoch() - m_startMs;
-    QString line = QStringLiteral("%1 %2 %3").arg(ms, 8).arg(kind, -10).arg(excerpt(text));
+    QString line = QStringLiteral("%1 %2 %3").arg(ms, 8).arg(kind, -10).arg(excerpt(text, limit));
     if (m_file.isOpen()) {
         if (!m_shared && othersWrote())
             m_shared = true;

@@ -28,6 +28,11 @@ public:
     // file holds lines of another run: one written before this run opened it, or one that
     // another run appends meanwhile, so that runs sharing a file can be told apart.
     void write(const QString &kind, const QString &text = QString());
+    // The same with the text cut to limit characters: a script of ours is traced whole, so that
+    // support (and the bench's floor) sees what was sent.
+    void write(const QString &kind, const QString &text, int limit);
+    static constexpr int kCut = 200;
+    static constexpr int kWholeScript = 8000;
 
     // The run's lines so far, oldest first, each without its line break. A long run keeps its
     // first kHeadLines and its last kTailLines; a line in between says how many were left out.
@@ -37,7 +42,7 @@ public:
 
     // Cut to 200 characters ("…" where it was cut), on one line with its control characters
     // escaped (automation::logLine): nothing a page wrote can end the line or act on a terminal.
-    static QString excerpt(const QString &text);
+    static QString excerpt(const QString &text, int limit = kCut);
 
 private:
     void start();

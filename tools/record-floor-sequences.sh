@@ -24,8 +24,8 @@
 #   the user's keys on the page   keys ... (the company's query: Return once its number is
 #                                 filled, as the bench types it)
 # Keys and clicks of the dialog (Alt+X, Alt+S, Alt+G, 確 定) touch no page and leave no action.
-# Scripts are kept as the trace shows them; a trace cuts a text after 200 characters, so a script
-# that long cannot be recorded (the recorder stops), an answer that long is not checked.
+# Scripts are kept as the trace shows them, whole; a trace cuts an answer after 200 characters, so
+# an answer that long is not checked (a script cut, from an older trace, stops the recorder).
 set -euo pipefail
 me=record-floor-sequences
 . "$(dirname "$0")/common.sh"

@@ -58,7 +58,7 @@ class FailuresEndToEnd : public EndToEndTest {
         for (const QString &name : tool.snapshots()) {
             QMap<QString, QByteArray> files;
             for (const QString &file : QDir(tool.snapshotRoot() + QLatin1Char('/') + name).entryList(QDir::Files))
-                files.insert(file, tool.readFile(QStringLiteral("state/tovrin-lookup/failures/%1/%2").arg(name, file)));
+                files.insert(file, tool.readSnapshotFile(name + QLatin1Char('/') + file));
             r.snapshots.insert(name, files);
         }
         return r;
@@ -107,7 +107,7 @@ private slots:
         QString folder;
         const Run r = run(full == QLatin1String("snapshots") ? QStringLiteral("?remove=queryResult") : QString(),
                           "[Timing]\nPagerRetry=1\n", [&](ToolRun &tool) {
-                              folder = full == QLatin1String("snapshots") ? tool.path(QStringLiteral("state")) : tool.path(QString());
+                              folder = full == QLatin1String("snapshots") ? tool.home.stateHome() : tool.path(QString());
                               QDir().mkpath(folder);
                               tool.environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TOVRIN_FULL_DISK_LIB));
                               tool.environment.insert(QStringLiteral("TOVRIN_FULL_DISK"), QDir::cleanPath(folder));
