@@ -43,7 +43,7 @@ public:
         int graceMs = 0;    // beyond the pause, for a page that is late
         bool ready = false; // go on as soon as the page shows, instead of after the whole pause
         int pollMs = 50;    // between looks at a late page
-        int readyPollMs = 5; // between looks with ready waits: the page is taken as soon as it shows
+        int readyPollMs = 2; // between looks with ready waits: the page is taken as soon as it shows
     };
     // What the grid's state script found: the pager's and the first row's text (nothing for either
     // that is not there), whether the page is busy, and how often it has covered itself since the

@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(done.size(), 1);
     }
 
-    // A late page is waited for beyond the pause, looking every 50 ms (with ready waits every 5 ms,
+    // A late page is waited for beyond the pause, looking every 50 ms (with ready waits every 2 ms,
     // from the click on); a page that never comes fails the harvest once the pause and the grace
     // time are over, and no later page is read.
     void latePages_data()
@@ -189,13 +189,13 @@ private slots:
         QTest::newRow("two looks late") << 2 << false << 450 << 1000 << true << qint64(550);
         QTest::newRow("never") << 1000 << false << 450 << 1000 << false << qint64(450 + 1000);
         QTest::newRow("ready mode, at once") << 0 << true << 450 << 1000 << true << qint64(0);
-        QTest::newRow("ready mode, three looks") << 3 << true << 450 << 1000 << true << qint64(15);
+        QTest::newRow("ready mode, three looks") << 3 << true << 450 << 1000 << true << qint64(6);
         QTest::newRow("ready mode, never") << 1000 << true << 450 << 1000 << false << qint64(450 + 1000);
         // DelayTime 195226 and beyond: pause and grace together pass what an int holds.
         const int max = std::numeric_limits<int>::max();
         QTest::newRow("huge factor, three looks") << 3 << false << 195226000 << max << true << qint64(195226000) + 150;
-        QTest::newRow("huge factor, ready mode, three looks") << 3 << true << 195226000 << max << true << qint64(15);
-        QTest::newRow("largest waits, ready mode, three looks") << 3 << true << max << max << true << qint64(15);
+        QTest::newRow("huge factor, ready mode, three looks") << 3 << true << 195226000 << max << true << qint64(6);
+        QTest::newRow("largest waits, ready mode, three looks") << 3 << true << max << max << true << qint64(6);
     }
     void latePages()
     {
