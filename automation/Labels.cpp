@@ -10,23 +10,33 @@ bool isIgnored(QChar c) { return c.isSpace() || c.category() == QChar::Other_For
 
 bool isColon(QChar c) { return c == QLatin1Char(':') || c == QChar(0xFF1A); }
 
-} // namespace
-
-QString comparable(const QString &label)
+// NFKC first: full-width letters, digits and colons become their plain forms, and a compatibility
+// blank becomes a blank that is then removed.
+QString withoutBlanks(const QString &text)
 {
-    // NFKC first: full-width letters, digits and colons become their plain forms, and a compatibility
-    // blank becomes a blank that is then removed.
-    const QString normal = label.normalized(QString::NormalizationForm_KC);
+    const QString normal = text.normalized(QString::NormalizationForm_KC);
     QString out;
     out.reserve(normal.size());
     for (const QChar c : normal) {
         if (!isIgnored(c))
             out += c;
     }
+    return out;
+}
+
+} // namespace
+
+QString comparable(const QString &label)
+{
+    QString out = withoutBlanks(label);
     if (!out.isEmpty() && isColon(out.back()))
         out.chop(1);
     return out;
 }
+
+QString comparableValue(const QString &value) { return withoutBlanks(value).toCaseFolded(); }
+
+bool sameValue(const QString &shown, const QString &asked) { return comparableValue(shown) == comparableValue(asked); }
 
 bool isOneOf(const QString &label, const QStringList &known)
 {

@@ -173,6 +173,14 @@ qsizetype valueEnd(const QString &json, qsizetype begin)
 
 } // namespace
 
+std::optional<QString> decodedString(const QString &json)
+{
+    const QJsonArray decoded = QJsonDocument::fromJson((QLatin1Char('[') + json + QLatin1Char(']')).toUtf8()).array();
+    if (decoded.size() != 1 || !decoded.at(0).isString())
+        return std::nullopt;
+    return decoded.at(0).toString();
+}
+
 namespace {
 
 // The items of a JSON array, or the members of an object (their names decoded into names), as
@@ -202,11 +210,10 @@ std::optional<QStringList> containerItems(const QString &json, QChar open, QChar
                 const qsizetype nameEnd = valueEnd(json, i);
                 if (nameEnd < 0)
                     return std::nullopt;
-                const QJsonArray decoded =
-                    QJsonDocument::fromJson((QLatin1Char('[') + json.mid(i, nameEnd - i) + QLatin1Char(']')).toUtf8()).array();
-                if (decoded.size() != 1 || !decoded.at(0).isString())
+                const std::optional<QString> name = decodedString(json.mid(i, nameEnd - i));
+                if (!name)
                     return std::nullopt;
-                names->append(decoded.at(0).toString());
+                names->append(*name);
                 i = nameEnd;
                 skipBlanks();
                 if (i >= json.size() || json.at(i) != QLatin1Char(':'))

@@ -69,6 +69,11 @@ std::optional<PagerRange> pagerRange(const QString &pagerJson);
 // size. total is the row count the pager shows.
 int rowsPerPage(const QString &pagerJson, int total, int designed);
 
+// The text of a JSON string value as the page showed it, its escapes decoded (for comparing it
+// with a value asked for, or naming it to a person; what is written keeps the escapes). Nothing
+// for null, a number or a text that is no JSON string.
+std::optional<QString> decodedString(const QString &json);
+
 // The cells of a row result (JSON text with or without its quotes already dropped), split at the
 // separator, escapes left standing.
 QStringList splitCells(const QString &row);

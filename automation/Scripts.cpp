@@ -112,6 +112,14 @@ QString invoke(const QString &name, const QStringList &arguments)
 
 QString finder(const PageItem &item) { return QStringLiteral("function(){return %1;}").arg(element(item)); }
 
+QString finders(const QList<std::pair<QString, PageItem>> &named)
+{
+    QStringList members;
+    for (const auto &[name, item] : named)
+        members << jsString(name) + QLatin1Char(':') + finder(item);
+    return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
 QString checker(const PageItem &item) { return QStringLiteral("function(){return %1;}").arg(exists(item)); }
 
 QString finderOfAll(const PageItem &item)

@@ -5,8 +5,11 @@
 
 #include "automation/PageFacts.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 namespace automation::scripts {
 
@@ -44,6 +47,9 @@ QString resource(const QString &name);
 QString invoke(const QString &name, const QStringList &arguments);
 // A function that finds the item's element when called: function(){return <element>;}
 QString finder(const PageItem &item);
+// An object of such finders by name, for a resource that reads several things in one look:
+// {'name':function(){return <element>;},…}
+QString finders(const QList<std::pair<QString, PageItem>> &named);
 // A function that tells whether the item is there: function(){return <exists>;}
 QString checker(const PageItem &item);
 // A function that finds every element a selector item matches (a list, empty when none):

@@ -3,6 +3,7 @@
 #include "automation/ResultText.h"
 #include "automation/Scripts.h"
 #include "automation/StepTimer.h"
+#include "dialogs/OneLook.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -23,6 +24,10 @@ const PageItem queryLink = PageItem::link(QStringLiteral("海運進口艙單資�
 const PageItem regCode = PageItem::byId(QStringLiteral("myform1_tab1_vslRegNo"), QStringLiteral("船舶掛號"));
 const PageItem manifestNo = PageItem::bySelector(QStringLiteral("input[name=\"tab1.mftNo\"]"), QStringLiteral("艙單號碼"));
 const PageItem query = PageItem::function(QStringLiteral("doQuery1"), QStringLiteral("查詢"));
+// Bill numbers the form may narrow its query by (the portal's clients post them); the lookup
+// fills neither and needs neither, so the page check does not look for them.
+const PageItem queriedMawb = PageItem::bySelector(QStringLiteral("input[name=\"tab1.mawb\"]"), QStringLiteral("主提單號碼"));
+const PageItem queriedHawb = PageItem::bySelector(QStringLiteral("input[name=\"tab1.hawb\"]"), QStringLiteral("分提單號碼"));
 // Its results.
 const PageItem mawb = PageItem::bySelector(QStringLiteral("td[id=\"mawb\"]"), QStringLiteral("主提單號碼")).afterQuery();
 const PageItem hawb = PageItem::bySelector(QStringLiteral("td[id=\"hawb\"]"), QStringLiteral("分提單號碼")).afterQuery();
@@ -96,6 +101,29 @@ automation::PagedHarvest::Grid containerGrid(int rowsPerPage)
 
 // The read of the container pager, beside the values read by their keys.
 const QString kPagerRead = QStringLiteral("container pager");
+
+// The values, the numbers the page shows and the container pager, read in one look: the page
+// cannot show another manifest between two of them.
+const look::Named &resultLook()
+{
+    static const look::Named cells = [] {
+        look::Named named;
+        for (const automation::PageValue &value : manifestValues() + shownNumbers())
+            named.append({value.key, value.item});
+        named.append({kPagerRead, page::containerPager});
+        return named;
+    }();
+    return cells;
+}
+
+// The query form's numbers.
+const look::Named kForm{{QStringLiteral("regCode"), page::regCode},
+                        {QStringLiteral("manifest"), page::manifestNo},
+                        {QStringLiteral("masterBill"), page::queriedMawb},
+                        {QStringLiteral("houseBill"), page::queriedHawb}};
+
+// A text the page shows, as a person reads it (escapes decoded); empty where there is none.
+QString shown(const Answer &answer) { return text::decodedString(answer.json).value_or(QString()); }
 
 const QString kLeaveHint = QStringLiteral("請確認查詢結果完整顯示後再按「存 檔」，或按「關 閉」離開。");
 
@@ -199,10 +227,12 @@ ManifestDialog::ManifestDialog(automation::Browser *browser, const LookupContext
         {.name = QStringLiteral("fill the manifest number"),
          .wait = Wait::fixed(1),
          .script = [this] { return js::setValue(page::manifestNo, m_manifest); }},
-        // A query that loads a new page is never sent again from it. Save is the user's.
+        // A query that loads a new page is never sent again from it. What the form holds is read
+        // just before it, so the read sees what the query sends. Save is the user's.
         {.name = automation::kQueryStep,
          .wait = Wait::keep(),
          .script = [] { return js::call(page::query); },
+         .before = [this] { recordQuery(); },
          .answered =
              [this](const Answer &) {
                  awaitPerson(m_saveBtn->isEnabled() ? QStringLiteral("press 存 檔(S) once the manifest is shown")
@@ -262,34 +292,64 @@ void ManifestDialog::navigationCompleted(bool success)
         done(2);
         return;
     }
-    // Once Save has been pressed, the filling never resumes: a step now would change the page
-    // that is being read.
-    if (m_harvest != Harvest::None)
-        return;
-    steps().timer().setEnabled(true);
+    ++m_loads;
+    if (m_recordOnLoad)
+        recordQuery();
+    // While Save reads, no step runs: one would change the page that is being read. The timer
+    // runs again if that Save writes nothing.
+    if (m_harvest == Harvest::Saving || m_harvest == Harvest::Written)
+        m_fillingHeld = true;
+    else
+        steps().timer().setEnabled(true);
     steps().navigated();
 }
 
 void ManifestDialog::webMessage(const QString &message)
 {
-    if (!m_waitForPageQuery)
-        return;
     // The message is the clicked element's markup: the page's query control calls the query function.
-    if (message.contains(page::query.name + QStringLiteral("()"))) {
+    if (!message.contains(page::query.name + QStringLiteral("()")))
+        return;
+    recordQuery();
+    if (m_waitForPageQuery) {
         m_saveBtn->setEnabled(true);
         m_waitForPageQuery = false;
     }
 }
 
-// ---- Save: the options and the thirteen reads --------------------------------------------------
+void ManifestDialog::recordQuery()
+{
+    m_recordOnLoad = false;
+    const int loads = m_loads;
+    page().read(QStringLiteral("query form"), look::script(kForm, look::Of::FieldValue), [this, loads](const Answer &form) {
+        // Gone with its page: the page its query loaded holds the same values; it is read once it
+        // has loaded (now, if it has).
+        if (form.isGone()) {
+            if (m_loads > loads)
+                recordQuery();
+            else
+                m_recordOnLoad = true;
+            return;
+        }
+        // A page without the form is no query page: what it holds says nothing of the query.
+        const auto fields = look::answers(kForm, form);
+        if (!fields || (*fields)[QStringLiteral("regCode")].isNull() || (*fields)[QStringLiteral("manifest")].isNull())
+            return;
+        m_queried = manifest::Numbers{shown((*fields)[QStringLiteral("regCode")]), shown((*fields)[QStringLiteral("manifest")]),
+                                      shown((*fields)[QStringLiteral("masterBill")]),
+                                      shown((*fields)[QStringLiteral("houseBill")])};
+    });
+}
+
+// ---- Save: the options and one look at the values ------------------------------------------------
 
 void ManifestDialog::save()
 {
     // A Save whose reads are still out, or one that has written, is not repeated.
     if (isClosed() || m_harvest == Harvest::Saving || m_harvest == Harvest::Written)
         return;
-    // No filling step may change the page from now on.
-    steps().close();
+    // No filling step may change the page while Save reads it.
+    m_fillingHeld = steps().timer().isEnabled();
+    steps().timer().setEnabled(false);
 
     m_advanceSave = m_saveBtnValue = m_getContainer = QStringLiteral("N");
     if (m_getContainerBox->isChecked())
@@ -306,12 +366,8 @@ void ManifestDialog::save()
         m_saveMode = 3;
 
     m_harvest = Harvest::Saving;
-    // The values, the numbers the page shows, and the container pager, each read by its key.
-    Reads reads;
-    for (const automation::PageValue &value : manifestValues() + shownNumbers())
-        reads.append({value.key, js::innerText(value.item)});
-    reads.append({kPagerRead, js::innerText(page::containerPager)});
-    page().readAll(reads, [this](const Answers &answers) { takeValues(answers); });
+    page().read(QStringLiteral("values"), look::script(resultLook(), look::Of::Text),
+                [this](const Answer &look) { takeValues(look); });
 }
 
 void ManifestDialog::leave()
@@ -339,13 +395,15 @@ bool ManifestDialog::mayClose()
 
 // ---- Harvest -------------------------------------------------------------------------------
 
-void ManifestDialog::takeValues(const Answers &answers)
+void ManifestDialog::takeValues(const Answer &look)
 {
     // Read from a page that went meanwhile: nothing of it is this page's.
-    if (answers.anyGone()) {
+    const auto found = look::answers(resultLook(), look);
+    if (look.isGone() || !found) {
         harvestFailed(QStringLiteral("網頁在讀取時重新載入，未存檔。"));
         return;
     }
+    const QHash<QString, Answer> &answers = *found;
     // Every value must be there, the pager too: one missing would be written as nothing.
     QList<PageItem> missing;
     m_values.clear();
@@ -359,6 +417,15 @@ void ManifestDialog::takeValues(const Answers &answers)
         missing << page::containerPager;
     if (!missing.isEmpty()) {
         harvestFailed(automation::missingValuesMessage(missing));
+        return;
+    }
+    // The page may still hold an earlier manifest (one it opened with, or the one before a query
+    // that has not answered yet): its values are no answer to this Save.
+    const manifest::Numbers asked = manifest::askedNumbers(m_regCode, m_manifest, m_queried);
+    const manifest::Numbers numbers{shown(answers[QStringLiteral("RegCode")]), shown(answers[QStringLiteral("Manifest")]),
+                                    shown(answers[QStringLiteral("EY88_16006")]), shown(answers[QStringLiteral("16008")])};
+    if (!manifest::showsAskedManifest(asked, numbers)) {
+        harvestFailed(manifest::notShownMessage(asked, numbers));
         return;
     }
     takePager(answers[kPagerRead]);
@@ -415,6 +482,17 @@ void ManifestDialog::harvestFailed(const QString &message)
     page().endRound();
     endProgress();
     showFailure(message, kLeaveHint);
+    // The filling goes on where it stood once the box is answered (while it waits for the user no
+    // answer of the page reaches the steps); a step whose answer the round took with it runs again.
+    if (!isClosed())
+        resumeFilling();
+}
+
+void ManifestDialog::resumeFilling()
+{
+    if (m_fillingHeld)
+        steps().timer().setEnabled(true);
+    m_fillingHeld = false;
 }
 
 void ManifestDialog::writeResults(const QStringList &rows)
@@ -449,6 +527,7 @@ void ManifestDialog::writeResults(const QStringList &rows)
         return;
     }
     m_harvest = Harvest::Failed;
+    resumeFilling();
 }
 
 } // namespace dialogs

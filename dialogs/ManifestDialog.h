@@ -1,13 +1,14 @@
 #pragma once
 // The manifest lookup: opens the brokers' manifest query from the sea-freight database's entry
 // page, fills the vessel registration and manifest numbers from section TovrinMFT and starts the
-// query; on Save it reads the manifest values and every container row, page by page, and writes
-// them back with the save options the user chose.
+// query; on Save, once the page shows the asked manifest, it reads the manifest values and every
+// container row, page by page, and writes them back with the save options the user chose.
 
 #include "automation/PageFacts.h"
 #include "automation/PagedHarvest.h"
 #include "dialogs/Lookup.h"
 #include "dialogs/LookupDialog.h"
+#include "dialogs/ManifestNumberRules.h"
 
 #include <QHash>
 #include <QList>
@@ -44,7 +45,8 @@ public:
 private:
     // Where Save stands: not pressed yet, saving (the values, then the container rows are read;
     // every read ends, with its value or as gone, so saving ends in the handler of the last),
-    // failed (Save may be pressed again) or written. Once pressed, the filling is over for good.
+    // failed (Save may be pressed again) or written. While Save reads, no filling step runs; a
+    // Save that wrote nothing lets the filling go on where it stood.
     enum class Harvest { None, Saving, Failed, Written };
 
     void setUp() override;
@@ -60,11 +62,15 @@ private:
     // Whether the dialog may close now: no Save is under way, or the user gives it up.
     bool mayClose();
 
-    void takeValues(const Answers &answers);
+    // Reads what the page's form holds as its query runs: the numbers a Save must then find
+    // where the caller gave none.
+    void recordQuery();
+    void takeValues(const Answer &look);
     void takePager(const Answer &pager);
     void takeRows(const automation::PagedHarvest::Rows &rows);
     void writeResults(const QStringList &rows);
     void harvestFailed(const QString &text);
+    void resumeFilling();
 
     // Controls
     QPushButton *m_saveBtn = nullptr;
@@ -80,9 +86,15 @@ private:
     int m_saveMode = 0;
     // Save waits for the user's own click on the page's query control.
     bool m_waitForPageQuery = false;
+    // The form as the page's last query ran with it; a read of it the page took with it when it
+    // went (a query that loads a new page) is made again once the new page has loaded.
+    std::optional<manifest::Numbers> m_queried;
+    bool m_recordOnLoad = false;
+    int m_loads = 0; // navigations completed
 
     // Harvest
     Harvest m_harvest = Harvest::None;
+    bool m_fillingHeld = false; // Save stopped the step timer; it runs again if Save writes nothing
     QString m_advanceSave;
     QString m_saveBtnValue;
     QString m_getContainer;

@@ -3,6 +3,7 @@
 #include "automation/ResultText.h"
 #include "automation/Scripts.h"
 #include "automation/StepTimer.h"
+#include "dialogs/OneLook.h"
 
 #include <QCheckBox>
 #include <QLayout>
@@ -52,6 +53,40 @@ const QList<automation::PageValue> &resultCells()
 const QStringList kWriteOrder{QStringLiteral("RegCode"),    QStringLiteral("VesselNo"), QStringLiteral("VesselName"),
                               QStringLiteral("VoyageNo"),   QStringLiteral("ExVoyageNo"), QStringLiteral("VCode"),
                               QStringLiteral("IMONo"),      QStringLiteral("StockCode")};
+
+// The transport type's name in the look at the result.
+const QString kTransport = page::transType.id;
+
+// The query form as the user left it, for a query made by hand.
+const QString kByShipName = QStringLiteral("byShip");
+const look::Named kForm{{kByShipName, page::byShipName},
+                        {QStringLiteral("code"), page::regCode},
+                        {QStringLiteral("ship"), page::shipName},
+                        {QStringLiteral("voyage"), page::voyage}};
+
+const QString kLeaveHint = QStringLiteral("請確認查詢結果完整顯示後再按「取得資料(G)」，或按「關 閉(X)」離開。");
+
+// A result element of a search: after one by ship name its id carries "p".
+PageItem shownCell(const PageItem &item, bool byShipName)
+{
+    PageItem shown = item;
+    if (byShipName)
+        shown.id.prepend(page::shipNamePrefix);
+    return shown;
+}
+
+// The transport type and the eight cells, read in one look: the page cannot show another call's
+// panel between two of them.
+look::Named resultLook(bool byShipName)
+{
+    look::Named cells{{kTransport, shownCell(page::transType, byShipName)}};
+    for (const automation::PageValue &cell : resultCells())
+        cells.append({cell.key, shownCell(cell.item, byShipName)});
+    return cells;
+}
+
+// A text the page shows, as a person reads it (escapes decoded); empty where there is none.
+QString shown(const Answer &answer) { return text::decodedString(answer.json).value_or(QString()); }
 
 // By registration code: the result cells then carry their plain ids.
 exchange::PairList sampleParameters(const QString &value, QString *error)
@@ -135,10 +170,8 @@ void VesselRegistrationDialog::firstShown()
 {
     steps().timer().setInterval(scaled(kDesignedInterval));
     // A registration code wins over ship name and voyage; a voyage alone selects nothing.
-    if (!m_regCode.isEmpty())
-        m_searchType = ByRegCode;
-    else if (!m_shipName.isEmpty())
-        m_searchType = ByShipName;
+    if (const auto asked = vessel::askedByParameters(m_regCode, m_shipName, m_voyage))
+        m_searchType = asked->by == vessel::AskedBy::RegCode ? ByRegCode : ByShipName;
 
     // "取得資料(G)" is the user's, once the page shows the registration.
     const auto getData = [this](const Answer &) {
@@ -196,62 +229,82 @@ void VesselRegistrationDialog::navigationCompleted(bool success)
 
 // ---- Harvest -------------------------------------------------------------------------------
 
-PageItem VesselRegistrationDialog::shownCell(const PageItem &item) const
+void VesselRegistrationDialog::refuse(const QString &text, const QString &hint)
 {
-    PageItem shown = item;
-    if (m_searchType == ByShipName)
-        shown.id.prepend(page::shipNamePrefix);
-    return shown;
+    // While the box waits for the user no answer of the page reaches the steps, so a tick would
+    // only send its step again (every millisecond between the ship-name steps): the filling holds
+    // still until the box is answered, then goes on where it stood.
+    const bool filling = steps().timer().isEnabled();
+    steps().timer().setEnabled(false);
+    showFailure(text, hint);
+    if (filling && !isClosed())
+        steps().timer().setEnabled(true);
 }
 
 void VesselRegistrationDialog::getData()
 {
-    // A press while the check or the cells of an earlier one are still out is ignored. The
-    // counter and the timer stay as they are; filling steps still out only move the counter.
+    // A press while an earlier one still reads is ignored. The counter and the timer stay as they
+    // are; filling steps still out only move the counter.
     if (isClosed() || m_press.isPending())
         return;
-    m_press = page().read(page::transType.id, js::innerText(shownCell(page::transType)),
-                          [this](const Answer &transType) { checkTransport(transType); });
-}
-
-void VesselRegistrationDialog::checkTransport(const Answer &transType)
-{
-    // A page that went while it was read showed no result in time, as one without a result.
-    if (transType.isGone() || (transType.text() != QStringLiteral("海") && transType.text() != QStringLiteral("空"))) {
-        // No result on the page (or not the one expected): the user finishes the query and retries.
-        steps().timer().setEnabled(false);
-        showFailure(QStringLiteral("無預期結果"), QStringLiteral("請重試"));
+    if (m_searchType != NoSearch) {
+        readResult(vessel::askedByParameters(m_regCode, m_shipName, m_voyage));
         return;
     }
-    Reads reads;
-    for (const automation::PageValue &cell : resultCells())
-        reads.append({cell.key, js::innerText(shownCell(cell.item))});
-    m_press = page().readAll(reads, [this](const Answers &values) { takeResults(values); });
+    // A query made by hand asks for what its form holds.
+    m_press = page().read(QStringLiteral("form"), look::script(kForm, look::Of::FieldValue), [this](const Answer &form) {
+        const auto fields = look::answers(kForm, form);
+        if (!fields) {
+            readResult(std::nullopt);
+            return;
+        }
+        readResult(vessel::askedByForm(
+            {(*fields)[kByShipName].json == QLatin1String("true"),
+             {shown((*fields)[QStringLiteral("code")]), shown((*fields)[QStringLiteral("ship")]),
+              shown((*fields)[QStringLiteral("voyage")])}}));
+    });
 }
 
-void VesselRegistrationDialog::takeResults(const Answers &values)
+void VesselRegistrationDialog::readResult(const std::optional<vessel::Asked> &asked)
 {
-    if (values.anyGone()) {
-        // The page went while its cells were read; "取得資料(G)" may be pressed again.
-        showFailure(QStringLiteral("無預期結果"), QStringLiteral("請重試"));
+    const bool byShipName = asked ? asked->by == vessel::AskedBy::ShipName : m_searchType == ByShipName;
+    m_press = page().read(QStringLiteral("result"), look::script(resultLook(byShipName), look::Of::Text),
+                          [this, asked, byShipName](const Answer &result) { takeResult(asked, byShipName, result); });
+}
+
+void VesselRegistrationDialog::takeResult(const std::optional<vessel::Asked> &asked, bool byShipName, const Answer &result)
+{
+    const auto values = look::answers(resultLook(byShipName), result);
+    // No result on the page (or not the one expected; a page that went while it was read showed
+    // none in time): the user may press again once it shows. The filling goes on meanwhile.
+    const QString transport = values ? (*values)[kTransport].text() : QString();
+    if (transport != QStringLiteral("海") && transport != QStringLiteral("空")) {
+        refuse(QStringLiteral("無預期結果"), QStringLiteral("請重試"));
         return;
     }
     // A cell the page does not have is never a value (its text would be "null" less its ends).
     QList<PageItem> missing;
     for (const automation::PageValue &cell : resultCells()) {
-        if (values[cell.key].isNull())
-            missing << shownCell(cell.item);
+        if ((*values)[cell.key].isNull())
+            missing << shownCell(cell.item, byShipName);
     }
     if (!missing.isEmpty()) {
         // Nothing is written; "取得資料(G)" may be pressed again.
-        showFailure(automation::missingValuesMessage(missing),
-                    QStringLiteral("請確認查詢結果完整顯示後再按「取得資料(G)」，或按「關 閉(X)」離開。"));
+        refuse(automation::missingValuesMessage(missing), kLeaveHint);
         return;
     }
-    // RegCode is the code the page shows, which may differ from the one asked for.
+    // The panel may still show an earlier query's call (the page opens with one): its values are
+    // no answer to this one.
+    const vessel::Call call{shown((*values)[QStringLiteral("RegCode")]), shown((*values)[QStringLiteral("VesselName")]),
+                            shown((*values)[QStringLiteral("VoyageNo")])};
+    if (!asked || !vessel::showsAskedCall(*asked, call)) {
+        refuse(vessel::notShownMessage(asked, call), kLeaveHint);
+        return;
+    }
+    // RegCode is the code as the page writes it.
     exchange::PairList pairs;
     for (const QString &key : kWriteOrder)
-        pairs.append({key, values[key].text()});
+        pairs.append({key, (*values)[key].text()});
     pairs.append({QStringLiteral("IMONoCBox"), m_imoNoBox->isChecked() ? QStringLiteral("Y") : QStringLiteral("N")});
     pairs.append({QStringLiteral("ModalResult"), QStringLiteral("6")});
     closeWith(6, pairs);

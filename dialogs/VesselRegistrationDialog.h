@@ -1,11 +1,13 @@
 #pragma once
 // The vessel registration lookup: queries a vessel call on the sea-freight clearance database's
-// registration page, by registration code or by ship name and voyage, and on "取得資料(G)" checks
-// the page's transport type, reads the eight result cells and writes them back with 6.
+// registration page, by registration code or by ship name and voyage, and on "取得資料(G)" reads
+// the transport type and the eight result cells in one look; it writes them back with 6 only when
+// the panel shows a sea or air call and that call is the one asked for.
 
 #include "automation/PageFacts.h"
 #include "dialogs/Lookup.h"
 #include "dialogs/LookupDialog.h"
+#include "dialogs/VesselCallRules.h"
 
 #include <QStringList>
 
@@ -33,10 +35,12 @@ private:
     void navigationCompleted(bool success) override;
 
     void getData();
-    void checkTransport(const Answer &transType);
-    void takeResults(const Answers &values);
-    // A result element of the search made: after a ship-name search its id carries "p".
-    automation::PageItem shownCell(const automation::PageItem &item) const;
+    // The call asked for is known (or none is): reads the panel that shows its result.
+    void readResult(const std::optional<vessel::Asked> &asked);
+    void takeResult(const std::optional<vessel::Asked> &asked, bool byShipName, const Answer &result);
+    // A press that writes nothing says why, and what the user can do; the filling goes on once the
+    // box is answered.
+    void refuse(const QString &text, const QString &hint);
 
     QCheckBox *m_imoNoBox;
 
@@ -44,7 +48,7 @@ private:
     QString m_regCode;
     QString m_voyage;
     QString m_shipName;
-    Request m_press; // what "取得資料(G)" reads: its check, then its cells
+    Request m_press; // what "取得資料(G)" reads: the form of a query made by hand, then the result
 };
 
 } // namespace dialogs

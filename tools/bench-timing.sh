@@ -64,7 +64,7 @@
 #   gb319     air waybill flow 297-12345675 / TPE12345678: filled, queried; the user leaves with Alt+X.
 #   manifest  manifest KHH2401 / M0025 (25 containers, three grid pages): filled, queried; the user
 #             presses Save (Alt+S); the tool reads values and containers and ends.
-#   vessel    vessel call by ship name 立榮海峽 and voyage 2406N: filled, queried; the user presses
+#   vessel    vessel call by ship name 立榮"海峽"輪 UNI STRAIT and voyage 2406N: filled, queried; the user presses
 #             取得資料 (Alt+G).
 #   company   company 90000015: the number is filled; the user starts the page's query, then
 #             presses 確 定.
@@ -606,13 +606,13 @@ declare -A waits_after_of=([gb319]=0 [manifest]=$((2 * 450)) [vessel]=0 [company
 declare -A what_of=(
   [gb319]="air waybill flow 297-12345675 / TPE12345678; the user leaves with Alt+X"
   [manifest]="manifest KHH2401 / M0025, 25 containers; the user saves with Alt+S"
-  [vessel]="vessel call by ship 立榮海峽 / voyage 2406N; the user takes the data with Alt+G"
+  [vessel]="vessel call by ship 立榮\"海峽\"輪 UNI STRAIT / voyage 2406N; the user takes the data with Alt+G"
   [company]="company 90000015; the user starts the page's query, then presses 確 定"
 )
 declare -A entries_of=(
   [gb319]='MAWBNo=297-12345675\r\nHAWBNo=TPE12345678\r\n'
   [manifest]='RegCode=KHH2401\r\nManifest=M0025\r\nSaveBtn=Y\r\nSaveMode=2\r\nGetContainer=Y\r\nAdvanceSave=N\r\n'
-  [vessel]='RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=Y\r\n'
+  [vessel]='RegCode=\r\nShipNo=2406N\r\nShipName=立榮"海峽"輪 UNI STRAIT\r\nIMONoCBox=Y\r\n'
   [company]='TWCOCode=90000015\r\n'
 )
 
@@ -629,7 +629,7 @@ write_expectations() {
       print $f "$_\n" for @more; }
     my ($m) = grep { $_->{vslRegNo} eq "KHH2401" && $_->{mftNo} eq "M0025" } @{$j->{manifest}{samples}};
     put("manifest", $m && $m->{expected}, "SaveBtn=Y", "SaveMode=2", "GetContainer=Y", "AdvanceSave=N");
-    my ($v) = grep { ($_->{shipName} // "") eq "立榮海峽" && ($_->{voyageFlightNo} // "") eq "2406N" }
+    my ($v) = grep { ($_->{shipName} // "") eq "立榮\"海峽\"輪 UNI STRAIT" && ($_->{voyageFlightNo} // "") eq "2406N" }
               map { my %h = %$_; utf8::encode($h{shipName}) if defined $h{shipName}; \%h } @{$j->{vessel}{samples}};
     put("vessel", $v && $v->{expected}, "IMONoCBox=Y", "ModalResult=6");
     my ($c) = grep { $_->{banNo} eq "90000015" } @{$j->{company}{samples}};

@@ -2,16 +2,17 @@
 # The vessel registration lookup against the replica pages.
 #
 # Puts a copy of the tool into a fresh run directory with a sample Tovrin.ini (Section TovrinVesReg,
-# by default a search by ship name 立榮海峽 and voyage 2406N, whose values hold quotes, tabs and
-# Chinese text) and a settings.ini that points VesselRegister at the replica, and runs it. With a
-# usable display you work in the dialog yourself: press 取得資料(G) or Alt+G once the result shows,
+# by default a search by ship name 立榮"海峽"輪 UNI STRAIT and voyage 2406N, whose values hold
+# quotes, tabs and Chinese text) and a settings.ini that points VesselRegister at the replica, and
+# runs it. With a usable display you work in the dialog yourself: press 取得資料(G) or Alt+G once the result shows,
 # or leave with 關 閉(X). Without one it runs under Xvfb: it waits until the query has run, saves a
 # screenshot and presses Alt+G, as a user would. Then it prints what the tool wrote.
 #
 # Environment: TOVRIN_BUILD_DIR (default: build), TOVRIN_DEMO_REGCODE (a registration code to
-# search by instead, e.g. KEL2403), TOVRIN_DEMO_SHIPNAME and TOVRIN_DEMO_SHIPNO (ship name and
-# voyage), TOVRIN_DEMO_WAIT (seconds from the window's appearance to the screenshot, default 16),
-# TOVRIN_DEMO_SHOT (screenshot path).
+# search by instead, e.g. KHH2401; KEL2403 gives a page that shows another call, so nothing is
+# written), TOVRIN_DEMO_SHIPNAME and TOVRIN_DEMO_SHIPNO (ship name and voyage), TOVRIN_DEMO_WAIT
+# (seconds from the window's appearance to the screenshot, default 16), TOVRIN_DEMO_SHOT
+# (screenshot path).
 set -euo pipefail
 me=demo-vessel
 . "$(dirname "$0")/common.sh"
@@ -31,7 +32,7 @@ if [ "${1:-}" = "--under-xvfb" ]; then
 fi
 
 regcode=${TOVRIN_DEMO_REGCODE:-}
-shipname=${TOVRIN_DEMO_SHIPNAME-立榮海峽}
+shipname=${TOVRIN_DEMO_SHIPNAME-立榮"海峽"輪 UNI STRAIT}
 shipno=${TOVRIN_DEMO_SHIPNO-2406N}
 for v in "$regcode" "$shipname" "$shipno"; do
   case "$v" in *[$'\r\n']*) die "the lookup values must be one line each" ;; esac

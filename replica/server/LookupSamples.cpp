@@ -21,20 +21,6 @@ std::string upperNoBlanks(const std::string &s, bool dropHyphens)
     return out;
 }
 
-// Trimmed and upper-cased, inner blanks kept (ship names have them).
-std::string trimUpper(const std::string &s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    std::string out = s.substr(b, e - b);
-    for (char &c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string htmlEscape(const std::string &s)
 {
     std::string out;
@@ -193,27 +179,43 @@ std::vector<Field> vesselFields(const std::string &trans, const std::string &shi
 std::vector<VesselSample> buildVessels()
 {
     std::vector<VesselSample> out;
-    out.push_back({"KHH2401", "EVER ACE", "0124E", "海運；依掛號或依船名 EVER ACE／航次 0124E 皆可查得",
-                   vesselFields("海", "EGL", "EVER ACE", "0125W", "0124E", "9V7987", "KHH070", "9893890", "KHH2401"),
-                   vesselFields("海", "EGL", "EVER ACE", "0098W", "0097E", "9V7987", "KHH068", "9893890", "KHH2318")});
-    out.push_back({"TPE2402", "", "", "空運；imoNo 空白",
-                   vesselFields("空", "CAL", "CHINA AIRLINES", "CI5102", "CI5101", "B18701", "TPE", "", "TPE2402"),
-                   {}});
-    out.push_back({"KEL2403", "", "", "頁面顯示的掛號（KEL2403R）與查詢的（KEL2403）不同",
-                   vesselFields("海", "YML", "YM WELLNESS", "0210S", "0209N", "9HA4521", "KEL011", "9462718",
-                                "KEL2403R"),
-                   {}});
-    out.push_back({"MZG2404", "", "", "運輸方式「陸」：既非海也非空",
-                   vesselFields("陸", "TWL", "金門快輪", "0501", "0501", "MZG01", "MZG002", "", "MZG2404"), {}});
-    out.push_back({"TXG2405", "立榮海峽", "2406N", "欄位值含雙引號、tab 及中文；依掛號或依船名 立榮海峽／航次 2406N",
-                   vesselFields("海", "長榮海運", "立榮\"海峽\"輪\tUNI STRAIT", "2407\"S\"", "2406N", "BKUS",
-                                "臺中港 #26\t碼頭", "9202522", "TXG2405"),
-                   vesselFields("海", "長榮海運", "立榮海峽輪", "2311S", "2310N", "BKUS", "臺中港 #14", "9202522",
-                                "TXG2331")});
+    out.push_back({.regKey = "KHH2401",
+                   .shipNameKey = "EVER ACE",
+                   .voyageKey = "0124E",
+                   .summary = "海運；依掛號或依船名 EVER ACE／航次 0124E 皆可查得",
+                   .fields = vesselFields("海", "EGL", "EVER ACE", "0125W", "0124E", "9V7987", "KHH070", "9893890",
+                                          "KHH2401"),
+                   .stale = vesselFields("海", "EGL", "EVER ACE", "0098W", "0097E", "9V7987", "KHH068", "9893890",
+                                         "KHH2318")});
+    out.push_back({.regKey = "TPE2402",
+                   .summary = "空運；imoNo 空白",
+                   .fields = vesselFields("空", "CAL", "CHINA AIRLINES", "CI5102", "CI5101", "B18701", "TPE", "",
+                                          "TPE2402")});
+    out.push_back({.regKey = "KEL2403",
+                   .summary = "頁面顯示的掛號（KEL2403R）與查詢的（KEL2403）不同：不是所查詢的船次，不寫入",
+                   .fields = vesselFields("海", "YML", "YM WELLNESS", "0210S", "0209N", "9HA4521", "KEL011", "9462718",
+                                          "KEL2403R")});
+    out.push_back({.regKey = "MZG2404",
+                   .summary = "運輸方式「陸」：既非海也非空",
+                   .fields = vesselFields("陸", "TWL", "金門快輪", "0501", "0501", "MZG01", "MZG002", "", "MZG2404")});
+    // The ship's name holds a tab where a caller writes a blank; the database also finds the call
+    // by the short name, and its page then shows the full one.
+    out.push_back({.regKey = "TXG2405",
+                   .shipNameKey = "立榮\"海峽\"輪 UNI STRAIT",
+                   .voyageKey = "2406N",
+                   .otherShipNames = {"立榮海峽"},
+                   .summary = "欄位值含雙引號、tab 及中文；依掛號或依船名 立榮\"海峽\"輪 UNI STRAIT／航次 2406N；"
+                              "依船名 立榮海峽 亦可查得，但頁面顯示的船名與查詢的不同，不寫入",
+                   .fields = vesselFields("海", "長榮海運", "立榮\"海峽\"輪\tUNI STRAIT", "2407\"S\"", "2406N", "BKUS",
+                                          "臺中港 #26\t碼頭", "9202522", "TXG2405"),
+                   .stale = vesselFields("海", "長榮海運", "立榮海峽輪", "2311S", "2310N", "BKUS", "臺中港 #14", "9202522",
+                                         "TXG2331")});
     {
         // A call whose berth is not assigned yet: the page has no wharfCd cell.
-        VesselSample s{"KHH2406", "", "", "碼頭尚未指定：頁面沒有 wharfCd 儲存格",
-                       vesselFields("海", "WHL", "WAN HAI 288", "0611S", "0610N", "3EZA9", "", "9483267", "KHH2406"), {}};
+        VesselSample s{.regKey = "KHH2406",
+                       .summary = "碼頭尚未指定：頁面沒有 wharfCd 儲存格",
+                       .fields = vesselFields("海", "WHL", "WAN HAI 288", "0611S", "0610N", "3EZA9", "", "9483267",
+                                              "KHH2406")};
         s.fields.erase(std::remove_if(s.fields.begin(), s.fields.end(), [](const Field &f) { return f.first == "wharfCd"; }),
                        s.fields.end());
         out.push_back(std::move(s));
@@ -331,6 +333,9 @@ Json manifestExpected(const ManifestSample &s)
 
 Json vesselExpected(const VesselSample &s)
 {
+    // Asked by its code: a page that shows another call's code is not the asked call.
+    if (!showsAskedCode(s, s.regKey))
+        return nullptr;
     const std::string trans = valueOf(s.fields, "transTypeCd");
     if (trans != "海" && trans != "空")
         return nullptr; // the dialog refuses the result ("無預期結果，請重試")
@@ -379,13 +384,18 @@ const std::vector<ManifestSample> &manifestSamples()
     return samples;
 }
 
-const ManifestSample *findManifest(const std::string &vslRegNo, const std::string &mftNo)
+const ManifestSample *findManifest(const std::string &vslRegNo, const std::string &mftNo, const std::string &mawb,
+                                   const std::string &hawb)
 {
     const std::string v = upperNoBlanks(vslRegNo, true), m = upperNoBlanks(mftNo, true);
     if (v.empty() || m.empty())
         return nullptr;
+    auto holds = [](const ManifestSample &s, const char *id, const std::string &bill) {
+        return upperNoBlanks(bill, true).empty() || upperNoBlanks(valueOf(s.fields, id), true) == upperNoBlanks(bill, true);
+    };
     for (const auto &s : manifestSamples())
-        if (upperNoBlanks(s.vslRegNo, true) == v && upperNoBlanks(s.mftNo, true) == m)
+        if (upperNoBlanks(s.vslRegNo, true) == v && upperNoBlanks(s.mftNo, true) == m && holds(s, "mawb", mawb)
+            && holds(s, "hawb", hawb))
             return &s;
     return nullptr;
 }
@@ -426,13 +436,24 @@ const VesselSample *findVesselByCode(const std::string &code)
 
 const VesselSample *findVesselByShip(const std::string &shipName, const std::string &voyage)
 {
-    const std::string n = trimUpper(shipName), v = trimUpper(voyage);
+    const std::string n = upperNoBlanks(shipName, false), v = upperNoBlanks(voyage, false);
     if (n.empty())
         return nullptr;
-    for (const auto &s : vesselSamples())
-        if (!s.shipNameKey.empty() && s.shipNameKey == n && s.voyageKey == v)
+    for (const auto &s : vesselSamples()) {
+        if (s.shipNameKey.empty() || upperNoBlanks(s.voyageKey, false) != v)
+            continue;
+        if (upperNoBlanks(s.shipNameKey, false) == n)
             return &s;
+        for (const auto &other : s.otherShipNames)
+            if (upperNoBlanks(other, false) == n)
+                return &s;
+    }
     return nullptr;
+}
+
+bool showsAskedCode(const VesselSample &s, const std::string &code)
+{
+    return upperNoBlanks(valueOf(s.fields, "vslRegNo"), false) == upperNoBlanks(code, false);
 }
 
 std::string vesselFieldLabel(const std::string &id)
@@ -612,6 +633,7 @@ Json allSamplesJson()
         o["regKey"] = s.regKey.empty() ? Json(nullptr) : Json(s.regKey);
         o["shipName"] = s.shipNameKey.empty() ? Json(nullptr) : Json(s.shipNameKey);
         o["voyageFlightNo"] = s.shipNameKey.empty() ? Json(nullptr) : Json(s.voyageKey);
+        o["otherShipNames"] = s.otherShipNames;
         o["summary"] = s.summary;
         o["fields"] = fieldsJson(s.fields, "id");
         o["staleAfterShipSearch"] = fieldsJson(s.stale, "id");
@@ -707,8 +729,10 @@ std::string lookupSamplesMarkdown()
     md += "\n### Vessel samples\n\n";
     md += "| by code | by ship name / voyage | transTypeCd | vslRegNo shown | what it shows |\n|---|---|---|---|---|\n";
     for (const auto &s : vesselSamples()) {
-        md += "| " + (s.regKey.empty() ? std::string("—") : "`" + s.regKey + "`") + " | " +
-              (s.shipNameKey.empty() ? std::string("—") : "`" + s.shipNameKey + "` / `" + s.voyageKey + "`") + " | " +
+        std::string byName = s.shipNameKey.empty() ? std::string("—") : "`" + s.shipNameKey + "` / `" + s.voyageKey + "`";
+        for (const auto &other : s.otherShipNames)
+            byName += " (also `" + other + "` / `" + s.voyageKey + "`: another name shown)";
+        md += "| " + (s.regKey.empty() ? std::string("—") : "`" + s.regKey + "`") + " | " + markdownCell(byName) + " | " +
               valueOf(s.fields, "transTypeCd") + " | `" + valueOf(s.fields, "vslRegNo") + "` | " +
               markdownCell(s.summary) + " |\n";
     }
@@ -720,7 +744,7 @@ std::string lookupSamplesMarkdown()
         md += " " + valueOf(s.fields, "vslRegNo") + " |";
         rule += "---|";
         if (!s.stale.empty()) {
-            md += " stale after " + s.shipNameKey + " |";
+            md += " stale after " + valueOf(s.fields, "vslRegNo") + " by name |";
             rule += "---|";
         }
     }

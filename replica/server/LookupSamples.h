@@ -29,8 +29,10 @@ struct ManifestSample {
 };
 
 const std::vector<ManifestSample> &manifestSamples();
-// Compared without case, blanks and hyphens; nullptr when unknown.
-const ManifestSample *findManifest(const std::string &vslRegNo, const std::string &mftNo);
+// Compared without case, blanks and hyphens; nullptr when unknown. A master or house bill
+// number given narrows it: the manifest must hold that bill (compared the same way).
+const ManifestSample *findManifest(const std::string &vslRegNo, const std::string &mftNo,
+                                   const std::string &mawb = {}, const std::string &hawb = {});
 std::vector<std::string> containerColumns();
 std::string manifestFieldLabel(const std::string &id);
 constexpr int kContainerPageSize = 10;
@@ -41,6 +43,9 @@ struct VesselSample {
     std::string regKey;      // registration code it answers to (by code), "" for none
     std::string shipNameKey; // ship name and voyage it answers to (by name), "" for none
     std::string voyageKey;
+    // Other names the database finds the call by (with voyageKey): its page then shows the ship's
+    // own name, so a dialog that asked by one of these is not shown the call it asked for.
+    std::vector<std::string> otherShipNames;
     std::string summary;
     // transTypeCd, shipCoCd, shipName, voyageNo, voyageFlightNo, vslSign, wharfCd, imoNo, vslRegNo
     std::vector<Field> fields;
@@ -49,8 +54,12 @@ struct VesselSample {
 };
 
 const std::vector<VesselSample> &vesselSamples();
+// Codes compared without case and blanks; ship names and voyages without case and blanks too.
 const VesselSample *findVesselByCode(const std::string &code);
 const VesselSample *findVesselByShip(const std::string &shipName, const std::string &voyage);
+// Whether the page shows the call that was asked for by this code (compared as findVesselByCode
+// compares): a dialog writes its values only then.
+bool showsAskedCode(const VesselSample &s, const std::string &code);
 std::string vesselFieldLabel(const std::string &id);
 
 // ---- company basic data (/fb/web/queryBasicf.do) ----

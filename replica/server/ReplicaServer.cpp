@@ -534,7 +534,8 @@ void ReplicaServer::Impl::serveManifest(const httplib::Request &req, httplib::Re
     long long page, pageSize;
     if (!pageParameters(req, res, page, pageSize))
         return;
-    const ManifestSample *sample = findManifest(req.get_param_value("vslRegNo"), req.get_param_value("mftNo"));
+    const ManifestSample *sample = findManifest(req.get_param_value("vslRegNo"), req.get_param_value("mftNo"),
+                                                req.get_param_value("mawb"), req.get_param_value("hawb"));
     Json out;
     out["found"] = sample != nullptr;
     if (sample) {

@@ -1,5 +1,5 @@
-// The two rules every lookup reads a page by: a label or header compared as a person reads it,
-// and a look taken only once two looks about 100 ms apart agree.
+// The two rules every lookup reads a page by: a label or header (and a value against the one asked
+// for) compared as a person reads it, and a look taken only once two looks about 100 ms apart agree.
 #include "automation/Labels.h"
 #include "automation/Settling.h"
 
@@ -42,6 +42,36 @@ private slots:
         QFETCH(QString, known);
         QFETCH(bool, same);
         QCOMPARE(labels::isOneOf(shown, {QStringLiteral("某欄位"), known}), same);
+    }
+
+    // A value the page shows against the one asked for: as labels are compared, and without case.
+    void sameValue_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("as asked") << QStringLiteral("KHH2401") << QStringLiteral("KHH2401") << true;
+        QTest::newRow("letter case") << QStringLiteral("KHH2401") << QStringLiteral("khh2401") << true;
+        QTest::newRow("blank inside") << QStringLiteral("KHH2401") << QStringLiteral("KHH 2401") << true;
+        QTest::newRow("blanks around, no-break") << QStringLiteral("\u00a0EVER ACE ") << QStringLiteral("ever ace") << true;
+        QTest::newRow("tab where a blank was asked") << QStringLiteral("立榮\"海峽\"輪\tUNI STRAIT")
+                                                     << QStringLiteral("立榮\"海峽\"輪 uni strait") << true;
+        QTest::newRow("full-width letters and digits") << QStringLiteral("ＫＨＨ２４０１") << QStringLiteral("khh2401") << true;
+        QTest::newRow("full-width blank") << QStringLiteral("EVER\u3000ACE") << QStringLiteral("EVERACE") << true;
+        QTest::newRow("zero-width space") << QStringLiteral("0124\u200bE") << QStringLiteral("0124e") << true;
+        QTest::newRow("a letter more") << QStringLiteral("KEL2403R") << QStringLiteral("KEL2403") << false;
+        QTest::newRow("a shorter name") << QStringLiteral("立榮\"海峽\"輪 UNI STRAIT") << QStringLiteral("立榮海峽") << false;
+        QTest::newRow("a colon is part of it") << QStringLiteral("0124E:") << QStringLiteral("0124E") << false;
+        QTest::newRow("a hyphen is part of it") << QStringLiteral("TXG-2403") << QStringLiteral("TXG2403") << false;
+        QTest::newRow("another voyage") << QStringLiteral("0097E") << QStringLiteral("0124E") << false;
+    }
+    void sameValue()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, asked);
+        QFETCH(bool, same);
+        QCOMPARE(labels::sameValue(shown, asked), same);
+        QCOMPARE(labels::sameValue(asked, shown), same);
     }
 
     void leadingLabel_data()

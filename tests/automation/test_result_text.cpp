@@ -13,6 +13,33 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 class ResultTextTest : public QObject {
     Q_OBJECT
 private slots:
+    // A string value as the page showed it, for comparing and naming; anything else is none.
+    void decodedString_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("string");
+        QTest::newRow("plain") << "\"KHH2401\"" << "KHH2401" << true;
+        QTest::newRow("escapes") << QStringLiteral("\"立榮\\\"海峽\\\"輪\\tUNI\\\\\"")
+                                 << QStringLiteral("立榮\"海峽\"輪\tUNI\\") << true;
+        QTest::newRow("unicode escape") << "\"\\u6d77\"" << QStringLiteral("海") << true;
+        QTest::newRow("empty") << "\"\"" << "" << true;
+        QTest::newRow("null") << "null" << "" << false;
+        QTest::newRow("number") << "12" << "" << false;
+        QTest::newRow("object") << "{\"a\":\"b\"}" << "" << false;
+        QTest::newRow("truncated") << "\"abc" << "" << false;
+    }
+    void decodedString()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, text);
+        QFETCH(bool, string);
+        const std::optional<QString> got = text::decodedString(json);
+        QCOMPARE(got.has_value(), string);
+        if (got)
+            QCOMPARE(*got, text);
+    }
+
     void wholeNumber_data()
     {
         QTest::addColumn<QString>("text");

@@ -56,6 +56,10 @@ private slots:
         QTest::newRow("click id") << click(next) + QLatin1Char(';')
                                   << QStringLiteral("document.getElementById('next_container_grid_pager').click();");
         QTest::newRow("click title") << click(link) << QStringLiteral("document.querySelector('[title=\"下一頁\"]').click()");
+        QTest::newRow("finders by name") << finders({{QStringLiteral("RegCode"), inScope}, {QStringLiteral("it's"), mawb}})
+                                         << QStringLiteral("{'RegCode':function(){return document.getElementById('queryResult1')"
+                                                           ".querySelector(\"#vslRegNo\");},'it\\'s':function(){return "
+                                                           "document.getElementById('mawb');}}");
         QTest::newRow("read") << innerText(PageItem::byId(QStringLiteral("importDate"), QString()))
                               << QStringLiteral("document.getElementById('importDate').innerText;");
         QTest::newRow("read within") << innerText(inScope)

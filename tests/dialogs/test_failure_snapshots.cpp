@@ -186,8 +186,11 @@ const QMap<QString, Scenario> &scenarios()
           [](DialogFixture &fx) {
               auto dialog = opened<dialogs::ManifestDialog>(fx);
               DialogFixture::click(dialog.get(), QStringLiteral("SaveBtn"));
-              for (int i = 0; i < 13; ++i)
-                  fx.complete(i == 2 ? QStringLiteral("null") : i == 12 ? QStringLiteral("\"0 - 0 共 0 條\"") : QStringLiteral("\"v\""));
+              // One look at the values and the pager; the import date is missing.
+              fx.complete(QStringLiteral("{\"EY88_16006\":\"v\",\"16008\":\"v\",\"EY37_16028\":null,\"EY95_16060\":\"v\","
+                                         "\"EZ04_16066\":\"v\",\"16082\":\"v\",\"16054\":\"v\",\"16056\":\"v\","
+                                         "\"16055\":\"v\",\"16030\":\"v\",\"RegCode\":\"KHH2401\",\"Manifest\":\"M0025\","
+                                         "\"container pager\":\"0 - 0 共 0 條\"}"));
               return dialog;
           }}},
         {QStringLiteral("status: GB322"),

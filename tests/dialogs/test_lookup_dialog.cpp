@@ -117,9 +117,10 @@ private slots:
             const char *timer, *events, *keys, *step;
         } cases[] = {
             {1, "TimerInput", "NTCTCTC", "MAWBNo=M1", "read the flow on the page and leave with 離 開(X)"},
-            {2, "ConfirmTimer", "LCNTCTCTCTC", "RegCode=R\r\nManifest=M\r\nSaveBtn=Y",
+            // The manifest's query step looks at the form first: one answer more before the query's.
+            {2, "ConfirmTimer", "LCNTCTCTCTCC", "RegCode=R\r\nManifest=M\r\nSaveBtn=Y",
              "press 存 檔(S) once the manifest is shown"},
-            {2, "ConfirmTimer", "LCNTCTCTCTC", "RegCode=R\r\nManifest=M\r\nSaveBtn=N",
+            {2, "ConfirmTimer", "LCNTCTCTCTCC", "RegCode=R\r\nManifest=M\r\nSaveBtn=N",
              "read the manifest and leave with 關 閉(X) (存 檔(S) stays disabled: SaveBtn is not Y)"},
             {3, "TimerInput", "NTCTC", "RegCode=R1", "press 取得資料(G) once the registration is shown"},
             {3, "TimerInput", "", "",

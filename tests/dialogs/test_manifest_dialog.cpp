@@ -1,6 +1,7 @@
 // The manifest dialog driven through the fake browser: set-up from its six keys, the filling steps
-// under every order of ticks, completions and page loads, Save and its thirteen reads, the
-// container grid read page by page, the write-back, and the ways out.
+// under every order of ticks, completions and page loads, Save and its one look at the values,
+// the asked manifest (the caller's numbers, or the form's as the page's query ran) against the one
+// the page shows, the container grid read page by page, the write-back, and the ways out.
 
 #include "automation/ResultText.h"
 #include "dialogs/ManifestDialog.h"
@@ -51,21 +52,47 @@ const QString kListener = QStringLiteral(
 const QString kNextPage = QStringLiteral("document.getElementById('next_container_grid_pager').click();");
 const QString kGiveUpSave = QStringLiteral("Q:存檔尚未完成，現在關閉將不存檔。確定要關閉嗎？");
 
-const QStringList kValueReads{
-    QStringLiteral("document.querySelector('td[id=\"mawb\"]').innerText;"),
-    QStringLiteral("document.querySelector('td[id=\"hawb\"]').innerText;"),
-    QStringLiteral("document.getElementById('importDate').innerText;"),
-    QStringLiteral("document.getElementById('vslSign').innerText;"),
-    QStringLiteral("document.getElementById('packUnit').innerText;"),
-    QStringLiteral("document.getElementById('packDesc').innerText;"),
-    QStringLiteral("document.getElementById('shipName').innerText;"),
-    QStringLiteral("document.getElementById('voyagNo').innerText;"),
-    QStringLiteral("document.getElementById('imoNo').innerText;"),
-    QStringLiteral("document.getElementById('mawbStorWareCd').innerText;"),
-    QStringLiteral("document.getElementById('queryResult1').querySelector(\"#vslRegNo\").innerText;"),
-    QStringLiteral("document.getElementById('queryResult1').querySelector(\"#mftNo\").innerText;"),
-    QStringLiteral("document.getElementById('container_grid_pager_right').innerText;"),
+// The elements Save reads in its one look, each as a finder of it: the twelve values and the pager.
+const QStringList kValueElements{
+    QStringLiteral("document.querySelector('td[id=\"mawb\"]')"),
+    QStringLiteral("document.querySelector('td[id=\"hawb\"]')"),
+    QStringLiteral("document.getElementById('importDate')"),
+    QStringLiteral("document.getElementById('vslSign')"),
+    QStringLiteral("document.getElementById('packUnit')"),
+    QStringLiteral("document.getElementById('packDesc')"),
+    QStringLiteral("document.getElementById('shipName')"),
+    QStringLiteral("document.getElementById('voyagNo')"),
+    QStringLiteral("document.getElementById('imoNo')"),
+    QStringLiteral("document.getElementById('mawbStorWareCd')"),
+    QStringLiteral("document.getElementById('queryResult1').querySelector(\"#vslRegNo\")"),
+    QStringLiteral("document.getElementById('queryResult1').querySelector(\"#mftNo\")"),
+    QStringLiteral("document.getElementById('container_grid_pager_right')"),
 };
+// The query form's fields, read as the page's query runs.
+const QStringList kFormElements{
+    QStringLiteral("document.getElementById('myform1_tab1_vslRegNo')"),
+    QStringLiteral("document.querySelector('input[name=\"tab1.mftNo\"]')"),
+    QStringLiteral("document.querySelector('input[name=\"tab1.mawb\"]')"),
+    QStringLiteral("document.querySelector('input[name=\"tab1.hawb\"]')"),
+};
+
+bool readsAll(const QString &script, const QStringList &elements)
+{
+    for (const QString &element : elements) {
+        if (!script.contains(QStringLiteral("function(){return %1;}").arg(element)))
+            return false;
+    }
+    return true;
+}
+bool isValuesLook(const QString &script) { return readsAll(script, kValueElements) && script.endsWith(QLatin1String(",false)")); }
+bool isFormLook(const QString &script) { return readsAll(script, kFormElements) && script.endsWith(QLatin1String(",true)")); }
+
+// The form as its look answers it.
+QString formJson(const QString &regCode, const QString &manifest, const QString &mawb = {}, const QString &hawb = {})
+{
+    return QStringLiteral("{\"regCode\":\"%1\",\"manifest\":\"%2\",\"masterBill\":\"%3\",\"houseBill\":\"%4\"}")
+        .arg(regCode, manifest, mawb, hawb);
+}
 
 // The twelve values as the page gives them (JSON text) and the key each is written under; a tab,
 // quotes, a backslash, "|", "=", CJK text and even "共" and "條" outside the pager.
@@ -88,6 +115,25 @@ const QList<Value> kValues{
     {"Manifest", QStringLiteral("\"M0025\"")},
 };
 
+// The look's answer: the values (with replacements by their index, 12 being the pager) and the pager.
+QString valuesJson(const QString &pager, const QHash<int, QString> &replace = {})
+{
+    QStringList members;
+    for (int i = 0; i < kValues.size(); ++i)
+        members << QStringLiteral("\"%1\":%2").arg(QLatin1String(kValues[i].key), replace.value(i, kValues[i].json));
+    members << QStringLiteral("\"container pager\":") + replace.value(12, pager);
+    return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+// The values of another manifest, whose numbers are these.
+QString otherValuesJson(const QString &regCode, const QString &manifest, const QString &pager = QStringLiteral("\"0 - 0 共 0 條\""))
+{
+    return valuesJson(pager, {{0, QStringLiteral("\"EGLV140400011\"")}, {1, QStringLiteral("\"KHHB0011\"")},
+                              {10, QLatin1Char('"') + regCode + QLatin1Char('"')}, {11, QLatin1Char('"') + manifest + QLatin1Char('"')}});
+}
+
+// The numbers the values above show, as a caller asks for them.
+const QStringList kAsked{QStringLiteral("RegCode=KHH2401"), QStringLiteral("Manifest=M0025")};
+
 QString rowRead(int id)
 {
     return QStringLiteral("document.getElementById('container_grid').querySelector('tr[id=\"%1\"]').innerText;").arg(id);
@@ -96,9 +142,12 @@ QString rowJson(int n) { return QStringLiteral("\"%1\\tTCNU%2\\t40GP\\tSL%2\\t�
 QString keptRow(int n) { return QStringLiteral("TCNU%1\\t40GP\\tSL%1\\t整櫃").arg(n, 7, 10, QLatin1Char('0')); }
 QString pagerJson(int n) { return QStringLiteral("\"%1 - %2 共 %3 條\"").arg(n ? 1 : 0).arg(qMin(n, 10)).arg(n); }
 
-// What each script is in a trace: a step digit, "L" the listener, "R" a read, "P" a page turn.
+// What each script is in a trace: a step digit, "L" the listener, "F" the look at the query
+// form, "R" a read, "P" a page turn.
 QString traceOf(const QString &script)
 {
+    if (isFormLook(script))
+        return QStringLiteral("F");
     if (script == kLinkClick)
         return QStringLiteral("0");
     if (script.startsWith(QLatin1String("document.getElementById('myform1_tab1_vslRegNo').value=")))
@@ -196,17 +245,19 @@ class TestManifestDialog : public DialogTest {
         };
     }
 
-    // Presses Save and answers the thirteen reads: the values above (with replacements by read
-    // index) and the pager.
+    // Presses Save and answers its one look: the values above (with replacements by index) and
+    // the pager.
     void saveAndAnswer(ManifestDialog &dlg, const QString &pager, const QHash<int, QString> &replace = {})
+    {
+        saveAndAnswerWith(dlg, valuesJson(pager, replace));
+    }
+    void saveAndAnswerWith(ManifestDialog &dlg, const QString &look)
     {
         const qsizetype before = m_browser->scripts.size();
         saveBtn(&dlg)->click();
-        QCOMPARE(m_browser->scripts.mid(before), kValueReads);
-        for (int i = 0; i < 13; ++i) {
-            const QString json = replace.contains(i) ? replace.value(i) : i < 12 ? kValues[i].json : pager;
-            m_fx->complete(json);
-        }
+        QCOMPARE(m_browser->scripts.size(), before + 1);
+        QVERIFY2(isValuesLook(m_browser->scripts.last()), qPrintable(m_browser->scripts.last()));
+        m_fx->complete(look);
     }
 
     // Completes every outstanding script: rows with the running numbers from first on, page turns with null.
@@ -379,6 +430,12 @@ private slots:
         const QList<int> intervals{6600, 1, 1, 1};
         for (int i = 0; i < steps.size(); ++i) {
             tick(dlg.get());
+            // Just before the query, a look at what the form holds: what the query sends.
+            if (steps[i] == QLatin1String("doQuery1();")) {
+                QCOMPARE(m_browser->pending().size(), 2);
+                QVERIFY(isFormLook(m_browser->pending().first()));
+                m_browser->complete(formJson(regCode, manifest));
+            }
             QCOMPARE(m_browser->pending(), QStringList{steps[i]});
             QCOMPARE(confirmTimer(dlg.get())->interval(), intervals[i]);
             m_browser->complete(i == 1 || i == 2 ? QStringLiteral("\"x\"") : QStringLiteral("null"));
@@ -392,7 +449,7 @@ private slots:
         m_browser->finishNavigation();
         QVERIFY(confirmTimer(dlg.get())->isEnabled());
         tick(dlg.get());
-        QCOMPARE(m_browser->scripts.size(), 5);
+        QCOMPARE(m_browser->scripts.size(), 6);
         QVERIFY(m_fx->messages().isEmpty());
     }
 
@@ -403,23 +460,24 @@ private slots:
     {
         QTest::addColumn<QString>("events");
         QTest::addColumn<QString>("trace");
-        // Entry page: L (listener) C N; then the steps.
-        QTest::newRow("link loads the query page") << "LCNTCLCNTCTCTC" << "LLCNT0CLLCNT1CT2CT3C";
-        QTest::newRow("link loads no page") << "LCNTCTCTCTC" << "LLCNT0CT1CT2CT3C";
-        QTest::newRow("navigation before the listener completes") << "LNCTCLNCTCTCTC" << "LLNCT0CLLNCT1CT2CT3C";
+        // Entry page: L (listener) C N; then the steps. The query step looks at the form first (F).
+        QTest::newRow("link loads the query page") << "LCNTCLCNTCTCTCC" << "LLCNT0CLLCNT1CT2CTF3CC";
+        QTest::newRow("link loads no page") << "LCNTCTCTCTCC" << "LLCNT0CT1CT2CTF3CC";
+        QTest::newRow("navigation before the listener completes") << "LNCTCLNCTCTCTCC" << "LLNCT0CLLNCT1CT2CTF3CC";
         // The query page is still loading when the step falls due: held until it has loaded.
         QTest::newRow("tick while the query page loads") << "LCNTCLTCN" << "LLCNT0CLLTCN1";
         QTest::newRow("ticks before and after its listener") << "LCNTCLTTCTN" << "LLCNT0CLLTTCTN1";
         // The click repeated while out: its two completions carry the counter to 1 only.
-        QTest::newRow("click twice") << "LCNTTCCTCTCTC" << "LLCNT0T0CCT1CT2CT3C";
-        QTest::newRow("late duplicate after the next step") << "LCNTTCTCCTCTC" << "LLCNT0T0CT1CCT2CT3C";
-        QTest::newRow("every step twice") << "LCNTTCCTTCCTTCCTC" << "LLCNT0T0CCT1T1CCT2T2CCT3C";
+        QTest::newRow("click twice") << "LCNTTCCTCTCTCC" << "LLCNT0T0CCT1CT2CTF3CC";
+        QTest::newRow("late duplicate after the next step") << "LCNTTCTCCTCTCC" << "LLCNT0T0CT1CCT2CTF3CC";
+        QTest::newRow("every step twice") << "LCNTTCCTTCCTTCCTCC" << "LLCNT0T0CCT1T1CCT2T2CCTF3CC";
         // A page load in the middle of the filling does not send the counter back.
-        QTest::newRow("reload after step 1") << "LCNTCTCLTCNCTC" << "LLCNT0CT1CLLTCN2CT3C";
-        QTest::newRow("ticks after the query") << "LCNTCTCTCTCTTLCNTT" << "LLCNT0CT1CT2CT3CTTLLCNTT";
+        QTest::newRow("reload after step 1") << "LCNTCTCLTCNCTCC" << "LLCNT0CT1CLLTCN2CTF3CC";
+        QTest::newRow("ticks after the query") << "LCNTCTCTCTCCTTLCNTT" << "LLCNT0CT1CT2CTF3CCTTLLCNTT";
         // A query that loads a new page, whose navigation completes before the query's completion:
         // the query is not sent again from the new page.
-        QTest::newRow("query loads a page") << "LCNTCTCTCTLNTTCCTT" << "LLCNT0CT1CT2CT3LLNTTCCTT";
+        // The look at the form went with the old page: the new one is looked at, once it has loaded.
+        QTest::newRow("query loads a page") << "LCNTCTCTCTLNTTCCCTT" << "LLCNT0CT1CT2CTF3LLNTTCFCCTT";
     }
     void stepOrder()
     {
@@ -503,7 +561,11 @@ private slots:
         for (const QString &message : posted)
             m_browser->postMessage(message);
         QCOMPARE(saveBtn(dlg.get())->isEnabled(), enabled);
-        QVERIFY(m_browser->scripts.isEmpty());
+        // Each query the user starts has the form looked at, whoever gave the numbers.
+        const bool queried = posted.constLast().contains(QLatin1String("doQuery1()"));
+        QCOMPARE(m_browser->scripts.size(), queried ? 1 : 0);
+        if (queried)
+            QVERIFY(isFormLook(m_browser->scripts.first()));
     }
 
     // Both numbers empty: the steps still run with empty values and the query starts; the user's
@@ -511,20 +573,28 @@ private slots:
     void noNumbersFillEmptyAndWaitForTheUser()
     {
         auto dlg = open({"SaveMode=2", "RegCode=", "Manifest="});
-        QCOMPARE(replay(*dlg, QStringLiteral("LCNTCTCTCTC")), QStringLiteral("LLCNT0CT1CT2CT3C"));
+        QCOMPARE(replay(*dlg, QStringLiteral("LCNTCTCTCTCC")), QStringLiteral("LLCNT0CT1CT2CTF3CC"));
         QCOMPARE(m_browser->scripts.mid(2, 2),
                  (QStringList{"document.getElementById('myform1_tab1_vslRegNo').value='';",
                               "document.querySelector('input[name=\"tab1.mftNo\"]').value='';"}));
         QVERIFY(!saveBtn(dlg.get())->isEnabled());
         m_browser->postMessage(QStringLiteral("<button id=\"btnQuery1\" onclick=\"doQuery1()\">查詢</button>"));
         QVERIFY(saveBtn(dlg.get())->isEnabled());
+        // What the user typed is what this Save must find.
+        QVERIFY(isFormLook(m_browser->pending().constLast()));
+        m_browser->complete(formJson(QStringLiteral("khh 2401"), QStringLiteral("m0025")));
         QVERIFY(DialogFixture::altKey(dlg.get(), QLatin1Char('s')));
-        QCOMPARE(m_browser->pending(), kValueReads);
+        QCOMPARE(m_browser->pending().size(), 1);
+        QVERIFY(isValuesLook(m_browser->pending().first()));
+        m_browser->complete(valuesJson(pagerJson(0)));
+        QCOMPARE(dlg->result(), 2);
+        QCOMPARE(written("RegCode"), QStringLiteral("KHH2401"));
+        QCOMPARE(written("Manifest"), QStringLiteral("M0025"));
     }
 
     // ---- Save and the harvest --------------------------------------------------------------
 
-    // Rows across pages: the thirteen reads, then ten row reads a page (ids 1 to 10 on every page),
+    // Rows across pages: the look at the values, then ten row reads a page (ids 1 to 10 on every page),
     // a page turn and a blocking pause before each further page, and the write-back with the last row.
     void harvest_data()
     {
@@ -564,12 +634,12 @@ private slots:
         for (int p = 0; p < perPage.size(); ++p) {
             if (p > 0) {
                 expected << kNextPage;
-                pauseAt << 13 + int(expected.size());
+                pauseAt << 1 + int(expected.size());
             }
             for (int j = 1; j <= perPage[p]; ++j)
                 expected << rowRead(j);
         }
-        QCOMPARE(m_browser->scripts.mid(13), expected);
+        QCOMPARE(m_browser->scripts.mid(1), expected);
         QCOMPARE(int(m_fx->pauses.size()), pauseAt.size());
         for (int i = 0; i < pauseAt.size(); ++i) {
             QCOMPARE(m_fx->pauses[i].ms, factor * 450);
@@ -647,7 +717,7 @@ private slots:
             for (int j = 1; j <= perPage[p]; ++j)
                 expected << rowRead(j);
         }
-        QCOMPARE(m_browser->scripts.mid(13), expected);
+        QCOMPARE(m_browser->scripts.mid(1), expected);
         QCOMPARE(int(m_fx->pauses.size()), perPage.size() - 1);
         answerRows();
         QVERIFY2(m_fx->messages().isEmpty(), qPrintable(m_fx->messages().join(QLatin1Char('|'))));
@@ -675,7 +745,7 @@ private slots:
         QFETCH(QStringList, rowTexts);
         QFETCH(int, errors);
         QFETCH(QString, container);
-        auto dlg = open({"SaveMode=1", "SaveBtn=Y"});
+        auto dlg = open(QStringList{"SaveMode=1", "SaveBtn=Y"} + kAsked);
         saveAndAnswer(*dlg, pagerJson(3));
         const QByteArray before = exchangeBytes();
         int boxesBeforeTheWrite = 0;
@@ -710,7 +780,7 @@ private slots:
         QFETCH(bool, getContainer);
         QFETCH(bool, advance);
         QFETCH(QStringList, expected);
-        auto dlg = open(lines + QStringList{"SaveBtn=Y"});
+        auto dlg = open(lines + QStringList{"SaveBtn=Y"} + kAsked);
         if (!radio.isEmpty())
             DialogFixture::click(dlg.get(), radio);
         if (control<QCheckBox>(dlg.get(), "GetContainerCBox")->isChecked() != getContainer)
@@ -729,9 +799,9 @@ private slots:
     // A pager without "共" means a grid without rows: written at once with an empty list.
     void pagerWithoutCountWord()
     {
-        auto dlg = open({"SaveMode=1", "SaveBtn=Y", "Container=A||B"});
+        auto dlg = open(QStringList{"SaveMode=1", "SaveBtn=Y", "Container=A||B"} + kAsked);
         saveAndAnswer(*dlg, QStringLiteral("\"\""));
-        QCOMPARE(m_browser->scripts.size(), 13);
+        QCOMPARE(m_browser->scripts.size(), 1);
         QCOMPARE(dlg->result(), 2);
         QCOMPARE(written("Container"), QString());
         QCOMPARE(written("RegCode"), QStringLiteral("KHH2401"));
@@ -753,10 +823,10 @@ private slots:
     void pagerCountUnusable()
     {
         QFETCH(QString, pager);
-        auto dlg = open({"SaveMode=1", "SaveBtn=Y"});
+        auto dlg = open(QStringList{"SaveMode=1", "SaveBtn=Y"} + kAsked);
         const QByteArray before = exchangeBytes();
         saveAndAnswer(*dlg, pager);
-        QCOMPARE(m_browser->scripts.size(), 13);
+        QCOMPARE(m_browser->scripts.size(), 1);
         QCOMPARE(m_fx->messages().size(), 1);
         QVERIFY2(m_fx->messages()[0].startsWith(QStringLiteral("E:貨櫃筆數")), qPrintable(m_fx->messages()[0]));
         QVERIFY(m_fx->messages()[0].contains(automation::text::unquote(pager)));
@@ -770,7 +840,7 @@ private slots:
     // The count is what stands between "共" and "條", also without blanks around it.
     void pagerCountWithoutBlanks()
     {
-        auto dlg = open({"SaveMode=1", "SaveBtn=Y"});
+        auto dlg = open(QStringList{"SaveMode=1", "SaveBtn=Y"} + kAsked);
         gridTurnsInTime(12);
         saveAndAnswer(*dlg, QStringLiteral("\"1 - 10 共12條\""));
         QCOMPARE(m_browser->scripts.count(kNextPage), 1);
@@ -793,11 +863,11 @@ private slots:
     {
         QFETCH(QList<int>, nullReads);
         QFETCH(QStringList, named);
-        auto dlg = open({"SaveMode=1", "SaveBtn=Y"});
+        auto dlg = open(QStringList{"SaveMode=1", "SaveBtn=Y"} + kAsked);
         const QByteArray before = exchangeBytes();
         QHash<int, QString> replace;
         for (const int i : nullReads)
-            replace.insert(i, i == 1 ? QStringLiteral("NULL") : QStringLiteral("null"));
+            replace.insert(i, QStringLiteral("null"));
         saveAndAnswer(*dlg, pagerJson(0), replace);
         QCOMPARE(m_fx->messages().size(), 1);
         for (const QString &name : named)
@@ -816,7 +886,7 @@ private slots:
     // A row read that finds no row: nothing is written, the user is told which row.
     void missingRow()
     {
-        auto dlg = open({"SaveMode=1", "SaveBtn=Y"});
+        auto dlg = open(QStringList{"SaveMode=1", "SaveBtn=Y"} + kAsked);
         gridTurnsInTime(12);
         const QByteArray before = exchangeBytes();
         saveAndAnswer(*dlg, pagerJson(12));
@@ -831,14 +901,14 @@ private slots:
     void pageNeverTurns()
     {
         m_fx->context.settings.timing.pageTurnGrace = 1;
-        auto dlg = open({"SaveMode=1", "SaveBtn=Y"});
+        auto dlg = open(QStringList{"SaveMode=1", "SaveBtn=Y"} + kAsked);
         m_browser->evaluate = [](const QString &) {
             return std::optional<QString>(QStringLiteral("{\"pager\":\"1 - 10 共 25 條\",\"firstRow\":\"1\\tTCNU\"}"));
         };
         const QByteArray before = exchangeBytes();
         saveAndAnswer(*dlg, pagerJson(25));
-        QCOMPARE(m_browser->scripts.mid(13).count(kNextPage), 1);
-        QCOMPARE(m_browser->scripts.size(), 13 + 10 + 1); // no read of page 2
+        QCOMPARE(m_browser->scripts.mid(1).count(kNextPage), 1);
+        QCOMPARE(m_browser->scripts.size(), 1 + 10 + 1); // no read of page 2
         QCOMPARE(m_fx->messages().size(), 1);
         QVERIFY(m_fx->messages()[0].startsWith(QStringLiteral("E:貨櫃清單未能翻到下一頁")));
         int waited = 0;
@@ -854,9 +924,10 @@ private slots:
     }
 
     // Save while a filling step is out: the timer stops, the step's answer (the value it set) is
-    // no harvest value, and no step runs afterwards, whatever the page does. A page that loads
-    // anew while the Save reads takes its reads with it: they end as gone, whatever the old page
-    // answers, the user is told, and Save reads again.
+    // no harvest value, and no step runs while Save reads, whatever the page does. A page that
+    // loads anew while the Save reads takes its reads with it: they end as gone, whatever the old
+    // page answers, and the user is told. The filling then goes on where it stood, and a Save
+    // after the query writes.
     void saveDuringFilling()
     {
         auto dlg = open({"SaveMode=1", "SaveBtn=Y", "RegCode=KHH2401", "Manifest=M0025"});
@@ -864,37 +935,173 @@ private slots:
         saveBtn(dlg.get())->click();
         QVERIFY(!confirmTimer(dlg.get())->isEnabled());
         m_browser->complete(QStringLiteral("\"KHH2401\"")); // the registration number step
-        QCOMPARE(replay(*dlg, QStringLiteral("TLNT")), QStringLiteral("TLLNT"));
+        // A page that loads meanwhile does not start the timer again.
+        QCOMPARE(replay(*dlg, QStringLiteral("LN")), QStringLiteral("LLN"));
         QVERIFY(!confirmTimer(dlg.get())->isEnabled());
         QVERIFY(m_fx->messages().isEmpty());
         m_browser->completeAll(QStringLiteral("\"old page\""));
         QCOMPARE(m_fx->messages().size(), 1);
         QVERIFY(m_fx->messages().first().startsWith(QStringLiteral("E:網頁在讀取時重新載入，未存檔。")));
         QVERIFY(dlg->isVisible());
-        saveBtn(dlg.get())->click();
-        for (int i = 0; i < 12; ++i)
-            m_fx->complete(kValues[i].json);
-        m_fx->complete(pagerJson(0));
+        // The filling goes on: the manifest number, the form, the query.
+        QVERIFY(confirmTimer(dlg.get())->isEnabled());
+        QCOMPARE(replay(*dlg, QStringLiteral("TCTCC")), QStringLiteral("T2CTF3CC"));
+        QCOMPARE(m_browser->scripts.count(QStringLiteral("doQuery1();")), 1);
+        saveAndAnswer(*dlg, pagerJson(0));
         QCOMPARE(dlg->result(), 2);
         QCOMPARE(written("EY88_16006"), QStringLiteral("EGLV140400025"));
         QCOMPARE(written("Manifest"), QStringLiteral("M0025"));
-        QVERIFY(!m_browser->scripts.contains(QStringLiteral("doQuery1();")));
+    }
+
+    // ---- The asked manifest -------------------------------------------------------------------
+
+    // A page that still holds another manifest (one it opened with, or the one before a query that
+    // has not answered): a box names the asked numbers and the shown ones, no row is read, nothing
+    // is written, and a later Save takes the asked manifest. The numbers compare as the database
+    // compares them.
+    void onlyTheAskedManifest_data()
+    {
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<QString>("box"); // empty: written
+        QTest::newRow("an earlier manifest of the vessel")
+            << kAsked << otherValuesJson(QStringLiteral("KHH2401"), QStringLiteral("M0011"))
+            << "查詢：船舶掛號 KHH2401、艙單號碼 M0025；頁面顯示：船舶掛號 KHH2401、艙單號碼 M0011";
+        QTest::newRow("another vessel") << kAsked << otherValuesJson(QStringLiteral("KEL2402"), QStringLiteral("M0025"))
+                                        << "查詢：船舶掛號 KHH2401、艙單號碼 M0025；頁面顯示：船舶掛號 KEL2402、艙單號碼 M0025";
+        QTest::newRow("written otherwise") << QStringList{"RegCode=khh-2401 ", "Manifest=ｍ００２５"}
+                                           << valuesJson(pagerJson(0)) << "";
+    }
+    void onlyTheAskedManifest()
+    {
+        QFETCH(QStringList, asked);
+        QFETCH(QString, look);
+        QFETCH(QString, box);
+        auto dlg = open(QStringList{"SaveMode=1", "SaveBtn=Y"} + asked);
+        const QByteArray before = exchangeBytes();
+        saveAndAnswerWith(*dlg, look);
+        if (box.isEmpty()) {
+            QCOMPARE(dlg->result(), 2);
+            QCOMPARE(written("RegCode"), QStringLiteral("KHH2401"));
+            QCOMPARE(written("Manifest"), QStringLiteral("M0025"));
+            return;
+        }
+        QCOMPARE(m_fx->messages(), QStringList{QStringLiteral("E:頁面顯示的不是所查詢的艙單（") + box + QStringLiteral("），未存檔。"
+                                                              "請確認查詢結果完整顯示後再按「存 檔」，或按「關 閉」離開。")});
+        QCOMPARE(m_browser->scripts.size(), 1);
+        QCOMPARE(exchangeBytes(), before);
+        QVERIFY(dlg->isVisible());
+        saveAndAnswer(*dlg, pagerJson(0));
+        QCOMPARE(dlg->result(), 2);
+        QCOMPARE(written("Manifest"), QStringLiteral("M0025"));
+    }
+
+    // Save pressed at once, on the entry page, and again on the query page before its query has
+    // answered (the page holds an earlier manifest): each writes nothing and says why, and the
+    // filling goes on where it stood; a Save once the asked manifest shows writes it.
+    void earlySavesLetTheFillingGoOn()
+    {
+        auto dlg = open(QStringList{"SaveMode=1", "SaveBtn=Y"} + kAsked);
+        QCOMPARE(replay(*dlg, QStringLiteral("LCN")), QStringLiteral("LLCN"));
+        QHash<int, QString> nothing;
+        for (int i = 0; i <= 12; ++i)
+            nothing.insert(i, QStringLiteral("null"));
+        bool tickingUnderTheBox = true;
+        m_fx->onMessage = [&](const QString &) { tickingUnderTheBox = confirmTimer(dlg.get())->isEnabled(); };
+        saveAndAnswer(*dlg, pagerJson(0), nothing);
+        m_fx->onMessage = nullptr;
+        QVERIFY(!tickingUnderTheBox); // the filling waits for the box to be answered
+        QCOMPARE(m_fx->messages().size(), 1);
+        QVERIFY(m_fx->messages().first().startsWith(QStringLiteral("E:查詢結果頁面上找不到下列資料，未存檔：")));
+        QVERIFY(confirmTimer(dlg.get())->isTicking());
+
+        // The query has been started; the page has not answered it yet.
+        QCOMPARE(replay(*dlg, QStringLiteral("TCLCNTCTCTCC")), QStringLiteral("T0CLLCNT1CT2CTF3CC"));
+        saveAndAnswerWith(*dlg, otherValuesJson(QStringLiteral("KHH2401"), QStringLiteral("M0011")));
+        QCOMPARE(m_fx->messages().size(), 2);
+        QVERIFY(m_fx->messages().last().contains(QStringLiteral("頁面顯示：船舶掛號 KHH2401、艙單號碼 M0011")));
+        QCOMPARE(m_browser->scripts.count(QStringLiteral("doQuery1();")), 1);
+        QCOMPARE(exchangeBytes(), exchangeWith(QStringList{"SaveMode=1", "SaveBtn=Y"} + kAsked));
+        saveAndAnswer(*dlg, pagerJson(0));
+        QCOMPARE(dlg->result(), 2);
+        QCOMPARE(written("EY88_16006"), QStringLiteral("EGLV140400025"));
+    }
+
+    // The caller gave no numbers: a Save asks for those the form held when the page's query ran.
+    // Before any query nothing is asked for; a query of another manifest asks for that one.
+    void noNumbersAskForTheQueriedForm()
+    {
+        auto dlg = open({"SaveMode=1", "SaveBtn=Y", "RegCode=", "Manifest="});
+        const QByteArray before = exchangeBytes();
+        saveAndAnswer(*dlg, pagerJson(0));
+        QCOMPARE(m_fx->messages().size(), 1);
+        QVERIFY2(m_fx->messages().first().contains(
+                     QStringLiteral("查詢：（頁面尚未查詢）；頁面顯示：船舶掛號 KHH2401、艙單號碼 M0025")),
+                 qPrintable(m_fx->messages().first()));
+        const QString queryButton = QStringLiteral("<button id=\"btnQuery1\" onclick=\"doQuery1()\">查詢</button>");
+        m_browser->postMessage(queryButton);
+        QVERIFY(isFormLook(m_browser->pending().constLast()));
+        m_browser->complete(formJson(QStringLiteral("KEL2402"), QStringLiteral("M0003")));
+        saveAndAnswer(*dlg, pagerJson(0));
+        QCOMPARE(m_fx->messages().size(), 2);
+        QVERIFY(m_fx->messages().last().contains(
+            QStringLiteral("查詢：船舶掛號 KEL2402、艙單號碼 M0003；頁面顯示：船舶掛號 KHH2401、艙單號碼 M0025")));
+        QCOMPARE(exchangeBytes(), before);
+        // The query's page went before its form was looked at: the new page's form is, once loaded.
+        m_browser->postMessage(queryButton);
+        m_browser->startContent();
+        m_browser->complete(formJson(QStringLiteral("old"), QStringLiteral("page")));
+        m_browser->complete(); // the listener
+        m_browser->finishNavigation();
+        QVERIFY(isFormLook(m_browser->pending().constLast()));
+        m_browser->complete(formJson(QStringLiteral("KHH2401"), QStringLiteral("M0025")));
+        saveAndAnswer(*dlg, pagerJson(0));
+        QCOMPARE(dlg->result(), 2);
+        QCOMPARE(written("RegCode"), QStringLiteral("KHH2401"));
+    }
+
+    // Bill numbers the form held as the query ran narrow it: the page must show them too.
+    void billsTheQueryNamed_data()
+    {
+        QTest::addColumn<QString>("mawb");
+        QTest::addColumn<QString>("hawb");
+        QTest::addColumn<QString>("named"); // in the box; empty: written
+        QTest::newRow("none") << "" << "" << "";
+        QTest::newRow("both, written otherwise") << "eglv140400025" << "HB25|A=1" << "";
+        QTest::newRow("another master bill") << "EGLV140400010" << ""
+                                             << "主提單號碼 EGLV140400010；頁面顯示：船舶掛號 KHH2401、艙單號碼 M0025、主提單號碼 EGLV140400025";
+        QTest::newRow("another house bill") << "" << "KHHB0025"
+                                            << "分提單號碼 KHHB0025；頁面顯示：船舶掛號 KHH2401、艙單號碼 M0025、分提單號碼 HB-25|A=1";
+    }
+    void billsTheQueryNamed()
+    {
+        QFETCH(QString, mawb);
+        QFETCH(QString, hawb);
+        QFETCH(QString, named);
+        auto dlg = open(QStringList{"SaveMode=1", "SaveBtn=Y"} + kAsked);
+        QCOMPARE(replay(*dlg, QStringLiteral("LCNTCTCTCT")), QStringLiteral("LLCNT0CT1CT2CTF3"));
+        m_browser->complete(formJson(QStringLiteral("KHH2401"), QStringLiteral("M0025"), mawb, hawb));
+        m_browser->complete(); // the query
+        saveAndAnswer(*dlg, pagerJson(0));
+        if (named.isEmpty()) {
+            QCOMPARE(dlg->result(), 2);
+            return;
+        }
+        QCOMPARE(m_fx->messages().size(), 1);
+        QVERIFY2(m_fx->messages().first().contains(named), qPrintable(m_fx->messages().first()));
+        QVERIFY(dlg->isVisible());
     }
 
     // Save again while the reads of the first are out is ignored; the first harvest completes.
     void saveTwice()
     {
-        auto dlg = open({"SaveMode=1", "SaveBtn=Y"});
+        auto dlg = open(QStringList{"SaveMode=1", "SaveBtn=Y"} + kAsked);
         saveBtn(dlg.get())->click();
-        for (int i = 0; i < 5; ++i)
-            m_fx->complete(kValues[i].json);
         saveBtn(dlg.get())->click();
         QVERIFY(DialogFixture::altKey(dlg.get(), QLatin1Char('S')));
-        QCOMPARE(m_browser->scripts, kValueReads);
+        QCOMPARE(m_browser->scripts.size(), 1);
         g_exchangeReplaces = 0;
-        for (int i = 5; i < 12; ++i)
-            m_fx->complete(kValues[i].json);
-        m_fx->complete(pagerJson(0));
+        m_fx->complete(valuesJson(pagerJson(0)));
         QCOMPARE(dlg->result(), 2);
         QCOMPARE(g_exchangeReplaces, 1);
         for (const Value &v : kValues)
@@ -906,22 +1113,20 @@ private slots:
     void saveAfterFailedTurnTakesNothingOfIt()
     {
         m_fx->context.settings.timing.pageTurnGrace = 1;
-        auto dlg = open({"SaveMode=1", "SaveBtn=Y"});
+        auto dlg = open(QStringList{"SaveMode=1", "SaveBtn=Y"} + kAsked);
         m_browser->evaluate = [](const QString &) { return std::optional<QString>(); };
         saveAndAnswer(*dlg, pagerJson(15));
         QCOMPARE(m_fx->messages().size(), 1);
         QVERIFY(m_fx->messages().first().contains(QStringLiteral("未能翻到下一頁")));
         const qsizetype issued = m_browser->scripts.size();
         saveBtn(dlg.get())->click();
-        QCOMPARE(m_browser->scripts.size(), issued + 13);
+        QCOMPARE(m_browser->scripts.size(), issued + 1);
         // The failed harvest's ten row reads come back first, with values unlike any the page has.
         for (int i = 0; i < 10; ++i)
             m_fx->complete(QStringLiteral("\"stale\""));
         m_fx->complete(); // its page turn
         gridTurnsInTime(15);
-        for (const Value &v : kValues)
-            m_fx->complete(v.json);
-        m_fx->complete(pagerJson(15));
+        m_fx->complete(valuesJson(pagerJson(15)));
         answerRows();
         QCOMPARE(dlg->result(), 2);
         QCOMPARE(m_fx->messages().size(), 1);
@@ -948,9 +1153,8 @@ private slots:
         QFETCH(int, result);
         auto dlg = open({"SaveMode=1", "SaveBtn=Y", "RegCode=R", "Manifest=M"});
         const QByteArray before = exchangeBytes();
-        replay(*dlg, QStringLiteral("LCNTCTCTCTC"));
+        replay(*dlg, QStringLiteral("LCNTCTCTCTCC"));
         saveBtn(dlg.get())->click(); // a harvest under way is left too, once the user says so
-        m_fx->complete(kValues[0].json);
         m_fx->answer = [](const QString &) { return true; };
         leaveBy(*dlg, way);
         QCOMPARE(m_fx->messages(), QStringList{kGiveUpSave});
@@ -971,8 +1175,8 @@ private slots:
     void closingDuringSaveAsks()
     {
         QFETCH(QString, way);
-        auto dlg = open({"SaveMode=1", "SaveBtn=Y", "RegCode=R", "Manifest=M"});
-        replay(*dlg, QStringLiteral("LCNTCTCTCTC"));
+        auto dlg = open(QStringList{"SaveMode=1", "SaveBtn=Y"} + kAsked);
+        replay(*dlg, QStringLiteral("LCNTCTCTCTCC"));
         gridTurnsInTime(15);
         saveAndAnswer(*dlg, pagerJson(15));
         leaveBy(*dlg, way); // answered no
@@ -1026,7 +1230,7 @@ private slots:
     void laterNavigationFailure()
     {
         auto dlg = open({"SaveMode=1", "RegCode=R", "Manifest=M", "SaveBtn=Y"});
-        replay(*dlg, QStringLiteral("LCNTCTCTCTC"));
+        replay(*dlg, QStringLiteral("LCNTCTCTCTCC"));
         const QByteArray before = exchangeBytes();
         m_browser->finishNavigation(false);
         QCOMPARE(m_fx->messages(), QStringList{"W:網頁載入失敗，請重試"});
@@ -1038,7 +1242,7 @@ private slots:
     // Save works again once the file takes writes.
     void refusedWrite()
     {
-        auto dlg = open({"SaveMode=1", "SaveBtn=Y"});
+        auto dlg = open(QStringList{"SaveMode=1", "SaveBtn=Y"} + kAsked);
         const QByteArray before = exchangeBytes();
         QVERIFY(QFile::setPermissions(m_fx->exchangePath(), QFile::ReadOwner));
         saveAndAnswer(*dlg, pagerJson(0));
@@ -1066,7 +1270,9 @@ private slots:
         QTest::keyClick(dlg.get(), Qt::Key_S);
         QVERIFY(m_browser->scripts.isEmpty());
         QTest::keyClick(dlg.get(), Qt::Key_S, Qt::AltModifier);
-        QCOMPARE(m_browser->scripts, kValueReads); // once, not also through the button's own mnemonic
+        // Once, not also through the button's own mnemonic.
+        QCOMPARE(m_browser->scripts.size(), 1);
+        QVERIFY(isValuesLook(m_browser->scripts.first()));
     }
 };
 

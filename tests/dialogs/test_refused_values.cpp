@@ -100,16 +100,21 @@ class TestRefusedValues : public DialogTest {
     {
         // In read order.
         const QStringList keys{"VesselNo", "VesselName", "ExVoyageNo", "VoyageNo", "VCode", "StockCode", "IMONo", "RegCode"};
-        writeExchange("TovrinVesReg", "IMONoCBox=Y\r\n", {"RegCode", "VesselNo", "VesselName", "VoyageNo",
-                                                                           "ExVoyageNo", "VCode", "IMONo", "StockCode"});
+        // No code asked for (the code may be the refused value): the user queries by hand.
+        writeExchange("TovrinVesReg", "IMONoCBox=Y\r\n", {"VesselNo", "VesselName", "VoyageNo", "ExVoyageNo", "VCode",
+                                                           "IMONo", "StockCode"});
         auto dlg = m_fx->make<dialogs::VesselRegistrationDialog>();
         FakeBrowser *browser = m_fx->browser;
         DialogFixture::open(dlg.get());
         browser->finishNavigation();
+        // Queried by hand: the form asks for the code the page shows, whose cells are read in one look.
+        const QString code = key == QLatin1String("RegCode") ? value : QStringLiteral("V-RegCode");
         DialogFixture::click(dlg.get(), QStringLiteral("GetDataBtn"));
-        m_fx->complete(json(QStringLiteral("海")));
+        m_fx->complete(QStringLiteral("{\"byShip\":false,\"code\":%1,\"ship\":\"\",\"voyage\":\"\"}").arg(json(code)));
+        QStringList cells{QStringLiteral("\"transTypeCd\":\"海\"")};
         for (const QString &k : keys)
-            m_fx->complete(json(k == key ? value : QStringLiteral("V-") + k));
+            cells << QStringLiteral("\"%1\":%2").arg(k, json(k == key ? value : QStringLiteral("V-") + k));
+        m_fx->complete(QLatin1Char('{') + cells.join(QLatin1Char(',')) + QLatin1Char('}'));
         return dlg;
     }
 
@@ -148,15 +153,24 @@ class TestRefusedValues : public DialogTest {
         // The twelve values in read order; the pager and two container rows follow.
         const QStringList keys{"EY88_16006", "16008", "EY37_16028", "EY95_16060", "EZ04_16066", "16082",
                                "16054",      "16056", "16055",      "16030",      "RegCode",    "Manifest"};
+        // No numbers asked for (the number may be the refused value): the user queries by hand.
         writeExchange("TovrinMFT", "SaveMode=1\r\nSaveBtn=Y\r\nGetContainer=Y\r\nAdvanceSave=N\r\n",
-                                        {"RegCode", "Manifest", "EY88_16006", "16008", "EY37_16028", "EY95_16060",
-                                         "EZ04_16066", "16082", "16054", "16056", "16055", "16030", "Container"});
+                                        {"EY88_16006", "16008", "EY37_16028", "EY95_16060", "EZ04_16066", "16082",
+                                         "16054", "16056", "16055", "16030", "Container"});
         auto dlg = m_fx->make<dialogs::ManifestDialog>();
         DialogFixture::open(dlg.get());
+        // The user queries the numbers the page shows: the form is looked at, then Save reads the
+        // values and the pager in one look.
+        const QString regCode = key == QLatin1String("RegCode") ? value : QStringLiteral("M-RegCode");
+        m_fx->browser->postMessage(QStringLiteral("<button onclick=\"doQuery1()\">查詢</button>"));
+        m_fx->complete(QStringLiteral("{\"regCode\":%1,\"manifest\":\"M-Manifest\",\"masterBill\":\"\",\"houseBill\":\"\"}")
+                           .arg(json(regCode)));
         DialogFixture::click(dlg.get(), QStringLiteral("SaveBtn"));
+        QStringList values;
         for (const QString &k : keys)
-            m_fx->complete(json(k == key ? value : QStringLiteral("M-") + k));
-        m_fx->complete(QStringLiteral("\"1 - 2 共 2 條\""));
+            values << QStringLiteral("\"%1\":%2").arg(k, json(k == key ? value : QStringLiteral("M-") + k));
+        values << QStringLiteral("\"container pager\":\"1 - 2 共 2 條\"");
+        m_fx->complete(QLatin1Char('{') + values.join(QLatin1Char(',')) + QLatin1Char('}'));
         const QString second = key == QLatin1String("Container") ? value : QStringLiteral("TCNU0000002");
         m_fx->complete(QStringLiteral("\"1\\tTCNU0000001\\t40GP\""));
         m_fx->complete(json(QStringLiteral("2\\t") + second + QStringLiteral("\\t20GP")));

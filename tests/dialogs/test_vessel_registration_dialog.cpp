@@ -1,7 +1,7 @@
 // The vessel registration dialog driven through the fake browser: the search type and its step
-// table under early and repeated ticks, the transport check and its retry, the harvest and its
-// write-back, completions that must not be taken for the transport answer or a result value, and
-// the ways out.
+// table under early and repeated ticks, the one look at the result, the transport check, the asked
+// call against the one the panel shows (and the filling going on after a press that wrote
+// nothing), the write-back, completions that must not be taken for the result, and the ways out.
 
 #include "dialogs/VesselRegistrationDialog.h"
 #include "tests/support/DialogTest.h"
@@ -37,18 +37,62 @@ QByteArray exchangeWith(const QByteArray &entries)
              "; \xe5\x91\xbc\xe5\x8f\xab\xe7\xab\xaf\r\n";
 }
 
-QString transportRead(const QString &prefix)
+// The look at the result: the transport type and the eight cells, under the ids of the search made.
+bool isResultLook(const QString &script, const QString &prefix)
 {
-    return QStringLiteral("document.getElementById('%1transTypeCd').innerText;").arg(prefix);
+    for (const QString &id : QStringList{QStringLiteral("transTypeCd")} + kResultIds) {
+        if (!script.contains(QStringLiteral("function(){return document.getElementById('%1%2');}").arg(prefix, id)))
+            return false;
+    }
+    return script.endsWith(QLatin1String(",false)"));
 }
 
-QString resultRead(const QString &prefix, const QString &id)
+// The look at the query form, for a query made by hand.
+bool isFormLook(const QString &script)
 {
-    return QStringLiteral("document.getElementById('%1%2').innerText;").arg(prefix, id);
+    for (const char *id : {"inlineRadio2", "qvslRegNo", "qshipName", "qvoyageFlightNo"}) {
+        if (!script.contains(QStringLiteral("function(){return document.getElementById('%1');}").arg(QLatin1String(id))))
+            return false;
+    }
+    return script.endsWith(QLatin1String(",true)"));
 }
+
+// The keys the eight cells are read by, in read order (kResultIds).
+const QStringList kCellKeys{"VesselNo", "VesselName", "ExVoyageNo", "VoyageNo", "VCode", "StockCode", "IMONo", "RegCode"};
+
+QString json(const QString &text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+// The look's answer: the transport type and the cells (JSON texts: a string in quotes, or null).
+QString resultJsonOf(const QString &transport, const QStringList &cells)
+{
+    QStringList members{QStringLiteral("\"transTypeCd\":") + transport};
+    for (int i = 0; i < kCellKeys.size(); ++i)
+        members << QStringLiteral("\"%1\":%2").arg(kCellKeys[i], cells.value(i, QStringLiteral("null")));
+    return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+// The same with text values (escapes standing, as the page's JSON has them).
+QString resultJson(const QString &transport, const QStringList &texts)
+{
+    QStringList cells;
+    for (const QString &text : texts)
+        cells << json(text);
+    return resultJsonOf(json(transport), cells);
+}
+
+// The form as its look answers it.
+QString formJson(bool byShip, const QString &code, const QString &ship = {}, const QString &voyage = {})
+{
+    return QStringLiteral("{\"byShip\":%1,\"code\":\"%2\",\"ship\":\"%3\",\"voyage\":\"%4\"}")
+        .arg(byShip ? QStringLiteral("true") : QStringLiteral("false"), code, ship, voyage);
+}
+
+// The cells of the calls used below, in read order.
+const QStringList kEverAce{"EGL", "EVER ACE", "0125W", "0124E", "9V7987", "KHH070", "9893890", "KHH2401"};
+const QStringList kEverAceEarlier{"EGL", "EVER ACE", "0098W", "0097E", "9V7987", "KHH068", "9893890", "KHH2318"};
+const QStringList kChinaAirlines{"CAL", "CHINA AIRLINES", "CI5102", "CI5101", "B18701", "TPE", "", "TPE2402"};
 
 // One letter per script: filling steps R (registration code), Q (query), 2 (ship-name mode),
-// N (ship name), V (voyage); t the transport read, r a result read.
+// N (ship name), V (voyage); r the look at the result, f the look at the form.
 QString labelOf(const QString &script)
 {
     static const QList<QPair<QString, QString>> kinds{
@@ -62,10 +106,10 @@ QString labelOf(const QString &script)
         if (script.startsWith(start))
             return label;
     }
-    if (script.endsWith(QLatin1String("transTypeCd').innerText;")))
-        return QStringLiteral("t");
-    if (script.endsWith(QLatin1String("').innerText;")))
+    if (isResultLook(script, QString()) || isResultLook(script, QStringLiteral("p")))
         return QStringLiteral("r");
+    if (isFormLook(script))
+        return QStringLiteral("f");
     return QStringLiteral("?");
 }
 
@@ -76,8 +120,6 @@ QString labels(const QStringList &scripts)
         out += labelOf(script);
     return out;
 }
-
-QString json(const QString &text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
 } // namespace
 
@@ -159,13 +201,12 @@ class TestVesselRegistrationDialog : public DialogTest {
         return out;
     }
 
-    // Answers the transport read and the eight result reads that follow it.
+    // Answers the look at the result, the one script out.
     void answerHarvest(const QString &transport, const QStringList &values)
     {
-        m_fx->complete(json(transport));
-        QCOMPARE(m_browser->pending().size(), 8);
-        for (const QString &value : values)
-            m_fx->complete(json(value));
+        QCOMPARE(m_browser->pending().size(), 1);
+        QCOMPARE(labelOf(m_browser->pending().first()), QStringLiteral("r"));
+        m_fx->complete(resultJson(transport, values));
     }
 
     void setUpFixture(DialogFixture &fx) override
@@ -333,7 +374,7 @@ private slots:
         QCOMPARE(timerInput(dlg.get())->isTicking(), interval > 0);
         // Whatever the clock does, a query made by hand can be harvested.
         getData(dlg.get());
-        answerHarvest(QStringLiteral("海"), {"EGL", "EVER ACE", "0125W", "0124E", "9V7987", "KHH070", "9893890", "KHH2401"});
+        answerHarvest(QStringLiteral("海"), kEverAce);
         QCOMPARE(dlg->result(), 6);
     }
 
@@ -376,9 +417,10 @@ private slots:
 
     // ---- Harvest -------------------------------------------------------------------------
 
-    // A query by code reads the plain ids, one by ship name the ids prefixed "p"; the values are
-    // stored by position (the page's voyageNo is ExVoyageNo, its voyageFlightNo VoyageNo) and
-    // written as the page gave them, JSON escapes and all, with 6 last.
+    // A query by code reads the plain ids, one by ship name the ids prefixed "p", all in one look;
+    // the values are stored by key (the page's voyageNo is ExVoyageNo, its voyageFlightNo
+    // VoyageNo) and written as the page gave them, JSON escapes and all, with 6 last. The asked
+    // call is compared as a person reads it: RegCode is the code as the page writes it.
     void harvestWritesBack_data()
     {
         QTest::addColumn<QByteArray>("entries");
@@ -387,24 +429,18 @@ private slots:
         QTest::addColumn<QStringList>("cells"); // in read order: kResultIds
         QTest::addColumn<QStringList>("values"); // RegCode … StockCode, IMONoCBox, as written
 
-        QTest::newRow("code; the page shows another code")
-            << QByteArray("RegCode=KEL2403\r\nShipNo=\r\nShipName=\r\nIMONoCBox=Y\r\n") << "" << "海"
-            << QStringList{"YML", "YM WELLNESS", "0210S", "0209N", "9HA4521", "KEL011", "9462718", "KEL2403R"}
-            << QStringList{"KEL2403R", "YML", "YM WELLNESS", "0209N", "0210S", "9HA4521", "9462718", "KEL011", "Y"};
+        QTest::newRow("code asked otherwise than the page writes it")
+            << QByteArray("RegCode=khh 2401\r\nShipNo=\r\nShipName=\r\nIMONoCBox=Y\r\n") << "" << "海" << kEverAce
+            << QStringList{"KHH2401", "EGL", "EVER ACE", "0124E", "0125W", "9V7987", "9893890", "KHH070", "Y"};
         QTest::newRow("ship; quotes, tabs and Chinese")
-            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮海峽\r\nIMONoCBox=N\r\n") << "p" << "海"
+            << QByteArray("RegCode=\r\nShipNo=2406N\r\nShipName=立榮\"海峽\"輪 UNI STRAIT\r\nIMONoCBox=N\r\n") << "p" << "海"
             << QStringList{"長榮海運", "立榮\\\"海峽\\\"輪\\tUNI STRAIT", "2407\\\"S\\\"", "2406N", "BKUS",
                            "臺中港 #26\\t碼頭", "9202522", "TXG2405"}
             << QStringList{"TXG2405", "長榮海運", "立榮\\\"海峽\\\"輪\\tUNI STRAIT", "2406N", "2407\\\"S\\\"", "BKUS",
                            "9202522", "臺中港 #26\\t碼頭", "N"};
         QTest::newRow("air; an empty cell gives an empty key")
-            << QByteArray("RegCode=TPE2402\r\n") << "" << "空"
-            << QStringList{"CAL", "CHINA AIRLINES", "CI5102", "CI5101", "B18701", "TPE", "", "TPE2402"}
+            << QByteArray("RegCode=TPE2402\r\n") << "" << "空" << kChinaAirlines
             << QStringList{"TPE2402", "CAL", "CHINA AIRLINES", "CI5101", "CI5102", "B18701", "", "TPE", "N"};
-        QTest::newRow("no search: queried by hand, plain ids")
-            << QByteArray("ShipNo=0124E\r\nIMONoCBox=Y\r\n") << "" << "海"
-            << QStringList{"EGL", "EVER ACE", "0125W", "0124E", "9V7987", "KHH070", "9893890", "KHH2401"}
-            << QStringList{"KHH2401", "EGL", "EVER ACE", "0124E", "0125W", "9V7987", "9893890", "KHH070", "Y"};
     }
     void harvestWritesBack()
     {
@@ -419,19 +455,12 @@ private slots:
         QSignalSpy finished(dlg.get(), &QDialog::finished);
 
         getData(dlg.get());
-        QCOMPARE(m_browser->pending(), QStringList{transportRead(prefix)});
-        m_fx->complete(json(transport));
-        QStringList reads;
-        for (const QString &id : kResultIds)
-            reads << resultRead(prefix, id);
-        QCOMPARE(m_browser->pending(), reads);
-        for (int i = 0; i < cells.size(); ++i) {
-            QCOMPARE(finished.size(), 0); // not before the eighth value
-            m_fx->complete(json(cells[i]));
-        }
+        QCOMPARE(m_browser->pending().size(), 1);
+        QVERIFY2(isResultLook(m_browser->pending().first(), prefix), qPrintable(m_browser->pending().first()));
+        m_fx->complete(resultJson(transport, cells));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(dlg->result(), 6);
-        QCOMPARE(m_browser->scripts.size(), filling + 9);
+        QCOMPARE(m_browser->scripts.size(), filling + 1);
         QVERIFY(m_fx->messages().isEmpty());
 
         values << QStringLiteral("6");
@@ -453,7 +482,114 @@ private slots:
         QCOMPARE(otherLines(m_fx->exchangeBytes()), otherLines(m_before));
     }
 
-    // The box is written as it stands when the last value arrives.
+    // A panel that shows another call than the one asked for (the page opens with an earlier
+    // query's result, and keeps it until its own query answers): nothing is written, the box names
+    // the asked call and the shown one, the filling goes on where it stood, and a press once the
+    // asked call shows writes it. Pressed before the first step, as a user does who presses at once.
+    void onlyTheAskedCall_data()
+    {
+        QTest::addColumn<QByteArray>("entries");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("steps");       // the filling after the box
+        QTest::addColumn<QStringList>("asked"); // the asked call's cells, shown later
+        QTest::newRow("code; an earlier call of another ship")
+            << QByteArray("RegCode=KHH2401\r\n") << "" << kChinaAirlines
+            << "查詢：船舶掛號 KHH2401；頁面顯示：船舶掛號 TPE2402" << "RQ" << kEverAce;
+        QTest::newRow("code; a code with a letter more")
+            << QByteArray("RegCode=KEL2403\r\n") << ""
+            << QStringList{"YML", "YM WELLNESS", "0210S", "0209N", "9HA4521", "KEL011", "9462718", "KEL2403R"}
+            << "查詢：船舶掛號 KEL2403；頁面顯示：船舶掛號 KEL2403R" << "RQ"
+            << QStringList{"YML", "YM WELLNESS", "0210S", "0209N", "9HA4521", "KEL011", "9462718", "KEL2403"};
+        QTest::newRow("ship; the ship's earlier voyage")
+            << QByteArray("ShipName=ever ace\r\nShipNo=0124E\r\n") << "p" << kEverAceEarlier
+            << "查詢：船名 ever ace、航次 0124E；頁面顯示：船名 EVER ACE、航次 0097E" << "2NVQ" << kEverAce;
+        QTest::newRow("ship; another ship, the voyage alike")
+            << QByteArray("ShipName=EVER ACE\r\nShipNo=CI5101\r\n") << "p" << kChinaAirlines
+            << "查詢：船名 EVER ACE、航次 CI5101；頁面顯示：船名 CHINA AIRLINES、航次 CI5101" << "2NVQ"
+            << QStringList{"EGL", "EVER ACE", "CI5102", "CI5101", "9V7987", "KHH070", "9893890", "KHH2499"};
+    }
+    void onlyTheAskedCall()
+    {
+        QFETCH(QByteArray, entries);
+        QFETCH(QString, prefix);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, box);
+        QFETCH(QString, steps);
+        QFETCH(QStringList, asked);
+        auto dlg = loaded(entries);
+        getData(dlg.get());
+        QVERIFY(isResultLook(m_browser->pending().first(), prefix));
+        // While the box is up no step is sent again and again: the filling waits for its answer.
+        bool tickingUnderTheBox = true;
+        m_fx->onMessage = [&](const QString &) { tickingUnderTheBox = timerInput(dlg.get())->isEnabled(); };
+        m_fx->complete(resultJson(QStringLiteral("海"), shown));
+        m_fx->onMessage = nullptr;
+        QVERIFY(!tickingUnderTheBox);
+        QCOMPARE(m_fx->messages(), QStringList{QStringLiteral("E:頁面尚未顯示所查詢的船次（") + box
+                                               + QStringLiteral("），未取得資料。請確認查詢結果完整顯示後再按「取得資料(G)」，"
+                                                                "或按「關 閉(X)」離開。")});
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(m_fx->exchangeBytes(), m_before);
+        QVERIFY(timerInput(dlg.get())->isTicking());
+        fillToEnd(dlg.get());
+        QString filling = labels(m_browser->scripts);
+        QCOMPARE(filling.remove(QLatin1Char('r')), steps);
+
+        // The page shows the asked call now (the ship search's in the "p" block).
+        getData(dlg.get());
+        answerHarvest(QStringLiteral("海"), asked);
+        QCOMPARE(dlg->result(), 6);
+        QCOMPARE(written("RegCode"), asked.last());
+        QCOMPARE(m_fx->messages().size(), 1);
+    }
+
+    // A query made by hand (no code or ship name given) asks for what the page's form holds when
+    // "取得資料(G)" is pressed, and reads the panel of the form's search mode.
+    void queryByHandAsksForTheForm_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("box"); // empty: written
+        QTest::newRow("by code") << formJson(false, QStringLiteral("KHH2401"), QStringLiteral("ignored")) << "" << kEverAce << "";
+        QTest::newRow("by ship name") << formJson(true, QStringLiteral("ignored"), QStringLiteral("EVER ACE"), QStringLiteral("0124E"))
+                                      << "p" << kEverAce << "";
+        QTest::newRow("another code shown") << formJson(false, QStringLiteral("TPE2402")) << "" << kEverAce
+                                            << "查詢：船舶掛號 TPE2402；頁面顯示：船舶掛號 KHH2401";
+        QTest::newRow("the form empty") << formJson(false, QString()) << "" << kEverAce
+                                        << "查詢：（頁面的查詢欄位未填）；頁面顯示：船舶掛號 KHH2401";
+        QTest::newRow("no form on the page") << QStringLiteral("null") << "" << kEverAce
+                                             << "查詢：（頁面的查詢欄位未填）；頁面顯示：船舶掛號 KHH2401";
+    }
+    void queryByHandAsksForTheForm()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, prefix);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, box);
+        auto dlg = loaded("ShipNo=0124E\r\nIMONoCBox=Y\r\n");
+        fillToEnd(dlg.get());
+        getData(dlg.get());
+        QCOMPARE(labels(m_browser->pending()), QStringLiteral("f"));
+        m_fx->complete(form);
+        QCOMPARE(m_browser->pending().size(), 1);
+        QVERIFY2(isResultLook(m_browser->pending().first(), prefix), qPrintable(m_browser->pending().first()));
+        m_fx->complete(resultJson(QStringLiteral("海"), shown));
+        if (box.isEmpty()) {
+            QCOMPARE(dlg->result(), 6);
+            QCOMPARE(written("RegCode"), QStringLiteral("KHH2401"));
+            QCOMPARE(written("IMONoCBox"), QStringLiteral("Y"));
+            return;
+        }
+        QCOMPARE(m_fx->messages().size(), 1);
+        QVERIFY2(m_fx->messages().first().contains(box), qPrintable(m_fx->messages().first()));
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(m_fx->exchangeBytes(), m_before);
+    }
+
+    // The box is written as it stands when the result arrives.
     void imoBoxAsItStandsAtWriteBack_data()
     {
         QTest::addColumn<QByteArray>("entry");
@@ -467,50 +603,50 @@ private slots:
         QFETCH(QString, expected);
         auto dlg = loaded("RegCode=KHH2401\r\n" + entry);
         getData(dlg.get());
-        m_fx->complete(json(QStringLiteral("海")));
-        for (int i = 0; i < 7; ++i)
-            m_fx->complete(json(QStringLiteral("v")));
         imoBox(dlg.get())->click();
-        m_fx->complete(json(QStringLiteral("KHH2401")));
+        answerHarvest(QStringLiteral("海"), kEverAce);
         QCOMPARE(dlg->result(), 6);
         QCOMPARE(written("IMONoCBox"), expected);
     }
 
-    // Only "海" or "空", exactly: anything else is the error, the timer stops, the dialog stays
-    // open without reading on, and a further press checks again.
+    // Only "海" or "空", exactly: anything else (a page without a result too) is the error, the
+    // dialog stays open and writes nothing, the filling goes on where it stood, and a further
+    // press reads again.
     void transportCheckAndRetry_data()
     {
-        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("answer"); // the transport cell's JSON, or the look's whole answer
         QTest::newRow("陸") << "\"陸\"";
         QTest::newRow("no element") << "null";
         QTest::newRow("empty") << "\"\"";
         QTest::newRow("blank after") << "\"海 \"";
         QTest::newRow("blank before") << "\" 空\"";
         QTest::newRow("longer") << "\"海運\"";
+        QTest::newRow("the look failed") << "look:null";
     }
     void transportCheckAndRetry()
     {
         QFETCH(QString, answer);
-        // Pressed mid-filling of a ship-name search: the steps not yet done are not performed.
+        // Pressed mid-filling of a ship-name search: the steps not yet done still run.
         auto dlg = loaded("ShipName=EVER ACE\r\nShipNo=0124E\r\n");
         play(dlg.get(), QStringLiteral("TCTC"));
         QCOMPARE(m_fx->step(), QStringLiteral("fill the voyage"));
         getData(dlg.get());
-        m_fx->complete(answer);
+        m_fx->complete(answer.startsWith(QLatin1String("look:")) ? answer.mid(5) : resultJsonOf(answer, {}));
         QCOMPARE(m_fx->messages(), QStringList{"E:無預期結果，請重試"});
-        QVERIFY(!timerInput(dlg.get())->isEnabled());
+        QVERIFY(timerInput(dlg.get())->isTicking());
         QVERIFY(dlg->isVisible());
         QVERIFY(m_browser->pending().isEmpty());
         QCOMPARE(m_fx->step(), QStringLiteral("fill the voyage")); // the failed check moves nothing
         QCOMPARE(m_fx->exchangeBytes(), m_before);
 
-        // The user finishes the query by hand and presses again.
+        // The filling finishes the query; the user presses again once it shows.
+        fillToEnd(dlg.get());
         getData(dlg.get());
-        QCOMPARE(m_browser->pending(), QStringList{transportRead("p")});
-        answerHarvest(QStringLiteral("海"), {"EGL", "EVER ACE", "0125W", "0124E", "9V7987", "KHH070", "9893890", "KHH2401"});
+        QVERIFY(isResultLook(m_browser->pending().first(), QStringLiteral("p")));
+        answerHarvest(QStringLiteral("海"), kEverAce);
         QCOMPARE(dlg->result(), 6);
         QCOMPARE(written("ExVoyageNo"), QStringLiteral("0125W"));
-        QCOMPARE(labels(m_browser->scripts), QStringLiteral("2Nttrrrrrrrr"));
+        QCOMPARE(labels(m_browser->scripts), QStringLiteral("2NrVQr"));
         QCOMPARE(m_fx->messages().size(), 1);
     }
 
@@ -538,9 +674,10 @@ private slots:
         auto dlg = loaded(entries);
         fillToEnd(dlg.get());
         getData(dlg.get());
-        m_fx->complete(json(QStringLiteral("海")));
+        QStringList cells;
         for (int i = 0; i < kResultIds.size(); ++i)
-            m_fx->complete(missing.contains(i) ? QStringLiteral("null") : json(QStringLiteral("v%1").arg(i)));
+            cells << (missing.contains(i) ? QStringLiteral("null") : json(QStringLiteral("v%1").arg(i)));
+        m_fx->complete(resultJsonOf(json(QStringLiteral("海")), cells));
         QCOMPARE(m_fx->messages().size(), 1);
         const QString box = m_fx->messages().first();
         QVERIFY2(box.startsWith(QStringLiteral("E:查詢結果頁面上找不到下列資料，未存檔：\n") + named.join(QLatin1Char('\n')) + '\n'),
@@ -550,6 +687,11 @@ private slots:
 
         // The page shows the whole result now: a further press writes it.
         getData(dlg.get());
+        if (entries.contains("EVER ACE")) {
+            answerHarvest(QStringLiteral("海"), kEverAce);
+            QCOMPARE(dlg->result(), 6);
+            return;
+        }
         answerHarvest(QStringLiteral("海"), {"WHL", "WAN HAI 288", "0611S", "0610N", "3EZA9", "KHH071", "9483267", "KHH2406"});
         QCOMPARE(dlg->result(), 6);
         QCOMPARE(written("StockCode"), QStringLiteral("KHH071"));
@@ -577,120 +719,92 @@ private slots:
         play(dlg.get(), events);
         QCOMPARE(labels(m_browser->scripts), scripts);
         getData(dlg.get());
-        answerHarvest(QStringLiteral("海"), {"EGL", "EVER ACE", "0125W", "0124E", "9V7987", "KHH070", "9893890", "KHH2401"});
+        answerHarvest(QStringLiteral("海"), kEverAce);
         QCOMPARE(dlg->result(), 6);
     }
 
     // ---- Completions that are not what they seem -------------------------------------------
 
     // A ship named "海": the completion of the step that fills its name yields "海" too. Outstanding
-    // when the button is pressed, it must not pass for the transport answer.
-    void fillingCompletionIsNoTransportAnswer()
+    // when the button is pressed, it must not pass for the result's answer.
+    void fillingCompletionIsNoResult()
     {
         auto dlg = loaded("ShipName=海\r\nShipNo=1\r\n");
         play(dlg.get(), QStringLiteral("TCTT"));
         getData(dlg.get());
-        QCOMPARE(labels(m_browser->pending()), QStringLiteral("NNt"));
+        QCOMPARE(labels(m_browser->pending()), QStringLiteral("NNr"));
         m_fx->complete(json(QStringLiteral("海")));
         m_fx->complete(json(QStringLiteral("海")));
-        QCOMPARE(labels(m_browser->pending()), QStringLiteral("t"));
+        QCOMPARE(labels(m_browser->pending()), QStringLiteral("r"));
         QCOMPARE(m_fx->step(), QStringLiteral("fill the voyage")); // the steps' own completions did move the counter
         m_fx->complete(QStringLiteral("null"));
         QCOMPARE(m_fx->messages(), QStringList{"E:無預期結果，請重試"});
         QVERIFY(m_browser->pending().isEmpty());
         QCOMPARE(m_fx->exchangeBytes(), m_before);
-    }
-
-    // Filling scripts issued after the press complete among the result reads' completions: they
-    // are no result value, and the values keep their positions.
-    void fillingCompletionIsNoResult()
-    {
-        auto dlg = loaded("RegCode=KHH2401\r\n");
+        // A step issued behind the look completes after it, and is no value either.
         getData(dlg.get());
-        tick(dlg.get()); // the first step, issued behind the transport read
-        QCOMPARE(labels(m_browser->pending()), QStringLiteral("tR"));
-        m_fx->complete(json(QStringLiteral("海")));
-        QCOMPARE(labels(m_browser->pending()), QStringLiteral("Rrrrrrrrr"));
-        m_fx->complete(json(QStringLiteral("KHH2401"))); // the step yields the value it set
-        QCOMPARE(m_fx->step(), automation::kQueryStep);
-        for (const char *v : {"EGL", "EVER ACE", "0125W", "0124E", "9V7987", "KHH070", "9893890", "KHH2401"})
-            m_fx->complete(json(QLatin1String(v)));
+        tick(dlg.get());
+        QCOMPARE(labels(m_browser->pending()), QStringLiteral("rV"));
+        m_fx->complete(resultJson(QStringLiteral("海"), {"X", "海", "1", "1", "S", "W", "", "KHH0001"}));
         QCOMPARE(dlg->result(), 6);
-        QCOMPARE(written("VesselNo"), QStringLiteral("EGL"));
-        QCOMPARE(written("VesselName"), QStringLiteral("EVER ACE"));
-        QCOMPARE(written("StockCode"), QStringLiteral("KHH070"));
-        QCOMPARE(written("RegCode"), QStringLiteral("KHH2401"));
+        QCOMPARE(written("VesselName"), QStringLiteral("海"));
+        QCOMPARE(written("RegCode"), QStringLiteral("KHH0001"));
     }
 
-    // A page that goes while "取得資料(G)" reads takes its reads with it, at the check or among the
-    // cells: they end as gone, whatever the old page answers, nothing is written, the user is told,
-    // and a later press (no longer shut out by reads that cannot come) harvests the page shown then.
-    void aPageThatGoesWhileReadingEndsThePress_data()
-    {
-        QTest::addColumn<int>("answeredBefore"); // answers the old page gave before it went
-        QTest::newRow("at the check") << 0;
-        QTest::newRow("among the cells") << 4;
-    }
+    // A page that goes while "取得資料(G)" reads takes the read with it: it ends as gone, whatever
+    // the old page answers, nothing is written, the user is told, and a later press (no longer
+    // shut out by a read that cannot come) harvests the page shown then.
     void aPageThatGoesWhileReadingEndsThePress()
     {
-        QFETCH(int, answeredBefore);
         auto dlg = loaded("RegCode=KHH2401\r\n");
         fillToEnd(dlg.get());
         getData(dlg.get());
-        if (answeredBefore > 0)
-            m_fx->complete(json(QStringLiteral("海")));
-        for (int i = 1; i < answeredBefore; ++i)
-            m_fx->complete(json(QStringLiteral("old")));
         m_browser->finishNavigation(); // the user queried again, by hand
         QVERIFY(m_fx->messages().isEmpty());
-        m_browser->completeAll(json(QStringLiteral("海")));
+        m_browser->completeAll(resultJson(QStringLiteral("海"), kChinaAirlines));
         QCOMPARE(m_fx->messages(), QStringList{"E:無預期結果，請重試"});
         QVERIFY(dlg->isVisible());
         QCOMPARE(m_fx->exchangeBytes(), m_before);
         getData(dlg.get());
-        answerHarvest(QStringLiteral("海"), {"EGL", "EVER ACE", "0125W", "0124E", "9V7987", "KHH070", "9893890", "KHH2401"});
+        answerHarvest(QStringLiteral("海"), kEverAce);
         QCOMPARE(dlg->result(), 6);
         QCOMPARE(written("VesselName"), QStringLiteral("EVER ACE"));
     }
 
-    // Presses while the check or the harvest has reads out are ignored, so no second transport
-    // answer can arrive among the result values.
+    // Presses while the look is out are ignored, so no second answer can arrive for the first.
     void repeatedPressWhileReadsAreOut()
     {
-        auto dlg = loaded("RegCode=KHH2401\r\n");
+        auto dlg = loaded("RegCode=TPE2402\r\n");
         fillToEnd(dlg.get());
         const int filling = int(m_browser->scripts.size());
         getData(dlg.get());
         getData(dlg.get());
         QVERIFY(DialogFixture::altKey(dlg.get(), QLatin1Char('G')));
-        QCOMPARE(labels(m_browser->pending()), QStringLiteral("t"));
-        m_fx->complete(json(QStringLiteral("空")));
-        getData(dlg.get());
         QVERIFY(DialogFixture::altKey(dlg.get(), QLatin1Char('g')));
-        m_fx->complete(json(QStringLiteral("CAL")));
-        getData(dlg.get());
-        QCOMPARE(labels(m_browser->pending()), QStringLiteral("rrrrrrr"));
-        for (const char *v : {"CHINA AIRLINES", "CI5102", "CI5101", "B18701", "TPE", "", "TPE2402"})
-            m_fx->complete(json(QLatin1String(v)));
+        QCOMPARE(labels(m_browser->pending()), QStringLiteral("r"));
+        answerHarvest(QStringLiteral("空"), kChinaAirlines);
         QCOMPARE(dlg->result(), 6);
-        QCOMPARE(m_browser->scripts.size(), filling + 9);
+        QCOMPARE(m_browser->scripts.size(), filling + 1);
         QCOMPARE(written("VesselNo"), QStringLiteral("CAL"));
         QCOMPARE(written("RegCode"), QStringLiteral("TPE2402"));
         QCOMPARE(written("IMONo"), QString());
     }
 
-    // Reads never move the step counter: a press before the filling is done skips no step.
+    // Reads never move the step counter: a press before the filling is done skips no step, and
+    // one that writes nothing leaves the timer running.
     void readsLeaveTheCounterAlone_data()
     {
         QTest::addColumn<QByteArray>("entries");
         QTest::addColumn<QString>("before");   // events before the press
-        QTest::addColumn<QString>("answer");   // transport answer
+        QTest::addColumn<QString>("answer");   // the look's answer
         QTest::addColumn<QString>("after");    // events after the answer
         QTest::addColumn<QString>("steps");    // filling steps issued in all
         QTest::newRow("code, failed check, page reloaded")
-            << QByteArray("RegCode=KHH2401\r\n") << "" << "\"陸\"" << "NTCTC" << "RQ";
-        QTest::newRow("ship, check passed mid-filling")
-            << QByteArray("ShipName=EVER ACE\r\n") << "TCTC" << "\"海\"" << "T" << "2NV";
+            << QByteArray("RegCode=KHH2401\r\n") << "" << resultJsonOf(json(QStringLiteral("陸")), {}) << "NTCTC" << "RQ";
+        QTest::newRow("code, another call shown")
+            << QByteArray("RegCode=KHH2401\r\n") << "" << resultJson(QStringLiteral("空"), kChinaAirlines) << "TCTC" << "RQ";
+        QTest::newRow("ship, cells missing mid-filling")
+            << QByteArray("ShipName=EVER ACE\r\n") << "TCTC" << resultJsonOf(json(QStringLiteral("海")), {}) << "TCT" << "2NVQ";
     }
     void readsLeaveTheCounterAlone()
     {
@@ -705,10 +819,11 @@ private slots:
         getData(dlg.get());
         m_fx->complete(answer);
         QCOMPARE(m_fx->step(), stepBefore);
-        m_fx->messages(); // a failed check says so; that is not what this test is about
+        QCOMPARE(m_fx->messages().size(), 1); // it says why it wrote nothing; that is not what this test is about
+        QVERIFY(timerInput(dlg.get())->isTicking());
         play(dlg.get(), after);
         QString filling = labels(m_browser->scripts);
-        filling.remove(QLatin1Char('t')).remove(QLatin1Char('r'));
+        filling.remove(QLatin1Char('r'));
         QCOMPARE(filling, steps);
     }
 
@@ -735,11 +850,8 @@ private slots:
             m_browser->finishNavigation();
             fillToEnd(dlg.get());
         }
-        if (stage == QLatin1String("during the harvest")) {
+        if (stage == QLatin1String("during the harvest"))
             getData(dlg.get());
-            m_fx->complete(json(QStringLiteral("海")));
-            m_fx->complete(json(QStringLiteral("EGL")));
-        }
         QSignalSpy finished(dlg.get(), &QDialog::finished);
         auto *closeBtn = DialogFixture::control<QPushButton>(dlg.get(), QStringLiteral("CloseBtn"));
         if (way == QLatin1String("button"))
@@ -752,7 +864,7 @@ private slots:
             QVERIFY(dlg->close());
         QCOMPARE(finished.size(), 1);
         QCOMPARE(dlg->result(), 2);
-        m_browser->completeAll(json(QStringLiteral("海")));
+        m_browser->completeAll(resultJson(QStringLiteral("海"), kEverAce));
         const QByteArray after = m_fx->exchangeBytes();
         if (way == QLatin1String("close box")) {
             QCOMPARE(after, m_before);
@@ -781,7 +893,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
         QTest::keyClick(DialogFixture::control<QPushButton>(dlg.get(), QStringLiteral("CloseBtn")), Qt::Key_G,
                         Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(m_browser->pending(), taken ? QStringList{transportRead("p")} : QStringList());
+        QCOMPARE(m_browser->pending().size(), taken ? 1 : 0);
+        if (taken)
+            QVERIFY(isResultLook(m_browser->pending().first(), QStringLiteral("p")));
         QVERIFY(dlg->isVisible());
     }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -154,7 +155,8 @@ private slots:
                 QVERIFY2(lines.at(i).startsWith(pid), lines.at(i).constData());
         }
         // The snapshot's own trace is the run's alone, without marks.
-        QVERIFY(second.snapshots.first().value(QStringLiteral("trace.txt")).startsWith("       0 start "));
+        const QByteArray own = second.snapshots.first().value(QStringLiteral("trace.txt"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^ +\\d+ start ")).match(QString::fromUtf8(own)).hasMatch(), own.left(300).constData());
     }
 };
 

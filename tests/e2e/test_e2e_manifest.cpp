@@ -122,21 +122,10 @@ private slots:
         // values and writes nothing; the box is dismissed and Save pressed again, as a user would.
         QVERIFY2(tool.waitForTrace("completion query:"), "the query was never started");
         // Each press ends in the write-back or in the box; the page's answer takes its own time.
-        bool ended = false;
-        QElapsedTimer trying;
-        trying.start();
-        while (!ended && trying.elapsed() < 60000) {
-            QCOMPARE(tool.process.state(), QProcess::Running); // it never saves by itself
-            const int boxes = tool.traced(" box ");
-            tool.pressKeys(QStringLiteral("alt+s"));
-            (void)QTest::qWaitFor([&] { return tool.process.state() == QProcess::NotRunning || tool.traced(" box ") > boxes; },
-                            30000);
-            ended = tool.process.state() == QProcess::NotRunning;
-            if (!ended) {
-                QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), before);
-                QVERIFY2(tool.dismissBox(), "Save neither ended the tool nor said why");
-            }
-        }
+        QCOMPARE(tool.process.state(), QProcess::Running); // it never saves by itself
+        const bool ended = tool.pressUntilEnded(QStringLiteral("alt+s"), [&](const QByteArray &) {
+            return tool.readFile(QStringLiteral("Tovrin.ini")) == before;
+        });
         QVERIFY2(ended, qPrintable(QStringLiteral("Alt+S did not end the tool; the trace ends:\n") + QString::fromUtf8(tool.trace().right(4000))));
         QCOMPARE(ToolRun::stepScripts(tool.trace(), "query"), 1); // the query, once
         QCOMPARE(tool.process.exitStatus(), QProcess::NormalExit);
@@ -167,6 +156,58 @@ private slots:
         files.sort();
         QCOMPARE(files, (QStringList{QStringLiteral("Tovrin.ini"), QStringLiteral("settings.ini"),
                                      QStringLiteral("tovrin-lookup"), QStringLiteral("trace.log")}));
+    }
+
+    // Save pressed at once on the entry page, and again as soon as the query page shows, which
+    // opens holding an earlier manifest and keeps it until its own query answers (a late start
+    // here): each Save writes nothing and says why (the values missing; the manifest shown is not
+    // the asked one, both named), and the filling goes on. Saved until the tool ends, as a user
+    // would: the asked manifest is written, with its containers.
+    void earlySavesThenTheAskedManifest()
+    {
+        const QJsonObject expected = m_samples.value(QStringLiteral("KHH2401/M0025"));
+        QVERIFY(!expected.isEmpty());
+        ToolRun tool;
+        const QByteArray before = exchangeFixture("RegCode=KHH2401\r\nManifest=M0025\r\nSaveBtn=Y\r\nSaveMode=1\r\n"
+                                                  "GetContainer=Y\r\nAdvanceSave=N\r\n");
+        tool.writeFile(QStringLiteral("Tovrin.ini"), before);
+        tool.writeFile(QStringLiteral("settings.ini"),
+                       "[Pages]\nManifestEntry="
+                           + replica().url(QStringLiteral("/DBQ/manifest?prior=KHH2401,M0011&queryStart=1500&turnDelay=100")).toEncoded()
+                           + "\n[Exchange]\nEncoding=UTF-8\n" + ToolRun::traceSetting());
+        QVERIFY2(!tool.startOnDisplay().isEmpty(), "the dialog window did not appear");
+        auto lastBox = [&] { return QString::fromUtf8(tool.lastTraced(" box ")); };
+        auto saveUntilABox = [&](int boxes) {
+            QTRY_VERIFY_WITH_TIMEOUT(tool.windows().size() == 1, 10000);
+            tool.window = tool.windows().value(0);
+            tool.pressKeys(QStringLiteral("alt+s"));
+            QVERIFY2(tool.waitForTrace(" box ", boxes + 1, 30000), "Save neither wrote nor said why");
+            QCOMPARE(tool.readFile(QStringLiteral("Tovrin.ini")), before);
+            QVERIFY(tool.dismissBox());
+        };
+
+        // On the entry page: no value of a manifest there.
+        QVERIFY2(tool.waitForTrace(" navigated "), "the entry page never loaded");
+        saveUntilABox(0);
+        QVERIFY2(lastBox().contains(QStringLiteral("查詢結果頁面上找不到下列資料")), qPrintable(lastBox()));
+        // The filling goes on: the query page, which holds the earlier manifest.
+        QVERIFY2(tool.waitForTrace(" navigated ", 2), "the filling stopped after the early Save");
+        saveUntilABox(1);
+        QVERIFY2(lastBox().contains(QStringLiteral("頁面顯示的不是所查詢的艙單（查詢：船舶掛號 KHH2401、艙單號碼 M0025；"
+                                                   "頁面顯示：船舶掛號 KHH2401、艙單號碼 M0011）")),
+                 qPrintable(lastBox()));
+        QVERIFY2(tool.waitForTrace("completion query:"), "the filling stopped after the second Save");
+
+        const bool ended = tool.pressUntilEnded(QStringLiteral("alt+s"), [&](const QByteArray &box) {
+            return (box.contains("頁面顯示的不是所查詢的艙單") || box.contains("查詢結果頁面上找不到下列資料"))
+                && tool.readFile(QStringLiteral("Tovrin.ini")) == before;
+        });
+        QVERIFY2(ended, qPrintable(QStringLiteral("Alt+S did not end the tool; the trace ends:\n") + QString::fromUtf8(tool.trace().right(3000))));
+        QCOMPARE(ToolRun::stepScripts(tool.trace(), "query"), 1); // the query, once
+        const QByteArray after = tool.readFile(QStringLiteral("Tovrin.ini"));
+        QCOMPARE(otherLines(after), otherLines(before));
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            QCOMPARE(exchangebytes::value(after, QStringLiteral("TovrinMFT"), it.key()), it.value().toString());
     }
 
     // A result without its import date (the site changed; here the drift switch): each Save

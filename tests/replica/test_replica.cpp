@@ -957,6 +957,19 @@ void TestReplica::manifestLookupAndBadParameters()
     QCOMPARE(get(QStringLiteral("/api/containers?vslRegNo=KHH2401&mftNo=M0025&page=0")).status, 400);
     QCOMPARE(get(QStringLiteral("/api/containers?vslRegNo=KHH2401&mftNo=M0025&pageSize=x")).status, 400);
     QCOMPARE(get(QStringLiteral("/api/vessel?mode=other")).status, 400);
+
+    // A bill number given with the manifest's numbers narrows the query: the manifest must hold it.
+    for (const QString &q : {QStringLiteral("&mawb=EGLV140400025"), QStringLiteral("&mawb=eglv%20140400025&hawb=hb25%7Ca%3D1"),
+                             QStringLiteral("&hawb=HB-25%7CA%3D1"), QStringLiteral("&mawb=&hawb=")})
+        QVERIFY2(getJson(QStringLiteral("/api/manifest?vslRegNo=KHH2401&mftNo=M0025") + q).value(QStringLiteral("found")).toBool(),
+                 qPrintable(q));
+    for (const QString &q : {QStringLiteral("&mawb=EGLV140400010"), QStringLiteral("&hawb=KHHB0025"),
+                             QStringLiteral("&mawb=EGLV140400025&hawb=X")})
+        QCOMPARE(getJson(QStringLiteral("/api/manifest?vslRegNo=KHH2401&mftNo=M0025") + q).value(QStringLiteral("found")).toBool(true),
+                 false);
+    // A manifest without a house bill holds none.
+    QCOMPARE(getJson(QStringLiteral("/api/manifest?vslRegNo=KEL2402&mftNo=M0003&hawb=X")).value(QStringLiteral("found")).toBool(true),
+             false);
 }
 
 void TestReplica::vesselLookups()
@@ -964,6 +977,7 @@ void TestReplica::vesselLookups()
     const QJsonArray samples = lookupSamples().value(QStringLiteral("vessel")).toObject().value(QStringLiteral("samples")).toArray();
     QSet<QString> transports;
     bool shownDiffers = false, emptyCell = false;
+    int otherNames = 0;
     for (const auto &v : samples) {
         const QJsonObject s = v.toObject();
         const QJsonArray fields = s.value(QStringLiteral("fields")).toArray();
@@ -976,13 +990,17 @@ void TestReplica::vesselLookups()
             QVERIFY2(r.value(QStringLiteral("found")).toBool(), qPrintable(key));
             QVERIFY(!r.contains(QStringLiteral("stale")));
             QCOMPARE(r.value(QStringLiteral("result")).toArray().size(), fields.size());
+            bool otherCode = false;
             for (const auto &f : fields) {
                 if (f.toObject().value(QStringLiteral("id")).toString() == QLatin1String("vslRegNo"))
-                    shownDiffers = shownDiffers || f.toObject().value(QStringLiteral("text")).toString() != key;
+                    otherCode = f.toObject().value(QStringLiteral("text")).toString() != key;
             }
-            // A call without every cell the dialog reads: nothing is to be written.
-            QCOMPARE(fields.size() < 9, s.value(QStringLiteral("expected")).isNull()
-                                            && fields.at(0).toObject().value(QStringLiteral("text")).toString() == QStringLiteral("海"));
+            shownDiffers = shownDiffers || otherCode;
+            // Nothing is to be written for a call without every cell the dialog reads, or one the
+            // page shows under another code than the one asked for.
+            const QString trans = fields.at(0).toObject().value(QStringLiteral("text")).toString();
+            const bool sailsOrFlies = trans == QStringLiteral("海") || trans == QStringLiteral("空");
+            QCOMPARE(s.value(QStringLiteral("expected")).isNull(), !sailsOrFlies || fields.size() < 9 || otherCode);
         }
         if (!s.value(QStringLiteral("shipName")).isNull()) {
             QUrlQuery q;
@@ -997,7 +1015,30 @@ void TestReplica::vesselLookups()
             QCOMPARE(stale.size(), 9);
             QVERIFY(stale.at(8) != result.at(8));
             QVERIFY(stale.at(4) != result.at(4));
+            // The names the call is also found by answer the same result; the page shows the
+            // ship's own name, which is not the one asked for.
+            for (const auto &other : s.value(QStringLiteral("otherShipNames")).toArray()) {
+                QUrlQuery o = q;
+                o.removeAllQueryItems(QStringLiteral("shipName"));
+                o.addQueryItem(QStringLiteral("shipName"), other.toString());
+                const QJsonObject a = getJson(QStringLiteral("/api/vessel?") + o.toString(QUrl::FullyEncoded));
+                QCOMPARE(a.value(QStringLiteral("result")), r.value(QStringLiteral("result")));
+                ++otherNames;
+            }
         }
+    }
+    QVERIFY(otherNames > 0);
+    // Ship names and voyages compare without case and blanks: a tab in the shown name is a blank
+    // in the asked one.
+    for (const char *name : {"立榮\"海峽\"輪 UNI STRAIT", "立榮\"海峽\"輪\tuni strait", " 立榮\"海峽\"輪UNISTRAIT"}) {
+        QUrlQuery q;
+        q.addQueryItem(QStringLiteral("mode"), QStringLiteral("ship"));
+        q.addQueryItem(QStringLiteral("shipName"), QString::fromUtf8(name));
+        q.addQueryItem(QStringLiteral("voyageFlightNo"), QStringLiteral("2406n "));
+        const QJsonObject r = getJson(QStringLiteral("/api/vessel?") + q.toString(QUrl::FullyEncoded));
+        QVERIFY2(r.value(QStringLiteral("found")).toBool(), name);
+        QCOMPARE(r.value(QStringLiteral("result")).toArray().at(8).toObject().value(QStringLiteral("text")).toString(),
+                 QStringLiteral("TXG2405"));
     }
     QCOMPARE(transports, (QSet<QString>{QStringLiteral("海"), QStringLiteral("空"), QStringLiteral("陸")}));
     QVERIFY(shownDiffers);

@@ -87,6 +87,10 @@ private slots:
     void containerTurnDelayAndFail();
     void vesselResults_data();
     void vesselResults();
+    void vesselOpensWithAnEarlierCall_data();
+    void vesselOpensWithAnEarlierCall();
+    void manifestOpensWithAnEarlierManifest();
+    void manifestQueryNarrowedByBills();
     void companyFormAndPopup_data();
     void companyFormAndPopup();
     void companyPictureCodeAndLateValues();
@@ -594,7 +598,9 @@ void TestReplicaPages::vesselResults_data()
     for (const char *c : {"KHH2401", "TPE2402", "KEL2403", "MZG2404", "TXG2405", "XXX0000"})
         QTest::newRow(c) << false << QString::fromLatin1(c) << QString() << QString();
     QTest::newRow("ship-EVER-ACE") << true << QString() << QStringLiteral("ever ace") << QStringLiteral("0124E");
-    QTest::newRow("ship-CJK") << true << QString() << QStringLiteral("立榮海峽") << QStringLiteral("2406N");
+    QTest::newRow("ship-CJK") << true << QString() << QStringLiteral("立榮\"海峽\"輪 UNI STRAIT") << QStringLiteral("2406N");
+    // Found by another name: the page shows the ship's own.
+    QTest::newRow("ship-CJK-other-name") << true << QString() << QStringLiteral("立榮海峽") << QStringLiteral("2406N");
     QTest::newRow("ship-unknown") << true << QString() << QStringLiteral("EVER ACE") << QStringLiteral("9999");
 }
 
@@ -607,8 +613,15 @@ void TestReplicaPages::vesselResults()
     QFETCH(QString, shipName);
     QFETCH(QString, voyage);
     const QJsonArray all = samples(QStringLiteral("vessel")).value(QStringLiteral("samples")).toArray();
-    const QJsonObject s = byShip ? findSample(all, QStringLiteral("shipName"), shipName.toUpper())
-                                 : findSample(all, QStringLiteral("regKey"), code);
+    QJsonObject s = byShip ? findSample(all, QStringLiteral("shipName"), shipName.toUpper())
+                           : findSample(all, QStringLiteral("regKey"), code);
+    bool otherName = false;
+    for (const auto &v : all) {
+        if (byShip && s.isEmpty() && v.toObject().value(QStringLiteral("otherShipNames")).toArray().contains(shipName)) {
+            s = v.toObject();
+            otherName = true;
+        }
+    }
     const bool known = !s.isEmpty() && (!byShip || s.value(QStringLiteral("voyageFlightNo")).toString() == voyage);
 
     QVERIFY(load(QStringLiteral("/DBQ/vesselRegister")));
@@ -650,7 +663,14 @@ void TestReplicaPages::vesselResults()
     // The dialog's write-back, taken from the page as it does.
     const QJsonValue expected = s.value(QStringLiteral("expected"));
     const QString trans = unquote(read(prefix, QStringLiteral("transTypeCd")));
-    QCOMPARE(expected.isNull(), trans != QStringLiteral("海") && trans != QStringLiteral("空"));
+    // Nothing to write where the transport is neither sea nor air, or the page shows another code.
+    if (!byShip)
+        QCOMPARE(expected.isNull(), (trans != QStringLiteral("海") && trans != QStringLiteral("空"))
+                                        || unquote(read(QString(), QStringLiteral("vslRegNo"))) != code);
+    // Asked by another name, the page shows the ship's own name: not the asked one.
+    if (otherName)
+        QVERIFY(unquote(read(prefix, QStringLiteral("shipName"))).remove(QStringLiteral("\\t")).remove(QLatin1Char(' '))
+                != shipName);
     const QList<QPair<QString, QString>> keys = {
         {QStringLiteral("VesselNo"), QStringLiteral("shipCoCd")},   {QStringLiteral("VesselName"), QStringLiteral("shipName")},
         {QStringLiteral("ExVoyageNo"), QStringLiteral("voyageNo")}, {QStringLiteral("VoyageNo"), QStringLiteral("voyageFlightNo")},
@@ -659,6 +679,110 @@ void TestReplicaPages::vesselResults()
     for (const auto &k : keys)
         if (!expected.isNull())
             QCOMPARE(unquote(read(prefix, k.second)), expected.toObject().value(k.first).toString());
+}
+
+void TestReplicaPages::vesselOpensWithAnEarlierCall_data()
+{
+    QTest::addColumn<QString>("prior");   // page parameters
+    QTest::addColumn<QString>("prefix");  // of the block that shows the earlier call's result
+    QTest::addColumn<QString>("shown");   // its vslRegNo
+    QTest::addColumn<QString>("plain");   // what the plain vslRegNo shows ("" where that is the result)
+    QTest::newRow("by code") << "prior=tpe2402" << "" << "TPE2402" << "";
+    QTest::newRow("by ship name") << "priorShip=EVER%20ACE&priorVoyage=0124E" << "p" << "KHH2401" << "KHH2318";
+}
+
+// prior / priorShip: before any query the panels show an earlier query's result, the form is
+// empty and the page counts no query of its own. With queryStart the panels keep it after the
+// query has been asked for, until the query starts; then the asked call shows.
+void TestReplicaPages::vesselOpensWithAnEarlierCall()
+{
+    QFETCH(QString, prior);
+    QFETCH(QString, prefix);
+    QFETCH(QString, shown);
+    QFETCH(QString, plain);
+    auto read = [&](const QString &p, const QString &id) {
+        return unquote(json(QStringLiteral("document.getElementById('%1%2').innerText;").arg(p, id)));
+    };
+    QVERIFY(load(QStringLiteral("/DBQ/vesselRegister?queryStart=1500&") + prior));
+    QCOMPARE(json(QStringLiteral("document.getElementById('queryResult').getAttribute('data-state')")), QStringLiteral("\"ready\""));
+    QCOMPARE(read(prefix, QStringLiteral("vslRegNo")), shown);
+    QVERIFY(!read(prefix, QStringLiteral("transTypeCd")).isEmpty());
+    if (!plain.isEmpty())
+        QCOMPARE(read(QString(), QStringLiteral("vslRegNo")), plain);
+    for (const char *field : {"qvslRegNo", "qshipName", "qvoyageFlightNo"})
+        QCOMPARE(json(QStringLiteral("document.getElementById('%1').value").arg(QLatin1String(field))), QStringLiteral("\"\""));
+    QCOMPARE(json(QStringLiteral("document.getElementById('inlineRadio1').checked")), QStringLiteral("true"));
+    QCOMPARE(json(QStringLiteral("document.getElementById('queryState').getAttribute('data-query-count')")), QStringLiteral("\"0\""));
+
+    eval(QStringLiteral("document.getElementById('qvslRegNo').value='TXG2405';doQuery();"));
+    QTest::qWait(300);
+    QCOMPARE(read(prefix, QStringLiteral("vslRegNo")), shown);
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('vslRegNo') && "
+                                   "document.getElementById('vslRegNo').innerText==='TXG2405'"), 5000));
+    QCOMPARE(json(QStringLiteral("document.getElementById('pvslRegNo')")), QStringLiteral("null"));
+    QCOMPARE(read(QString(), QStringLiteral("transTypeCd")), QStringLiteral("海"));
+}
+
+// prior=V,M: the query page opens holding an earlier manifest's result, its container grid
+// working; the entry page passes it on. A query (with queryStart) leaves it until it starts.
+void TestReplicaPages::manifestOpensWithAnEarlierManifest()
+{
+    QVERIFY(load(QStringLiteral("/DBQ/manifest?prior=KHH2401,M0011&queryStart=1500")));
+    QVERIFY(navigateBy(kManifestLink));
+    QCOMPARE(m_view->url().path(), QStringLiteral("/DBQ/manifest/import2"));
+    QCOMPARE(json(QStringLiteral("document.getElementById('queryResult1').getAttribute('data-state')")), QStringLiteral("\"ready\""));
+    QCOMPARE(unquote(json(kManifestReads.at(10).second)), QStringLiteral("KHH2401"));
+    QCOMPARE(unquote(json(kManifestReads.at(11).second)), QStringLiteral("M0011"));
+    QCOMPARE(unquote(json(kManifestReads.at(0).second)), QStringLiteral("EGLV140400011"));
+    QCOMPARE(unquote(json(kContainerPager)), QStringLiteral("1 - 10 共 11 條"));
+    for (const char *field : {"myform1_tab1_vslRegNo", "myform1_tab1_mftNo", "myform1_tab1_mawb", "myform1_tab1_hawb"})
+        QCOMPARE(json(QStringLiteral("document.getElementById('%1').value").arg(QLatin1String(field))), QStringLiteral("\"\""));
+    QCOMPARE(json(QStringLiteral("window.replicaQueries.length")), QStringLiteral("0"));
+    // The earlier manifest's grid turns its pages.
+    json(kContainerNext);
+    QVERIFY(waitFor(kGridPage + QStringLiteral("==='2'")));
+    QVERIFY(json(containerRow(1)).startsWith(QStringLiteral("\"11\\t")));
+
+    // An empty form queries nothing: the earlier result stays.
+    eval(QStringLiteral("doQuery1();"));
+    QVERIFY(eval(QStringLiteral("document.getElementById('queryMessage').textContent")).toString().contains(QStringLiteral("請輸入")));
+    QCOMPARE(unquote(json(kManifestReads.at(11).second)), QStringLiteral("M0011"));
+
+    eval(QStringLiteral("document.getElementById('myform1_tab1_vslRegNo').value='KHH2401';"
+                        "document.querySelector('input[name=\"tab1.mftNo\"]').value='M0025';doQuery1();"));
+    QTest::qWait(300);
+    QCOMPARE(unquote(json(kManifestReads.at(11).second)), QStringLiteral("M0011"));
+    QCOMPARE(unquote(json(kManifestReads.at(0).second)), QStringLiteral("EGLV140400011"));
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('queryResult1').getAttribute('data-state')==='ready' && "
+                                   "document.getElementById('queryResult1').querySelector('#mftNo').innerText==='M0025'"),
+                    5000));
+    QCOMPARE(unquote(json(kManifestReads.at(0).second)), QStringLiteral("EGLV140400025"));
+    QCOMPARE(unquote(json(kContainerPager)), QStringLiteral("1 - 10 共 25 條"));
+}
+
+// The query's optional bill numbers (tab1.mawb, tab1.hawb, as the live form posts them) narrow
+// it: a manifest without that bill is not found. The query records them where given.
+void TestReplicaPages::manifestQueryNarrowedByBills()
+{
+    QVERIFY(load(QStringLiteral("/DBQ/manifest/import2")));
+    QCOMPARE(json(QStringLiteral("document.querySelector('input[name=\"tab1.mawb\"]').id")), QStringLiteral("\"myform1_tab1_mawb\""));
+    QCOMPARE(json(QStringLiteral("document.querySelector('input[name=\"tab1.hawb\"]').id")), QStringLiteral("\"myform1_tab1_hawb\""));
+    const QString query = QStringLiteral("document.getElementById('myform1_tab1_vslRegNo').value='KHH2401';"
+                                         "document.querySelector('input[name=\"tab1.mftNo\"]').value='M0010';"
+                                         "document.getElementById('myform1_tab1_mawb').value=%1;"
+                                         "document.getElementById('myform1_tab1_hawb').value=%2;doQuery1();");
+    eval(query.arg(jsLiteral(QStringLiteral("EGLV140400025")), jsLiteral(QString())));
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('queryResult1').getAttribute('data-state')==='empty'")));
+    QCOMPARE(json(QStringLiteral("document.getElementById('queried-mawb').textContent")), QStringLiteral("\"EGLV140400025\""));
+    QCOMPARE(json(QStringLiteral("document.getElementById('queried-hawb')")), QStringLiteral("null"));
+    eval(query.arg(jsLiteral(QStringLiteral("eglv140400010")), jsLiteral(QStringLiteral("KHHB0010"))));
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('queryResult1').getAttribute('data-state')==='ready'")));
+    QCOMPARE(unquote(json(kManifestReads.at(0).second)), QStringLiteral("EGLV140400010"));
+    QCOMPARE(json(QStringLiteral("window.replicaQueries[1]")),
+             QStringLiteral("{\"vslRegNo\":\"KHH2401\",\"mftNo\":\"M0010\",\"mawb\":\"eglv140400010\",\"hawb\":\"KHHB0010\"}"));
+    QCOMPARE(json(QStringLiteral("window.replicaFieldLog.map(function(e){return e.id;}).filter(function(id){"
+                                 "return id.indexOf('tab1_')>0;}).length")),
+             QStringLiteral("8"));
 }
 
 void TestReplicaPages::companyFormAndPopup_data()

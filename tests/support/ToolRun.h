@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #ifndef TOVRIN_LOOKUP_EXE
 #error "TOVRIN_LOOKUP_EXE must name the built executable"
 #endif
@@ -141,6 +143,32 @@ public:
         return true;
     }
 
+    // Presses keys until the tool ends, as a user told to try again would: each box that comes
+    // instead is handed to boxSeen (its trace line; false stops the presses) and dismissed. True
+    // once the tool has ended within the limit.
+    bool pressUntilEnded(const QString &keys, const std::function<bool(const QByteArray &box)> &boxSeen, int limitMs = 60000)
+    {
+        QElapsedTimer trying;
+        trying.start();
+        while (trying.elapsed() < limitMs) {
+            if (process.state() == QProcess::NotRunning)
+                return true;
+            // The first page shown can give the dialog a new native window.
+            if (!QTest::qWaitFor([&] { return windows().size() == 1; }, 10000))
+                return false;
+            window = windows().value(0);
+            const int boxes = traced(" box ");
+            pressKeys(keys);
+            (void)QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning || traced(" box ") > boxes; }, 30000);
+            if (process.state() == QProcess::NotRunning)
+                return true;
+            if (traced(" box ") == boxes || !boxSeen(lastTraced(" box ")) || !dismissBox())
+                return false;
+            QTest::qWait(200);
+        }
+        return false;
+    }
+
     // Waits for the tool to end by itself; kills it when it does not. True when it ended with 0.
     bool waitForExit(int limitMs)
     {
@@ -159,6 +187,15 @@ public:
     QByteArray trace() const { return readFile(QStringLiteral("trace.log")); }
     // Lines of the trace that hold what ("completion query:", "write ").
     int traced(const QByteArray &what) const { return int(trace().count(what)); }
+    // The last line of the trace that holds what (" box "), or nothing.
+    QByteArray lastTraced(const QByteArray &what) const
+    {
+        QByteArray last;
+        for (const QByteArray &line : trace().split('\n'))
+            if (line.contains(what))
+                last = line;
+        return last;
+    }
     // Scripts the trace shows the step of that name issued ("script     query: doQuery1();").
     static int stepScripts(const QByteArray &trace, const QByteArray &step)
     {

@@ -30,6 +30,11 @@
  *   puts them into its fields (before instrumenting them) and runs its query in place through
  *   Replica.queryInPlace(fn).
  *
+ * - Replica.fetchNow(url): an earlier query's answer fetched while the document loads (the pages
+ *   that open showing one, prior=...); Replica.later(ms, fn): fn after ms (queryStart=MS);
+ *   Replica.queryInto(result, endpoint, query, show): a query's answer fetched into a result area
+ *   (queryDelay, queryFail, queryStart), the last query's shown.
+ *
  * Nothing here may use eval, new Function or string timers: pages must work under csp=noeval.
  */
 (function () {
@@ -132,6 +137,52 @@
     m.hidden = !text;
   }
 
+  // An answer fetched while the document loads (an earlier query's, which a page opens with):
+  // the JSON, or null when the request failed.
+  function fetchNow(url) {
+    var request = new XMLHttpRequest();
+    request.open('GET', url, false);
+    request.send();
+    return request.status === 200 ? JSON.parse(request.responseText) : null;
+  }
+
+  // Runs fn ms later, or at once for 0 or less.
+  function later(ms, fn) {
+    if (ms > 0) setTimeout(fn, ms);
+    else fn();
+  }
+
+  // A query's answer fetched into a result area and shown there by show(result, data): queryDelay
+  // and queryFail are passed to the endpoint, and with queryStart=MS the query starts that much
+  // later (as a page that checks its form with the server first), the area keeping what it showed
+  // until then. Only the last query's answer is shown.
+  function queryInto(result, endpoint, query, show) {
+    var seq = (result.replicaQuerySeq || 0) + 1;
+    result.replicaQuerySeq = seq;
+    if (params.get('queryDelay')) query.set('delay', params.get('queryDelay'));
+    if (params.get('queryFail')) query.set('fail', params.get('queryFail'));
+    later(Number(params.get('queryStart')) || 0, function () {
+      if (seq !== result.replicaQuerySeq) return;
+      result.textContent = '';
+      result.appendChild(el('div', { 'class': 'sw-loading-line' }, '查詢中，請稍候…'));
+      result.setAttribute('data-state', 'loading');
+      fetch(endpoint + '?' + query.toString(), { cache: 'no-store' })
+        .then(function (r) {
+          if (!r.ok) throw new Error('HTTP ' + r.status);
+          return r.json();
+        })
+        .then(function (data) {
+          if (seq === result.replicaQuerySeq) show(result, data);
+        })
+        .catch(function (err) {
+          if (seq !== result.replicaQuerySeq) return;
+          result.textContent = '';
+          result.appendChild(el('div', { 'class': 'sw-error-line' }, '查詢失敗，請稍後再試（' + err.message + '）'));
+          result.setAttribute('data-state', 'error');
+        });
+    });
+  }
+
   // ---- the page covered while a query runs (blockUI) ----------------------------------------
 
   // blockUI=1: the overlay covers the page while a request runs. blockUI=flicker: it comes and goes
@@ -229,12 +280,7 @@
   StatusGrid.prototype.search = function (query) {
     var self = this;
     block(true);
-    var later = this.gb ? Number(params.get('queryStart')) || 0 : 0;
-    if (later > 0) {
-      setTimeout(function () { self.startSearch(query); }, later);
-      return;
-    }
-    this.startSearch(query);
+    later(this.gb ? Number(params.get('queryStart')) || 0 : 0, function () { self.startSearch(query); });
   };
 
   StatusGrid.prototype.showPrior = function (query) {
@@ -243,13 +289,11 @@
     if (this.gb && params.get('columns')) qs.set('columns', params.get('columns'));
     qs.set('page', '1');
     qs.set('pageSize', String(this.pageSize));
-    var request = new XMLHttpRequest();
-    request.open('GET', this.endpoint + '?' + qs.toString(), false); // while the document loads
-    request.send();
-    if (request.status !== 200) return;
+    var data = fetchNow(this.endpoint + '?' + qs.toString());
+    if (!data) return;
     this.query = query;
     this.requestedPage = 1;
-    this.render(JSON.parse(request.responseText));
+    this.render(data);
   };
 
   StatusGrid.prototype.startSearch = function (query) {
@@ -571,6 +615,9 @@
     submittedQuery: submittedQuery,
     queryInPlace: queryInPlace,
     rowsPerPage: rowsPerPage,
+    fetchNow: fetchNow,
+    later: later,
+    queryInto: queryInto,
     setBlockUI: setBlockUI,
     params: params,
     carryParams: carryParams,
