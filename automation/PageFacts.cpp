@@ -40,6 +40,14 @@ PageItem PageItem::link(const QString &title, const QString &label, const QStrin
     return item;
 }
 
+PageItem PageItem::column(const QString &label, const QStringList &names, int designedCell)
+{
+    PageItem item = bySelector(QStringLiteral("thead th"), label);
+    item.columnNames = names;
+    item.designedCell = designedCell;
+    return item;
+}
+
 PageItem PageItem::within(const QString &scopeId) const
 {
     PageItem item = *this;
@@ -113,6 +121,8 @@ QString PageItem::locator() const
         where = QLatin1Char('#') + id;
     else
         where = scope.isEmpty() ? selector : QStringLiteral("#%1 %2").arg(scope, selector);
+    if (isColumn())
+        return QStringLiteral("%1 %2").arg(where, columnNames.join(QLatin1Char('|')));
     return tellsNothingFound() ? QStringLiteral("%1 \"%2\"").arg(where, nothingFoundWords) : where;
 }
 

@@ -35,11 +35,19 @@ struct PageItem {
     // After the query, words the element shows only when the query found nothing ("查無資料"):
     // the page's own answer that there is no result, as opposed to a result that lost its items.
     QString nothingFoundWords;
+    // A grid column: the names its header cell may carry (Kendo's data-field or data-title, or its
+    // text), compared as labels are, and the cell (from 0) it is in by design: where no header
+    // cell names it, a row's cell there is read.
+    QStringList columnNames;
+    int designedCell = -1;
 
     static PageItem byId(const QString &id, const QString &label);
     static PageItem bySelector(const QString &selector, const QString &label);
     static PageItem function(const QString &name, const QString &label);
     static PageItem link(const QString &title, const QString &label, const QString &opens = QString());
+    // A column of a grid, found among its header cells ("thead th") by the names one of them carries; by
+    // design in that cell of a row.
+    static PageItem column(const QString &label, const QStringList &names, int designedCell);
 
     PageItem within(const QString &scopeId) const;
     PageItem quotedWith(QChar q) const;
@@ -51,12 +59,13 @@ struct PageItem {
     bool isAfterQuery() const { return when == When::AfterQuery; }
     bool isPager() const { return !unit.isEmpty(); }
     bool tellsNothingFound() const { return !nothingFoundWords.isEmpty(); }
+    bool isColumn() const { return !columnNames.isEmpty(); }
     // The pager's text as the lookup reads it: "共 N 條".
     QString pagerFormat() const;
     // The element's id (also out of a selector "#id" or "[id=\"id\"]"), else its selector, name or title.
     QString elementName() const;
     // How the item is named in a report: "#declNo", "#queryResult span[…]", "doQuery()", "[title=…]",
-    // "#queryResult \"查無資料\"".
+    // "#queryResult \"查無資料\"", "#queryResult thead th proDateTime|處理日期時間".
     QString locator() const;
     // How the item is named to the user: its label and its element, "船名（shipName）".
     QString labelled() const;

@@ -3,6 +3,7 @@
 #include "automation/Browser.h"
 #include "automation/ResultText.h"
 #include "automation/Scripts.h"
+#include "automation/Settling.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,21 +18,9 @@ namespace {
 // A single evaluation never holds the thread longer than this.
 constexpr int kEvaluateMs = 2000;
 
-struct GridState {
-    bool known = false;
-    QString pager;
-    QString firstRow;
-    bool busy = false;
-};
-
-GridState parseState(const QString &json)
+std::optional<QString> textOf(const QJsonValue &value)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
-    if (!doc.isObject())
-        return {};
-    const QJsonObject state = doc.object();
-    return {true, state.value(QStringLiteral("pager")).toString(), state.value(QStringLiteral("firstRow")).toString(),
-            state.value(QStringLiteral("busy")).toBool()};
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
 std::optional<int> leadingNumber(const QString &text)
@@ -64,49 +53,58 @@ QString PagedHarvest::stateScript(const Grid &grid)
     return scripts::invoke(QStringLiteral("gridState"), arguments);
 }
 
+PagedHarvest::Shown PagedHarvest::shown(const QString &stateJson)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(stateJson.toUtf8());
+    if (!doc.isObject())
+        return {};
+    const QJsonObject state = doc.object();
+    const QJsonValue covers = state.value(QStringLiteral("covers"));
+    return {true, textOf(state.value(QStringLiteral("pager"))), textOf(state.value(QStringLiteral("firstRow"))),
+            state.value(QStringLiteral("busy")).toBool(), covers.isDouble() ? std::optional<int>(covers.toInt()) : std::nullopt};
+}
+
 bool PagedHarvest::showsPage(const QString &stateJson, int page, int perPage, const QString &previousFirstRow)
 {
-    const GridState state = parseState(stateJson);
-    if (!state.known || state.busy || state.firstRow.isEmpty() || state.firstRow == previousFirstRow)
+    const Shown state = shown(stateJson);
+    const QString firstRow = state.firstRow.value_or(QString());
+    if (!state.known || state.busy || firstRow.isEmpty() || firstRow == previousFirstRow)
         return false;
-    const int start = page * perPage + 1;
-    // The pager's range where the pager shows one ("51 - 100 共 120 筆"), else the running number
-    // in the first cell.
-    static const QRegularExpression rangeStart(QStringLiteral("^\\s*(\\d{1,9})\\s*-\\s*\\d"));
-    const QRegularExpressionMatch range = rangeStart.match(state.pager);
-    if (range.hasMatch())
-        return range.captured(1).toInt() == start;
-    const std::optional<int> running = leadingNumber(state.firstRow);
+    const qint64 start = qint64(page) * perPage + 1;
+    // The pager's range where the pager shows one ("51 - 100 共 120 筆", "1,001 - 1,050 共 …"), else
+    // the running number in the first cell.
+    if (const std::optional<text::PagerRange> range = text::pagerRange(state.pager.value_or(QString())))
+        return range->from == start;
+    const std::optional<int> running = leadingNumber(firstRow);
     return running && *running == start;
 }
 
-QString PagedHarvest::firstRowNow(const Grid &grid)
+PagedHarvest::Shown PagedHarvest::look(const Grid &grid)
 {
     const std::optional<QString> json = m_page.browser().evaluateBlocking(stateScript(grid), kEvaluateMs);
-    return json ? parseState(*json).firstRow : QString();
+    return json ? shown(*json) : Shown{};
 }
 
-bool PagedHarvest::waitWhileBusy(const Grid &grid, const Waits &waits, const std::function<bool()> &stopped)
+std::optional<PagedHarvest::Shown> PagedHarvest::waitWhileBusy(const Grid &grid, const Waits &waits,
+                                                               const std::function<bool()> &stopped)
 {
-    if (grid.busy.isEmpty())
-        return true;
     qint64 waited = 0;
     for (;;) {
         if (stopped())
-            return false;
-        const std::optional<QString> json = m_page.browser().evaluateBlocking(grid.busy + QLatin1Char(';'), kEvaluateMs);
-        if (!json || *json != QLatin1String("true"))
-            return true;
+            return std::nullopt;
+        const Shown now = look(grid);
+        if (!now.busy)
+            return now;
         if (waited >= waits.graceMs)
-            return false;
-        const int step = int(std::min<qint64>(std::max(waits.pollMs, 50), waits.graceMs - waited));
+            return std::nullopt;
+        const int step = int(std::min<qint64>(std::max(waits.pollMs, 1), waits.graceMs - waited));
         m_pause(step);
         waited += step;
     }
 }
 
-bool PagedHarvest::waitForPage(int page, const Grid &grid, const Waits &waits, const QString &previousFirstRow,
-                               const std::function<bool()> &stopped, QString *shownFirstRow)
+PagedHarvest::Turn PagedHarvest::waitForPage(int page, const Grid &grid, const Waits &waits, const Shown &before,
+                                             const std::function<bool()> &stopped)
 {
     // Time is counted in the pauses taken, so the bound holds however the pauses are carried out;
     // in 64 bits, since a huge delay factor makes both waits reach what a timer takes.
@@ -116,17 +114,35 @@ bool PagedHarvest::waitForPage(int page, const Grid &grid, const Waits &waits, c
         waited = waits.pauseMs;
     }
     const qint64 limit = qint64(waits.pauseMs) + waits.graceMs;
+    const QString previousFirstRow = before.firstRow.value_or(QString());
+    // Once the page has covered itself during the turn, what it shows between two covers is not
+    // the turned page yet: two looks apart must agree.
+    Settling settling;
+    bool covered = false;
+    bool coveredNow = false;
+    std::optional<int> covers = before.covers;
     for (;;) {
         if (stopped())
-            return false;
+            return Turn::Stopped;
         const std::optional<QString> json = m_page.browser().evaluateBlocking(stateScript(grid), kEvaluateMs);
-        if (json && showsPage(*json, page, grid.rowsPerPage, previousFirstRow)) {
-            *shownFirstRow = parseState(*json).firstRow;
-            return true;
+        const Shown now = json ? shown(*json) : Shown{};
+        coveredNow = now.busy || (covers && now.covers && *now.covers > *covers);
+        if (now.covers)
+            covers = now.covers;
+        if (coveredNow) {
+            covered = true;
+            settling.reset();
+        } else if (json && showsPage(*json, page, grid.rowsPerPage, previousFirstRow)) {
+            const QString seen = now.pager.value_or(QString()) + QLatin1Char('\n') + now.firstRow.value_or(QString());
+            if (!covered || settling.settledWith(seen, waited))
+                return Turn::Shown;
         }
         if (waited >= limit)
-            return false;
-        const int step = int(std::min<qint64>(std::max(waits.pollMs, 50), limit - waited));
+            return coveredNow ? Turn::Covered : Turn::NeverShown;
+        int step = std::max(waits.ready ? waits.readyPollMs : waits.pollMs, 1);
+        if (covered && !coveredNow)
+            step = std::max(step, settling.nextLookInMs(waited));
+        step = int(std::min<qint64>(step, limit - waited));
         m_pause(step);
         waited += step;
     }
@@ -168,21 +184,26 @@ PagedHarvest::Outcome PagedHarvest::read(int total, const Grid &grid, const Wait
         done(result);
     };
     int nextRow = 0;
-    QString shownFirstRow; // the first row of the page shown, once a check has seen it
-    int issued = 0;
     for (int p = 0; p < pages.size(); ++p) {
         if (stopped())
             return Outcome::Stopped;
-        // A page still busy with a request is not read, nor turned; one that stays busy is read
-        // (or turned, and then checked) as it stands.
-        waitWhileBusy(grid, waits, stopped);
-        if (stopped())
-            return Outcome::Stopped;
+        // A page still busy with a request is not read, nor turned; one that stays busy fails.
+        const std::optional<Shown> idle = waitWhileBusy(grid, waits, stopped);
+        if (!idle)
+            return stopped() ? Outcome::Stopped : Outcome::PageCovered;
         if (p > 0) {
-            const QString previous = p == 1 ? firstRowNow(grid) : shownFirstRow;
+            // The rows shown now are the page before's: the turned page must show others.
             m_page.run(grid.nextPageScript);
-            if (!waitForPage(p, grid, waits, previous, stopped, &shownFirstRow))
+            switch (waitForPage(p, grid, waits, *idle, stopped)) {
+            case Turn::Shown:
+                break;
+            case Turn::Stopped:
+                return Outcome::Stopped;
+            case Turn::NeverShown:
                 return stopped() ? Outcome::Stopped : Outcome::PageNeverShown;
+            case Turn::Covered:
+                return stopped() ? Outcome::Stopped : Outcome::PageCovered;
+            }
         }
         for (int row = 0; row < pages[p]; ++row, ++nextRow)
             m_page.read(QStringLiteral("row %1").arg(nextRow + 1), grid.rowScript(row),

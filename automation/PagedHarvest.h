@@ -5,7 +5,9 @@
 // pager range or its first running number, and never the rows of the page before); a page that
 // does not come within the pause plus a grace time fails the harvest instead of reading stale rows.
 // While the page says it is busy (an overlay that covers it during a request) the grid is left
-// alone: no read, no click, and a page does not count as shown.
+// alone: no read, no click, and a page does not count as shown; a page that covered itself during
+// its turn counts as shown only once two looks about 100 ms apart find it uncovered showing the
+// same (automation/Settling.h), and one that stays covered beyond the grace time fails the harvest.
 // Each read is named by its row ("row 51") and fills that row; the rows come back together once
 // every read has been answered. A read that finds nothing is missing, never a row, and ends the
 // harvest; so does one whose page went.
@@ -16,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace automation {
 
@@ -39,8 +42,20 @@ public:
         int pauseMs = 0;    // after each page turn, scaled
         int graceMs = 0;    // beyond the pause, for a page that is late
         bool ready = false; // go on as soon as the page shows, instead of after the whole pause
-        int pollMs = 50;
+        int pollMs = 50;    // between looks at a late page
+        int readyPollMs = 2; // between looks with ready waits: the page is taken as soon as it shows
     };
+    // What the grid's state script found: the pager's and the first row's text (nothing for either
+    // that is not there), whether the page is busy, and how often it has covered itself since the
+    // first look at this document (nothing where the page cannot be watched).
+    struct Shown {
+        bool known = false;
+        std::optional<QString> pager;
+        std::optional<QString> firstRow;
+        bool busy = false;
+        std::optional<int> covers;
+    };
+    static Shown shown(const QString &stateJson);
     using Pause = std::function<void(int ms)>;
 
     // What the reads gave: every row, or those before the first that read nothing.
@@ -58,7 +73,12 @@ public:
     using Progress = std::function<void(int issued, int total)>;
     void setProgress(Progress progress) { m_progress = std::move(progress); }
 
-    enum class Outcome { Issued, Stopped, PageNeverShown };
+    enum class Outcome {
+        Issued,
+        Stopped,
+        PageNeverShown,
+        PageCovered, // the page stayed covered beyond the grace time: nothing was read from under it
+    };
     // Issues the reads of all total rows (none for 0 or less); stopped() is asked before each page
     // and after each pause (the dialog closed meanwhile). done gets the rows once every read has
     // been answered or one has read nothing, unless the round is over by then.
@@ -67,18 +87,21 @@ public:
     // Rows on each page for a total (empty for 0 or less).
     static QList<int> rowsPerPage(int total, int perPage);
 
-    // The script that reads the grid's state for the check: {pager, firstRow, busy}.
+    // The script that reads the grid's state for the check: {pager, firstRow, busy, covers}.
     static QString stateScript(const Grid &grid);
     // Whether that state shows page (from 0): the page is not busy, the range or running number
     // starts at page * perPage + 1, and the first row is not the one of the page before.
     static bool showsPage(const QString &stateJson, int page, int perPage, const QString &previousFirstRow);
 
 private:
-    QString firstRowNow(const Grid &grid);
-    // Waits while the page is busy, within the grace time; whether it is idle.
-    bool waitWhileBusy(const Grid &grid, const Waits &waits, const std::function<bool()> &stopped);
-    bool waitForPage(int page, const Grid &grid, const Waits &waits, const QString &previousFirstRow,
-                     const std::function<bool()> &stopped, QString *shownFirstRow);
+    Shown look(const Grid &grid);
+    // Waits while the page is busy, within the grace time; what it shows then, or nothing when it
+    // stayed busy (or the harvest was stopped).
+    std::optional<Shown> waitWhileBusy(const Grid &grid, const Waits &waits, const std::function<bool()> &stopped);
+    enum class Turn { Shown, NeverShown, Covered, Stopped };
+    // After the click: waits for the page asked for, judged against what showed before it.
+    Turn waitForPage(int page, const Grid &grid, const Waits &waits, const Shown &before,
+                     const std::function<bool()> &stopped);
 
     Page &m_page;
     Pause m_pause;

@@ -37,6 +37,43 @@ QString range(const QString &text, int x, int y)
     return y < x ? QString() : text.mid(x - 1, y - x + 1);
 }
 
+std::optional<qint64> countValue(const QString &text)
+{
+    // NFKC makes full-width digits, commas and signs plain.
+    const QString t = text.normalized(QString::NormalizationForm_KC).trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
+        negative = t[i] == QLatin1Char('-');
+        ++i;
+    }
+    qint64 value = 0;
+    int digits = 0;      // in the group under way
+    bool grouped = false;
+    const auto add = [&value](char16_t c) {
+        const qint64 d = c - u'0';
+        value = value > (std::numeric_limits<qint64>::max() - d) / 10 ? std::numeric_limits<qint64>::max() : value * 10 + d;
+    };
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            add(c);
+            ++digits;
+        } else if (c == u',') {
+            // Groups of three after a first group of one to three digits.
+            if (digits == 0 || digits > 3 || (grouped && digits != 3))
+                return std::nullopt;
+            grouped = true;
+            digits = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || (grouped && digits != 3))
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
 PagerCount pagerCount(const QString &json, const QString &unit, int max)
 {
     const int a = find(json, QStringLiteral("共"));
@@ -45,28 +82,46 @@ PagerCount pagerCount(const QString &json, const QString &unit, int max)
     const int b = find(json, unit);
     if (b == 0)
         return {PagerCount::Status::Unreadable};
-    const std::optional<int> count = parseWholeNumber(range(json, a + 1, b - 1));
+    const std::optional<qint64> count = countValue(range(json, a + 1, b - 1));
     if (!count)
         return {PagerCount::Status::Unreadable};
     if (*count < 0 || *count > max)
         return {PagerCount::Status::OutOfRange};
-    return {PagerCount::Status::Count, *count};
+    return {PagerCount::Status::Count, int(*count)};
+}
+
+std::optional<PagerRange> pagerRange(const QString &pagerJson)
+{
+    // The range comes first ("11 - 20 共 25 條"), after the JSON text's opening quote: the text up
+    // to the first "-" and from there up to 共 or a blank after the second number.
+    QString text = pagerJson.startsWith(QLatin1Char('"')) ? pagerJson.mid(1) : pagerJson;
+    const qsizetype total = text.indexOf(QStringLiteral("共"));
+    if (total >= 0)
+        text.truncate(total);
+    text = text.normalized(QString::NormalizationForm_KC);
+    static const QRegularExpression shape(QStringLiteral("^\\s*([0-9][0-9,]*)\\s*-\\s*([0-9][0-9,]*)(\\s|$)"));
+    const QRegularExpressionMatch m = shape.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const std::optional<qint64> from = countValue(m.captured(1));
+    const std::optional<qint64> to = countValue(m.captured(2));
+    if (!from || !to)
+        return std::nullopt;
+    return PagerRange{*from, *to};
 }
 
 int rowsPerPage(const QString &pagerJson, int total, int designed)
 {
-    // The range comes first ("11 - 20 共 25 條"), after the JSON text's opening quote.
-    static const QRegularExpression range(QStringLiteral("^\"?\\s*(\\d{1,9})\\s*-\\s*(\\d{1,9})"));
-    const QRegularExpressionMatch m = range.match(pagerJson);
-    if (!m.hasMatch())
+    const std::optional<PagerRange> shown = pagerRange(pagerJson);
+    if (!shown)
         return designed;
-    const int from = m.captured(1).toInt();
-    const int to = m.captured(2).toInt();
-    if (from < 1 || to < from)
+    const qint64 from = shown->from;
+    const qint64 to = shown->to;
+    if (from < 1 || to < from || to - from >= std::numeric_limits<int>::max())
         return designed;
     // A full page (more rows follow it), or the first page holding them all.
     if (to < total || from == 1)
-        return to - from + 1;
+        return int(to - from + 1);
     return designed; // the last of several pages may be short
 }
 

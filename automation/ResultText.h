@@ -28,6 +28,11 @@ using exchange::invalidIntegerMessage;
 using exchange::parseWholeNumber;
 using exchange::wholeNumber;
 
+// A count as a page writes one: decimal digits, half- or full-width, either plain or grouped by
+// thousands with commas (half- or full-width: "1,002", "１，００２"), an optional sign, blanks around.
+// Beyond what 64 bits hold it is held at their largest value. Nothing for any other text.
+std::optional<qint64> countValue(const QString &text);
+
 // Positions count from 1. The first occurrence of what at or after from; 0 when there is none or
 // from is 0 or less.
 int find(const QString &text, const QString &what, int from = 1);
@@ -35,7 +40,8 @@ int find(const QString &text, const QString &what, int from = 1);
 QString range(const QString &text, int x, int y);
 
 // The row count a grid's pager shows ("1 - 10 共 25 條"; JSON text as delivered): the text from
-// the first character after the first "共" up to the first unit word ("筆", "條"), blanks trimmed.
+// the first character after the first "共" up to the first unit word ("筆", "條"), read as a count
+// (countValue: "共 1,002 筆" is 1002).
 struct PagerCount {
     enum class Status {
         NoCount,    // no "共": no count shown (no grid, no rows, or not yet)
@@ -48,6 +54,14 @@ struct PagerCount {
     bool ok() const { return status == Status::Count; }
 };
 PagerCount pagerCount(const QString &json, const QString &unit, int max);
+
+// The range a pager shows before its count ("11 - 20 共 25 筆", "1-10　共 73 條", numbers read as
+// countValue reads them; JSON text as delivered): nothing when it shows none.
+struct PagerRange {
+    qint64 from = 0;
+    qint64 to = 0;
+};
+std::optional<PagerRange> pagerRange(const QString &pagerJson);
 
 // Rows a page of the grid holds, from the range its pager shows ("1 - 10 共 25 筆" gives 10; JSON
 // text as delivered): the rows of a full page, or of the first page when it is the only one. When

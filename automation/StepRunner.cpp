@@ -8,8 +8,9 @@
 namespace automation {
 
 namespace {
-// Ready waits ask the page no more often than this.
-constexpr int kReadyPollMs = 50;
+// Ready waits ask the page no more often than this: a look is one small script, and every wait
+// ends a poll's length after the page is ready, at the most.
+constexpr int kReadyPollMs = 10;
 // What a step needs is looked for again after this.
 constexpr int kNeedsPollMs = 100;
 } // namespace

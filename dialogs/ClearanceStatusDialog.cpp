@@ -1,5 +1,6 @@
 #include "dialogs/ClearanceStatusDialog.h"
 
+#include "automation/GridColumns.h"
 #include "automation/ResultText.h"
 #include "automation/ScaledWaits.h"
 #include "automation/Scripts.h"
@@ -15,18 +16,31 @@ namespace page = status::page;
 
 namespace {
 
-// Ready waits: the pager that was there before the query is marked; the answer is a pager without
-// the mark that shows a count, on a grid that is not loading.
-QString markOldPager() { return js::invoke(QStringLiteral("markOldPager"), {js::finder(page::pager)}); }
-
+// Ready waits: a pager that may be the answer is there (whether it is this query's, the looks decide).
 QString pagerReady()
 {
     return js::invoke(QStringLiteral("pagerReady"),
                       {js::finder(page::pager), js::finder(page::gridLoading), js::checker(page::overlay)});
 }
 
-// A look at the page that must come back before a read goes on.
-constexpr int kLookMs = 2000;
+// The grid's header cells: its own header table's, else the body table's header row.
+QString gridHeaders() { return js::invoke(QStringLiteral("gridHeaders"), {js::finderOfAll(page::headerCells), js::finder(page::rows)}); }
+
+// How long a pager that shows what stood before the query must stand, uncovered and unchanged,
+// before it is taken for the answer: the designed wait before the pager is read.
+constexpr int kUnchangedMs = 1000;
+// With ready waits, a result that shows no count yet is looked at again this soon.
+constexpr int kReadyLookMs = 50;
+
+// What a look found, as one text to compare: the pager's and the first row's text.
+QString shownText(const automation::PagedHarvest::Shown &shown)
+{
+    return shown.pager.value_or(QStringLiteral("(no pager)")) + QLatin1Char('\n')
+        + shown.firstRow.value_or(QStringLiteral("(no rows)"));
+}
+
+// The hint at the end of a failure's box: what the user can do.
+const QString kLeaveHint = QStringLiteral("請重新查詢，或按「離 開(X)」結束。");
 
 automation::PagedHarvest::Grid statusGrid(int rowsPerPage)
 {
@@ -39,6 +53,9 @@ automation::PagedHarvest::Grid statusGrid(int rowsPerPage)
     grid.busy = js::exists(page::overlay);
     return grid;
 }
+
+// The look at the result area: its pager and first row, and whether the page is covered.
+QString resultState() { return automation::PagedHarvest::stateScript(statusGrid(status::kRowsPerPage)); }
 
 // An import declaration on GB301, attended (nothing confirms by itself), so its grid stays shown.
 exchange::PairList sampleParameters(const QString &value, QString *error)
@@ -88,7 +105,8 @@ ClearanceStatusDialog::ClearanceStatusDialog(automation::Browser *browser, const
                               .sandColour = true,
                               .mainBorder = 5}},
                    parent),
-      m_extractTimer(addTimer(QStringLiteral("TimerExtract"), 1000))
+      m_extractTimer(addTimer(QStringLiteral("TimerExtract"), 1000)),
+      m_lookTimer(addTimer(QStringLiteral("LookTimer"), kUnchangedMs))
 {
     m_seaBoxBtn = addButton(Side::Left, QStringLiteral("SeaBoxBtn"), QStringLiteral("艙單資料(S)"), QSize(105, 26));
     auto *seaLabel = new QLabel;
@@ -104,6 +122,7 @@ ClearanceStatusDialog::ClearanceStatusDialog(automation::Browser *browser, const
     m_readBackBtn->hide();
 
     connectGuarded(m_extractTimer, &automation::StepTimer::timeout, &ClearanceStatusDialog::onExtractTick);
+    connectGuarded(m_lookTimer, &automation::StepTimer::timeout, &ClearanceStatusDialog::onLookTick);
     connectGuarded(m_okBtn, &QPushButton::clicked, &ClearanceStatusDialog::ok);
     connectGuarded(m_readBackBtn, &QPushButton::clicked, &ClearanceStatusDialog::readBack);
     connectGuarded(exitBtn, &QPushButton::clicked, &ClearanceStatusDialog::cancel);
@@ -138,6 +157,7 @@ void ClearanceStatusDialog::firstActivated()
 
     const status::PageChoice choice = status::choosePage(m_params);
     m_gbNo = choice.gbNo;
+    m_layout = status::designedLayout(m_gbNo);
     if (m_gbNo.isEmpty())
         return; // no page: a blank browser, the user leaves or confirms
     if (m_gbNo == QLatin1String(status::kGB322)) {
@@ -158,8 +178,12 @@ void ClearanceStatusDialog::firstActivated()
     table.append({.name = automation::kQueryStep,
                   .wait = choice.fields.isEmpty() ? Wait::keep() : Wait::fixed(1),
                   .script = [search = choice.search] { return search; },
-                  // So that a pager shown before this query is not taken for its answer.
-                  .before = [this] { if (readyWaits()) page().run(markOldPager()); },
+                  // What the result area shows before this query, so that it is not taken for its answer.
+                  .before =
+                      [this] {
+                          page().read(QStringLiteral("result before the query"), resultState(),
+                                      [this](const Answer &state) { rememberWhatStood(state); });
+                      },
                   .after = [this] { startExtract(); },
                   .last = true,
                   // A query that loads a new page is never sent again from it.
@@ -208,6 +232,14 @@ void ClearanceStatusDialog::navigationCompleted(bool success)
 
 // ---- Harvest -------------------------------------------------------------------------------
 
+void ClearanceStatusDialog::rememberWhatStood(const Answer &state)
+{
+    // A page that went meanwhile showed nothing of this query; the looks start from nothing.
+    const automation::PagedHarvest::Shown shown = automation::PagedHarvest::shown(state.json);
+    m_shownBefore = shownText(shown);
+    m_covers = shown.covers;
+}
+
 void ClearanceStatusDialog::startExtract()
 {
     m_extractTimer->setEnabled(true);
@@ -219,62 +251,180 @@ void ClearanceStatusDialog::onExtractTick()
     if (!steps().hasPassed(automation::kQueryStep))
         return;
     m_extractTimer->setEnabled(false);
-    // A page covered while its query runs may still show an earlier answer: its pager is read
-    // once it is uncovered, within the time the pager is read again anyway.
-    const std::optional<QString> covered = browser().evaluateBlocking(js::exists(page::overlay) + QLatin1Char(';'), kLookMs);
-    if (covered && *covered == QLatin1String("true")) {
+    // The answer is this query's only: what stood before it is taken only once it has stood for
+    // the designed wait, and nothing while the page covers itself.
+    m_watch.emplace(m_shownBefore.value_or(shownText({})), kUnchangedMs);
+    m_looksUntil = context().clock()
+        + automation::waits::readsAgain(context().settings.timing.pagerRetry, context().delayFactor, 1);
+    look();
+}
+
+void ClearanceStatusDialog::look()
+{
+    page().read(QStringLiteral("result"), resultState(), [this](const Answer &state) { takeLook(state); });
+}
+
+void ClearanceStatusDialog::onLookTick()
+{
+    m_lookTimer->setEnabled(false);
+    look();
+}
+
+void ClearanceStatusDialog::lookAgain(int ms)
+{
+    m_lookTimer->setInterval(std::max(ms, 1));
+    m_lookTimer->setEnabled(true);
+}
+
+bool ClearanceStatusDialog::looksLeft() const { return context().clock() < m_looksUntil; }
+
+void ClearanceStatusDialog::takeLook(const Answer &state)
+{
+    const automation::PagedHarvest::Shown shown = automation::PagedHarvest::shown(state.json);
+    // A cover that came and went since the last look, as the page's own watch counted it.
+    const bool coveredMeanwhile = shown.covers && m_covers && *shown.covers > *m_covers;
+    if (shown.covers)
+        m_covers = shown.covers;
+    const automation::AnswerWatch::Verdict verdict =
+        m_watch->look({shown.busy, coveredMeanwhile, shownText(shown)}, context().clock());
+    if (verdict.covered && !m_tracedCovered) {
+        m_tracedCovered = true;
         trace(QStringLiteral("busy"), QStringLiteral("the page is covered while its query runs"));
-        if (readPagerAgain())
+    }
+    if (verdict.take) {
+        takePager(shown.pager);
+        return;
+    }
+    if (verdict.covered && !looksLeft()) {
+        coveredTooLong();
+        return;
+    }
+    lookAgain(verdict.lookAgainInMs);
+}
+
+void ClearanceStatusDialog::takePager(const std::optional<QString> &pager)
+{
+    const QString text = pager.value_or(QString());
+    const text::PagerCount count = text::pagerCount(text, page::pager.unit, status::kMaxRows);
+    switch (count.status) {
+    case text::PagerCount::Status::NoCount:
+        // Not yet: a query that answers late is looked at again for a while.
+        if (looksLeft()) {
+            trace(QStringLiteral("retry"), QStringLiteral("the pager shows no count yet: looked at again"));
+            lookAgain(readyWaits() ? kReadyLookMs : m_extractTimer->interval());
             return;
-    }
-    page().read(QStringLiteral("pager"), js::innerText(page::pager), [this](const Answer &pager) { takePager(pager); });
-}
-
-bool ClearanceStatusDialog::readPagerAgain()
-{
-    // A query that answers later than the extract tick would otherwise read as "nothing found".
-    const int retries = automation::waits::readsAgain(context().settings.timing.pagerRetry, context().delayFactor,
-                                                      m_extractTimer->interval());
-    if (m_pagerRetries >= retries)
-        return false;
-    ++m_pagerRetries;
-    trace(QStringLiteral("retry"), QStringLiteral("pager read %1 of %2").arg(m_pagerRetries).arg(retries));
-    startExtract();
-    return true;
-}
-
-void ClearanceStatusDialog::takePager(const Answer &pager)
-{
-    // No pager yet, or one without a count: read again for a while. A count, 0 included, is an answer.
-    const text::PagerCount count = text::pagerCount(pager.json, page::pager.unit, status::kMaxRows);
-    if (count.status == text::PagerCount::Status::NoCount && readPagerAgain())
+        }
+        noCount(pager);
         return;
-    // Nobody sees the page of an unattended run: a pager that never came is named, for whoever
-    // looks at its output, before the run ends as designed (nothing found). Which one is missing,
-    // the result area or only its pager, is asked of the page first.
-    if (count.status == text::PagerCount::Status::NoCount && pager.isNull() && isUnattended()) {
-        page().read(QStringLiteral("result area"), js::exists(page::resultArea), [this](const Answer &areaShown) {
-            missingAfterQuery(areaShown.json == QLatin1String("true") ? page::pager : page::resultArea);
-        });
+    case text::PagerCount::Status::Unreadable:
+        countFailed(QStringLiteral("查詢結果的筆數無法辨識（頁面顯示「%1」），未取回資料。").arg(text.simplified()));
         return;
+    case text::PagerCount::Status::OutOfRange:
+        countFailed(QStringLiteral("查詢結果的筆數不合理（頁面顯示「%1」，最多 %2 筆），未取回資料。")
+                        .arg(text.simplified())
+                        .arg(status::kMaxRows));
+        return;
+    case text::PagerCount::Status::Count:
+        break;
     }
-    // No count, or none to read: the harvest ends with no rows.
+    // A count of 0 is the page's answer: nothing found.
     if (count.count == 0) {
         endHarvest({});
         return;
     }
     // The grid's own page size where its pager shows it; the designed 50 otherwise.
-    readRows(count.count, text::rowsPerPage(pager.json, count.count, status::kRowsPerPage));
+    readHeaders(count.count, text::rowsPerPage(text, count.count, status::kRowsPerPage));
 }
 
-void ClearanceStatusDialog::missingAfterQuery(const automation::PageItem &item)
+void ClearanceStatusDialog::noCount(const std::optional<QString> &pager)
 {
-    const QString text = QStringLiteral("no %1 (%2) on page %3 after the query; nothing was read. If the site has "
+    // Rows without a count are no answer "nothing found"; a page without either says which of its
+    // items is missing. Asked of the page first.
+    const automation::Reads reads{{QStringLiteral("result area"), js::exists(page::resultArea)},
+                                  {QStringLiteral("rows shown"), js::element(page::rows) + QStringLiteral(".rows.length>0")}};
+    page().readAll(reads, [this, pager](const automation::Answers &shown) {
+        const bool area = shown[QStringLiteral("result area")].json == QLatin1String("true");
+        const bool rows = shown[QStringLiteral("rows shown")].json == QLatin1String("true");
+        const QString text = pager ? QStringLiteral("頁面顯示「%1」").arg(pager->simplified()) : QStringLiteral("頁面上沒有%1").arg(page::pager.labelled());
+        if (rows) {
+            // Nobody sees the page: a pager gone from it is named, for the caller's log.
+            if (!pager && isUnattended()) {
+                missingAfterQuery(page::pager, true);
+                return;
+            }
+            countFailed(QStringLiteral("查詢結果有資料，卻沒有顯示筆數（%1），未取回資料。").arg(text));
+            return;
+        }
+        // A pager that shows no count over no rows is the page's own word that nothing was found.
+        if (pager) {
+            endHarvest({});
+            return;
+        }
+        if (isUnattended()) {
+            missingAfterQuery(area ? page::pager : page::resultArea);
+            return;
+        }
+        // A person is told and decides: 取回資料(O) and 離 開(X) as designed.
+        showFailure(QStringLiteral("查詢結果沒有顯示筆數（%1），未取回資料。").arg(text), kLeaveHint);
+        endHarvest({});
+    });
+}
+
+void ClearanceStatusDialog::countFailed(const QString &reason)
+{
+    // Never "nothing found": unattended, the run ends as 離 開(X) ends it; a person is told and
+    // decides (取回資料(O) writes the caller's own values, as for a harvest without rows).
+    showFailure(reason, kLeaveHint);
+    if (isUnattended()) {
+        cancel();
+        return;
+    }
+    endHarvest({});
+}
+
+void ClearanceStatusDialog::coveredTooLong()
+{
+    // What shows beneath an overlay may be an earlier answer: nothing is taken from under it.
+    const int seconds = automation::waits::readsAgain(context().settings.timing.pagerRetry, context().delayFactor, 1000);
+    showFailure(QStringLiteral("查詢結果一直被頁面的%1遮蓋（%2），%3 秒後仍未顯示，未取回資料。")
+                    .arg(page::overlay.label, page::overlay.locator())
+                    .arg(seconds));
+    cancel();
+}
+
+void ClearanceStatusDialog::missingAfterQuery(const automation::PageItem &item, bool rowsShown)
+{
+    const QString text = QStringLiteral("no %1 (%2) on page %3 after the query%4; nothing was read. If the site has "
                                         "changed, run tovrin-lookup --check-pages")
-                             .arg(item.label, item.locator(), m_gbNo);
+                             .arg(item.label, item.locator(), m_gbNo,
+                                  rowsShown ? QStringLiteral(", which shows rows") : QString());
     trace(QStringLiteral("missing"), text);
     noteFailure(text);
-    endHarvest({});
+    // Rows without a count are no answer "nothing found": the run ends as 離 開(X) ends it.
+    if (rowsShown)
+        cancel();
+    else
+        endHarvest({});
+}
+
+void ClearanceStatusDialog::readHeaders(int count, int rowsPerPage)
+{
+    page().read(QStringLiteral("headers"), gridHeaders(), [this, count, rowsPerPage](const Answer &headers) {
+        // A grid without readable header cells is read by its designed cells.
+        const QList<automation::grid::HeaderCell> cells =
+            automation::grid::headerCells(headers.json).value_or(QList<automation::grid::HeaderCell>{});
+        const status::LayoutFound found = status::rowLayout(cells, m_gbNo);
+        if (!found.layout) {
+            trace(QStringLiteral("columns"), found.problem.section(QLatin1Char('\n'), 0, 1).simplified());
+            // Which cell is which the page does not say: no guess.
+            showFailure(found.problem);
+            cancel();
+            return;
+        }
+        m_layout = *found.layout;
+        trace(QStringLiteral("columns"), found.found);
+        readRows(count, rowsPerPage);
+    });
 }
 
 void ClearanceStatusDialog::readRows(int count, int rowsPerPage)
@@ -288,6 +438,10 @@ void ClearanceStatusDialog::readRows(int count, int rowsPerPage)
         // Rows of an earlier page read again would give a wrong result that looks right.
         page().endRound();
         harvestFailed(QStringLiteral("查詢結果未能翻到下一頁，無法取得完整資料。"));
+    } else if (outcome == automation::PagedHarvest::Outcome::PageCovered) {
+        page().endRound();
+        harvestFailed(QStringLiteral("查詢結果翻頁時一直被頁面的%1遮蓋（%2），無法取得完整資料。")
+                          .arg(page::overlay.label, page::overlay.locator()));
     }
 }
 
@@ -306,7 +460,7 @@ void ClearanceStatusDialog::harvestFailed(const QString &reason)
     // No result rather than one from part of the rows. Unattended, the box closes by itself (its
     // text goes to stderr and the trace) and the run ends as "離 開(X)" ends it.
     endProgress();
-    showFailure(reason, QStringLiteral("請重新查詢，或按「離 開(X)」結束。"));
+    showFailure(reason, kLeaveHint);
     if (isUnattended())
         cancel();
 }
@@ -316,16 +470,23 @@ void ClearanceStatusDialog::endHarvest(const QStringList &rows)
     endProgress();
     trace(QStringLiteral("harvest"), QStringLiteral("%1 rows").arg(rows.size()));
     for (const QString &row : rows) {
-        const status::RowTexts texts = status::splitRow(row, m_gbNo);
+        const status::RowTexts texts = status::splitRow(row, m_gbNo, m_layout);
         m_accessTime.append(texts.time);
         m_accessStrs.append(texts.status);
+    }
+    // A release date that is no date (a running number, an office under a moved column) is no
+    // release date: nothing is written as one.
+    const status::Found found = status::interpretRows(m_params.ieType, m_accessTime, m_accessStrs);
+    if (found.rlDate && !status::readsAsDate(*found.rlDate)) {
+        showFailure(QStringLiteral("查詢結果的放行日期「%1」不是日期，無法判斷放行日期，未取回資料。").arg(*found.rlDate));
+        cancel();
+        return;
     }
     const status::ButtonOutcome buttons =
         status::buttonRule(m_okBtn->isVisibleTo(this), m_readBackBtn->isVisibleTo(this), m_params.runMode,
                            m_params.showOkButton, m_params.appWay, m_params.fromWhat);
     m_okBtn->setVisible(buttons.okVisible);
     m_readBackBtn->setVisible(buttons.readBackVisible);
-    m_harvested = true;
     if (buttons.confirmNow)
         ok();
     else

@@ -4,6 +4,9 @@
 #include "automation/Scripts.h"
 #include "exchange/ExchangeFile.h"
 
+#include <QDate>
+#include <QRegularExpression>
+
 namespace dialogs::status {
 
 // ---- Parameters ----------------------------------------------------------------------------
@@ -44,16 +47,18 @@ QList<automation::PageFacts> pages()
 {
     using namespace page;
     const QList<PageItem> results{resultArea, pager, rows, nextPage, nothingFound};
+    const QList<PageItem> declarations = results + columnsOf(QStringLiteral("GB301"));
     return {
-        {QStringLiteral("進口報單通關流程查詢"), QStringLiteral("GB301"), QList<PageItem>{declNo, gb301Search} + results,
+        {QStringLiteral("進口報單通關流程查詢"), QStringLiteral("GB301"), QList<PageItem>{declNo, gb301Search} + declarations,
          kPortal + QStringLiteral("GB301")},
         {QStringLiteral("轉運申請書通關流程查詢"), QStringLiteral("GB307"),
-         QList<PageItem>{applicationType, applicationNo, doQuery} + results, kPortal + QStringLiteral("GB307")},
+         QList<PageItem>{applicationType, applicationNo, doQuery} + declarations, kPortal + QStringLiteral("GB307")},
         {QStringLiteral("出口報單通關流程查詢"), QStringLiteral("GB309"),
-         QList<PageItem>{exportDeclNo, byVesselAndSo, vesselRegNo, soNo, doQuery} + results,
+         QList<PageItem>{exportDeclNo, byVesselAndSo, vesselRegNo, soNo, doQuery} + declarations,
          kPortal + QStringLiteral("GB309")},
         {QStringLiteral("快遞貨物通關流程查詢"), QStringLiteral("GB321"),
-         QList<PageItem>{transportType, mawb, hawb, doQuery} + results, kPortal + QStringLiteral("GB321")},
+         QList<PageItem>{transportType, mawb, hawb, doQuery} + results + columnsOf(QStringLiteral("GB321")),
+         kPortal + QStringLiteral("GB321")},
     };
 }
 
@@ -121,6 +126,111 @@ RowTexts splitRow(const QString &json, const QString &gbNo)
     return row;
 }
 
+RowLayout designedLayout(const QString &gbNo)
+{
+    if (gbNo == QLatin1String("GB321"))
+        return {page::gb321DateColumn.designedCell, page::gb321TimeColumn.designedCell, page::gb321StatusColumn.designedCell};
+    return {-1, page::timeColumn.designedCell, page::statusColumn.designedCell};
+}
+
+QList<automation::PageItem> columnsOf(const QString &gbNo)
+{
+    if (gbNo == QLatin1String("GB321"))
+        return {page::gb321DateColumn, page::gb321TimeColumn, page::gb321StatusColumn};
+    return {page::timeColumn, page::statusColumn};
+}
+
+LayoutFound rowLayout(const QList<automation::grid::HeaderCell> &headers, const QString &gbNo)
+{
+    using automation::grid::Placement;
+    const QList<automation::PageItem> items = columnsOf(gbNo);
+    QList<automation::grid::Column> columns;
+    for (const automation::PageItem &item : items)
+        columns.append({item.label, item.columnNames, item.designedCell});
+    const QList<Placement> placed = automation::grid::placeColumns(headers, columns);
+
+    LayoutFound out;
+    QStringList problems;
+    QStringList found;
+    QList<int> cells;
+    static const QStringList kEnglish{QStringLiteral("time"), QStringLiteral("status")};
+    static const QStringList kEnglish321{QStringLiteral("date"), QStringLiteral("time"), QStringLiteral("status")};
+    const QStringList &english = gbNo == QLatin1String("GB321") ? kEnglish321 : kEnglish;
+    for (int i = 0; i < placed.size(); ++i) {
+        const Placement &p = placed.at(i);
+        const automation::PageItem &item = items.at(i);
+        const QString named = QStringLiteral("%1的欄位（%2）").arg(item.label, item.columnNames.join(QStringLiteral("／")));
+        switch (p.how) {
+        case Placement::How::Named:
+            found << QStringLiteral("%1 in cell %2 (%3)").arg(english.at(i)).arg(p.cell + 1).arg(
+                         automation::grid::shownName(headers.at(p.cell)));
+            break;
+        case Placement::How::Designed:
+            found << QStringLiteral("%1 in cell %2 as designed").arg(english.at(i)).arg(p.cell + 1);
+            break;
+        case Placement::How::Ambiguous: {
+            QStringList which;
+            for (int c : p.cells)
+                which << QString::number(c + 1);
+            problems << QStringLiteral("第 %1 欄都是%2，無法判斷").arg(which.join(QStringLiteral("、")), named);
+            break;
+        }
+        case Placement::How::CellTaken:
+            problems << QStringLiteral("找不到%1（原本的第 %2 欄是「%3」）").arg(named).arg(p.cell + 1).arg(p.shown);
+            break;
+        }
+        cells << p.cell;
+    }
+    if (!problems.isEmpty()) {
+        QStringList shown;
+        for (const automation::grid::HeaderCell &cell : headers) {
+            const QString name = automation::grid::shownName(cell);
+            shown << (name.isEmpty() ? QStringLiteral("（空白）") : name);
+        }
+        out.problem = QStringLiteral("查詢結果的欄位與預期不符，無法判斷哪一欄是時間、哪一欄是狀態：\n%1\n頁面上的欄位：%2")
+                          .arg(problems.join(QLatin1Char('\n')), shown.join(QStringLiteral("、")));
+        return out;
+    }
+    out.found = found.join(QStringLiteral(", "));
+    out.layout = gbNo == QLatin1String("GB321") ? RowLayout{cells.at(0), cells.at(1), cells.at(2)}
+                                                : RowLayout{-1, cells.at(0), cells.at(1)};
+    return out;
+}
+
+RowTexts splitRow(const QString &json, const QString &gbNo, const RowLayout &layout)
+{
+    if (layout == designedLayout(gbNo))
+        return splitRow(json, gbNo);
+    const QStringList cells = automation::text::splitCells(automation::text::unquote(json));
+    const auto cell = [&cells](int i) { return i >= 0 && i < cells.size() ? trimSpacesAndControls(cells.at(i)) : QString(); };
+    RowTexts row;
+    if (gbNo == QLatin1String("GB321")) {
+        row.time = cell(layout.date) + QLatin1Char(' ') + cell(layout.time);
+        QStringList status{cell(layout.status)};
+        for (int i = layout.status + 1; i < cells.size(); ++i) {
+            if (i != layout.date && i != layout.time)
+                status << cell(i);
+        }
+        row.status = status.join(kSeparator);
+    } else {
+        row.time = cell(layout.time);
+        row.status = cell(layout.status);
+    }
+    return row;
+}
+
+bool readsAsDate(const QString &date)
+{
+    static const QRegularExpression shape(QStringLiteral("^([0-9]{3,4})([/.-])([0-9]{1,2})\\2([0-9]{1,2})$"));
+    const QRegularExpressionMatch m = shape.match(date);
+    if (!m.hasMatch())
+        return false;
+    int year = m.captured(1).toInt();
+    if (m.captured(1).size() == 3)
+        year += 1911; // the ROC calendar's first year
+    return QDate(year, m.captured(3).toInt(), m.captured(4).toInt()).isValid();
+}
+
 // ---- Interpretation ------------------------------------------------------------------------
 
 namespace {
@@ -135,9 +245,11 @@ bool has(const QString &s, const char16_t *what) { return s.contains(QStringView
 
 } // namespace
 
-void interpret(const QString &ieType, const QStringList &times, const QStringList &statuses, QString &appWay,
-               QString &rlDate)
+Found interpretRows(const QString &ieType, const QStringList &times, const QStringList &statuses)
 {
+    Found found;
+    std::optional<QString> &appWay = found.appWay;
+    std::optional<QString> &rlDate = found.rlDate;
     const QString method = QStringLiteral("通關方式");
     for (qsizetype i = 0; i < statuses.size() && i < times.size(); ++i) {
         const QString &s = statuses[i];
@@ -168,6 +280,17 @@ void interpret(const QString &ieType, const QStringList &times, const QStringLis
                 rlDate = datePart(t);
         }
     }
+    return found;
+}
+
+void interpret(const QString &ieType, const QStringList &times, const QStringList &statuses, QString &appWay,
+               QString &rlDate)
+{
+    const Found found = interpretRows(ieType, times, statuses);
+    if (found.appWay)
+        appWay = *found.appWay;
+    if (found.rlDate)
+        rlDate = *found.rlDate;
 }
 
 int resultCode(const QString &runMode, const QString &appWay, const QString &rlDate, bool fromReadBack)

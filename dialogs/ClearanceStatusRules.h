@@ -3,6 +3,7 @@
 // row splitting, interpretation, result code and the button rule after the harvest.
 // Kept free of Qt Widgets so they are tested by plain tables.
 
+#include "automation/GridColumns.h"
 #include "automation/PageFacts.h"
 #include "exchange/ExchangeFile.h"
 
@@ -80,6 +81,40 @@ inline const PageItem gridLoading =
 // result reads wait for its absence.
 inline const PageItem overlay =
     PageItem::bySelector(QStringLiteral("div.blockUI.blockOverlay"), QStringLiteral("查詢中"));
+// The header cells of the grid's own header table (Kendo draws it apart from the body). Not
+// checked: a grid without one is read by its body table's header row, or by its designed cells.
+inline const PageItem headerCells =
+    PageItem::bySelector(QStringLiteral(".k-grid-header th"), QStringLiteral("欄位名稱")).within(QStringLiteral("queryResult"));
+// The grid's columns, by the names their header cells carry (the grid's data fields, and the
+// titles the portal and its users give them), each in its designed cell where none names it.
+// Declarations: the time (the second cell) and the status (the third).
+inline const PageItem timeColumn =
+    PageItem::column(QStringLiteral("處理日期時間"),
+                     {QStringLiteral("proDateTime"), QStringLiteral("處理日期時間"), QStringLiteral("日期時間"),
+                      QStringLiteral("處理時間"), QStringLiteral("時間")},
+                     1)
+        .within(QStringLiteral("queryResult"))
+        .afterQuery();
+inline const PageItem statusColumn =
+    PageItem::column(QStringLiteral("通關狀態"),
+                     {QStringLiteral("procEventCodeStr"), QStringLiteral("通關狀態代號"), QStringLiteral("通關狀態"),
+                      QStringLiteral("狀態"), QStringLiteral("處理狀況")},
+                     2)
+        .within(QStringLiteral("queryResult"))
+        .afterQuery();
+// GB321: the date (the first cell), the time (the second) and the status (the third, running on).
+inline const PageItem gb321DateColumn =
+    PageItem::column(QStringLiteral("處理日期"), {QStringLiteral("proDate"), QStringLiteral("處理日期")}, 0)
+        .within(QStringLiteral("queryResult"))
+        .afterQuery();
+inline const PageItem gb321TimeColumn =
+    PageItem::column(QStringLiteral("處理時間"), {QStringLiteral("proTime"), QStringLiteral("處理時間")}, 1)
+        .within(QStringLiteral("queryResult"))
+        .afterQuery();
+inline const PageItem gb321StatusColumn =
+    PageItem::column(QStringLiteral("處理狀況"), {QStringLiteral("proType"), QStringLiteral("處理狀況")}, 2)
+        .within(QStringLiteral("queryResult"))
+        .afterQuery();
 } // namespace page
 
 // The single-window portal's pages, each by its code.
@@ -128,9 +163,49 @@ struct RowTexts {
 };
 RowTexts splitRow(const QString &json, const QString &gbNo);
 
+// Which cells of a row (from 0) hold the time and the status; GB321 also the date, which comes
+// before the time in the time text, and its status runs on over the later cells.
+struct RowLayout {
+    int date = -1;
+    int time = 1;
+    int status = 2;
+    bool operator==(const RowLayout &) const = default;
+};
+// The cells as designed: the second and the third; GB321 the first, the second and the rest.
+RowLayout designedLayout(const QString &gbNo);
+// The grid's columns of the page, in RowLayout's order (GB321: date, time, status).
+QList<automation::PageItem> columnsOf(const QString &gbNo);
+
+// Where the columns are, from the grid's header cells: each column under the header cell that
+// carries one of its names; the designed cells where the headers carry none. A name on two cells,
+// or a column missing whose designed cell carries another column's name, leaves no layout, and the
+// problem says why in the page's words with the headers it shows.
+struct LayoutFound {
+    std::optional<RowLayout> layout;
+    QString problem;
+    QString found; // "time in cell 3 (處理日期時間), status in cell 4 (通關狀態代號)", for the trace
+};
+LayoutFound rowLayout(const QList<automation::grid::HeaderCell> &headers, const QString &gbNo);
+
+// The row split by the layout: as designed where it is the designed one (splitRow); otherwise the
+// cells under the columns (GB321: date and time joined by a space, the status with the cells after
+// it that are neither date nor time), each trimmed as splitRow trims its parts.
+RowTexts splitRow(const QString &json, const QString &gbNo, const RowLayout &layout);
+
+// A release date reads as a date: yyyy/mm/dd, or the ROC yyy/mm/dd, with "-" or "." in place of
+// "/" (the same in both places), month and day of one or two digits, a day of the calendar.
+bool readsAsDate(const QString &date);
+
 // ---- Interpretation and write-back ---------------------------------------------------------
 
-// Overwrites appWay and rlDate from the rows, later rows over earlier ones.
+// What the rows set, later rows over earlier ones; nothing where no row sets it.
+struct Found {
+    std::optional<QString> appWay;
+    std::optional<QString> rlDate;
+};
+Found interpretRows(const QString &ieType, const QStringList &times, const QStringList &statuses);
+
+// Overwrites appWay and rlDate with what the rows set.
 void interpret(const QString &ieType, const QStringList &times, const QStringList &statuses, QString &appWay,
                QString &rlDate);
 

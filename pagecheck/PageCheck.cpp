@@ -1,5 +1,6 @@
 #include "pagecheck/PageCheck.h"
 
+#include "automation/GridColumns.h"
 #include "automation/LogLine.h"
 #include "automation/ResultText.h"
 #include "automation/ScaledWaits.h"
@@ -62,6 +63,9 @@ bool waitUntil(const std::function<bool()> &done, qint64 timeoutMs)
 // probe catches its own errors, so one missing scope cannot hide the other items.
 QString probeOf(const PageItem &item)
 {
+    // A column: the grid's header cells (the lookup's own read of them), placed once all are in.
+    if (item.isColumn())
+        return js::invoke(QStringLiteral("gridHeaders"), {js::finderOfAll(item), QStringLiteral("function(){return null;}")});
     if (item.isPager())
         return js::invoke(QStringLiteral("pagerText"), {js::finder(item)});
     if (item.tellsNothingFound())
@@ -69,6 +73,66 @@ QString probeOf(const PageItem &item)
     if (item.withRows && item.kind == PageItem::Kind::Element)
         return js::invoke(QStringLiteral("hasRows"), {js::finder(item)});
     return js::invoke(QStringLiteral("isThere"), {js::checker(item)});
+}
+
+// The columns among the items, each where the grid's header cells (the last look's) put it: under
+// the one header that names it, or in its designed cell where none does and no other column's
+// name stands there; missing where that does not hold (a name on two cells, another column's
+// name on its designed cell).
+void placeColumns(const QList<ItemReport *> &items, const QJsonArray &last, bool nothingFound, qint64 elapsedMs)
+{
+    QList<ItemReport *> reports;
+    QList<automation::grid::Column> columns;
+    std::optional<QList<automation::grid::HeaderCell>> headers;
+    for (int i = 0; i < items.size(); ++i) {
+        if (!items[i]->item.isColumn())
+            continue;
+        reports << items[i];
+        columns.append({items[i]->item.label, items[i]->item.columnNames, items[i]->item.designedCell});
+        // Every column's look is the same read of the header cells.
+        if (!headers && last.size() == items.size() && last.at(i).isArray())
+            headers = automation::grid::headerCells(
+                QString::fromUtf8(QJsonDocument(last.at(i).toArray()).toJson(QJsonDocument::Compact)));
+    }
+    if (reports.isEmpty())
+        return;
+    const QList<automation::grid::HeaderCell> cells = headers.value_or(QList<automation::grid::HeaderCell>{});
+    const QList<automation::grid::Placement> placed = automation::grid::placeColumns(cells, columns);
+    for (int c = 0; c < reports.size(); ++c) {
+        ItemReport *report = reports[c];
+        const automation::grid::Placement &p = placed.at(c);
+        report->note.clear();
+        report->text.reset();
+        report->result = p.ok() ? ItemReport::Result::Found : ItemReport::Result::Missing;
+        report->foundAfterMs = p.ok() ? elapsedMs : -1;
+        using How = automation::grid::Placement::How;
+        switch (p.how) {
+        case How::Named:
+            report->text = QStringLiteral("cell %1: %2").arg(p.cell + 1).arg(automation::grid::shownName(cells.at(p.cell)));
+            break;
+        case How::Designed:
+            report->text = QStringLiteral("cell %1, as designed (no header cell names it)").arg(p.cell + 1);
+            if (nothingFound && cells.isEmpty()) {
+                report->result = ItemReport::Result::NotChecked;
+                report->note = QStringLiteral("the query found nothing");
+                report->text.reset();
+                report->foundAfterMs = -1;
+            }
+            break;
+        case How::Ambiguous: {
+            QStringList which;
+            for (int cell : p.cells)
+                which << QString::number(cell + 1);
+            report->note = QStringLiteral("its names stand on cells %1").arg(which.join(QStringLiteral(", ")));
+            break;
+        }
+        case How::CellTaken:
+            report->note = QStringLiteral("no header cell names it, and its designed cell %1 is %2, another column's")
+                               .arg(p.cell + 1)
+                               .arg(p.shown);
+            break;
+        }
+    }
 }
 
 // Looks for the items in the page until each is there or the wait is over; found items end the
@@ -128,6 +192,8 @@ QString lookFor(automation::Browser &browser, QList<ItemReport *> items, qint64 
                 nothing = nothing || (last.at(i).toBool() && !(count && *count > 0));
                 continue;
             }
+            if (report->item.isColumn())
+                continue; // judged at the end, with the grid's other columns
             if (report->item.withRows && hasPager && (!count || *count == 0))
                 continue; // judged at the end, by the pager
             if (last.at(i).toBool()) {
@@ -168,9 +234,12 @@ QString lookFor(automation::Browser &browser, QList<ItemReport *> items, qint64 
             saysNothing = &items[i]->item;
     }
     const QString nothingFound = QStringLiteral("the query found nothing");
+    placeColumns(items, last, saysNothing != nullptr, clock.elapsed());
     for (int i = 0; i < items.size(); ++i) {
         ItemReport *report = items[i];
         const QJsonValue value = last.size() == items.size() ? last.at(i) : QJsonValue();
+        if (report->item.isColumn())
+            continue;
         report->note.clear();
         if (report->item.tellsNothingFound()) {
             report->result = value.toBool() ? ItemReport::Result::Found : ItemReport::Result::NotChecked;

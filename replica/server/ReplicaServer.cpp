@@ -446,13 +446,28 @@ void ReplicaServer::Impl::serveStatus(const httplib::Request &req, httplib::Resp
         sample = findStatusSample(kind, key);
     }
 
+    // columns=: the grid's columns in another order, or one added (a site that changed its grid).
+    const std::optional<std::vector<size_t>> layout = statusLayout(kind, req.get_param_value("columns"));
+    if (!layout) {
+        res.status = 400;
+        res.set_content("{\"error\":\"columns must name the grid's columns, comma-separated\"}", kJsonType);
+        return;
+    }
+
     const long long total = sample ? static_cast<long long>(sample->rows.size()) : 0;
     const long long pageCount = (total + pageSize - 1) / pageSize;
     Json rows = Json::array();
     if (sample) {
         const long long first = (page - 1) * pageSize;
         for (long long i = first; i < total && i < first + pageSize; ++i)
-            rows.push_back(sample->rows[static_cast<size_t>(i)]);
+            rows.push_back(arrangedRow(kind, sample->rows[static_cast<size_t>(i)], *layout));
+    }
+    Json columns = Json::array();
+    Json headers = Json::array();
+    for (size_t i : *layout) {
+        const StatusColumn &c = statusColumnSet(kind)[i];
+        columns.push_back(c.text);
+        headers.push_back(Json{{"field", c.field}, {"title", c.title}});
     }
 
     Json out;
@@ -463,7 +478,8 @@ void ReplicaServer::Impl::serveStatus(const httplib::Request &req, httplib::Resp
     out["page"] = page;
     out["pageSize"] = pageSize;
     out["pageCount"] = pageCount;
-    out["columns"] = statusColumns(kind);
+    out["columns"] = std::move(columns);
+    out["headers"] = std::move(headers);
     out["rows"] = std::move(rows);
     res.status = 200;
     res.set_content(jsonLine(out), kJsonType);

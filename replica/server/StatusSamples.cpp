@@ -440,11 +440,61 @@ const StatusSample *findSoSample(const std::string &vslRegNo, const std::string 
     return nullptr;
 }
 
-std::vector<std::string> statusColumns(SampleKind kind)
+
+const std::vector<StatusColumn> &statusColumnSet(SampleKind kind)
 {
-    if (kind == SampleKind::Declaration)
-        return {"序號", "處理時間", "通關狀態", "處理單位／備註"};
-    return {"日期", "時間", "狀態", "說明"};
+    // data-field and data-title as the portal's grid data names its fields and its clients name
+    // the columns; the designed grid's header texts stay as they were.
+    static const std::vector<StatusColumn> declaration = {
+        {"seq", "序號", "seqNo", "序號"},
+        {"time", "處理時間", "proDateTime", "處理日期時間"},
+        {"status", "通關狀態", "procEventCodeStr", "通關狀態代號"},
+        {"note", "處理單位／備註", "progDesc", "處理說明"},
+        {"office", "關別", "custCd", "處理關別"},
+    };
+    static const std::vector<StatusColumn> airWaybill = {
+        {"date", "日期", "proDate", "處理日期"},
+        {"time", "時間", "proTime", "處理時間"},
+        {"status", "狀態", "proType", "處理狀況"},
+        {"note", "說明", "memo", "備註"},
+        {"office", "關別", "custCd", "處理關別"},
+    };
+    return kind == SampleKind::Declaration ? declaration : airWaybill;
+}
+
+std::optional<std::vector<size_t>> statusLayout(SampleKind kind, const std::string &list)
+{
+    if (list.empty())
+        return std::vector<size_t>{0, 1, 2, 3};
+    const std::vector<StatusColumn> &set = statusColumnSet(kind);
+    std::vector<size_t> layout;
+    size_t begin = 0;
+    while (begin <= list.size()) {
+        size_t end = list.find(',', begin);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string name = trimmed(list.substr(begin, end - begin));
+        size_t i = 0;
+        while (i < set.size() && set[i].name != name)
+            ++i;
+        if (i == set.size())
+            return std::nullopt;
+        layout.push_back(i);
+        begin = end + 1;
+    }
+    return layout;
+}
+
+Row arrangedRow(SampleKind kind, const Row &designed, const std::vector<size_t> &layout)
+{
+    Row out;
+    for (size_t i : layout) {
+        if (i < designed.size())
+            out.push_back(designed[i]);
+        else
+            out.push_back(kind == SampleKind::Declaration ? "臺北關" : "臺北快遞");
+    }
+    return out;
 }
 
 Json statusSamplesJson()

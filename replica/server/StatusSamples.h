@@ -44,8 +44,24 @@ const std::vector<SoAlias> &soAliases();
 const StatusSample *findStatusSample(SampleKind kind, const std::string &key);
 const StatusSample *findSoSample(const std::string &vslRegNo, const std::string &soNo);
 
-// Grid column titles of the kind.
-std::vector<std::string> statusColumns(SampleKind kind);
+// A column the status grid can show: its name in a columns= list, the header text of the designed
+// grid (a header row in the body table), and Kendo's data-field and data-title. The designed four
+// come first, in their order; then columns a site may add.
+struct StatusColumn {
+    std::string name;
+    std::string text;
+    std::string field;
+    std::string title;
+};
+const std::vector<StatusColumn> &statusColumnSet(SampleKind kind);
+
+// The columns a columns= list names ("seq,office,time,status,note"), as indices into
+// statusColumnSet; empty text gives the designed four. A name may stand twice. nullopt when the
+// list names a column the kind does not have, or none.
+std::optional<std::vector<size_t>> statusLayout(SampleKind kind, const std::string &list);
+
+// A designed row's cells in that layout (an added column gets its own text).
+Row arrangedRow(SampleKind kind, const Row &designed, const std::vector<size_t> &layout);
 
 // Normalised lookup key: trimmed of blanks, ASCII letters upper-cased.
 std::string normaliseKey(const std::string &key);

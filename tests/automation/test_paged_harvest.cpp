@@ -174,8 +174,9 @@ private slots:
         QCOMPARE(done.size(), 1);
     }
 
-    // A late page is waited for beyond the pause, looking every 50 ms; a page that never comes
-    // fails the harvest once the pause and the grace time are over, and no later page is read.
+    // A late page is waited for beyond the pause, looking every 50 ms (with ready waits every 2 ms,
+    // from the click on); a page that never comes fails the harvest once the pause and the grace
+    // time are over, and no later page is read.
     void latePages_data()
     {
         QTest::addColumn<int>("lateBy");
@@ -188,13 +189,13 @@ private slots:
         QTest::newRow("two looks late") << 2 << false << 450 << 1000 << true << qint64(550);
         QTest::newRow("never") << 1000 << false << 450 << 1000 << false << qint64(450 + 1000);
         QTest::newRow("ready mode, at once") << 0 << true << 450 << 1000 << true << qint64(0);
-        QTest::newRow("ready mode, three looks") << 3 << true << 450 << 1000 << true << qint64(150);
+        QTest::newRow("ready mode, three looks") << 3 << true << 450 << 1000 << true << qint64(6);
         QTest::newRow("ready mode, never") << 1000 << true << 450 << 1000 << false << qint64(450 + 1000);
         // DelayTime 195226 and beyond: pause and grace together pass what an int holds.
         const int max = std::numeric_limits<int>::max();
         QTest::newRow("huge factor, three looks") << 3 << false << 195226000 << max << true << qint64(195226000) + 150;
-        QTest::newRow("huge factor, ready mode, three looks") << 3 << true << 195226000 << max << true << qint64(150);
-        QTest::newRow("largest waits, ready mode, three looks") << 3 << true << max << max << true << qint64(150);
+        QTest::newRow("huge factor, ready mode, three looks") << 3 << true << 195226000 << max << true << qint64(6);
+        QTest::newRow("largest waits, ready mode, three looks") << 3 << true << max << max << true << qint64(6);
     }
     void latePages()
     {
@@ -240,6 +241,72 @@ private slots:
         const auto outcome = harvest.read(15, grid(10), {450, 1000, false}, [] { return false; }, [](const PagedHarvest::Rows &) {});
         QCOMPARE(outcome, issued ? PagedHarvest::Outcome::Issued : PagedHarvest::Outcome::PageNeverShown);
         QCOMPARE(int(browser.scripts.count(QStringLiteral("row 0"))), issued ? 2 : 1);
+    }
+
+    // A page that covers itself during its turn: what shows between two covers is not the turned
+    // page yet; it counts once two looks about 100 ms apart (in pauses taken) find it, also where a
+    // cover came and went between two looks (the page's own count of its covers). One that stays
+    // covered beyond the grace time fails the harvest, and nothing of the page is read.
+    void coveredTurns_data()
+    {
+        QTest::addColumn<QStringList>("after"); // looks after the click: "busy", "page 1", "page 1, covered meanwhile", "page 2"
+        QTest::addColumn<bool>("issued");
+        QTest::addColumn<QList<int>>("pauses");
+        QTest::newRow("never covered") << QStringList{"page 2"} << true << QList<int>{450};
+        QTest::newRow("covered, then shown") << QStringList{"busy", "page 2", "page 2"} << true << QList<int>{450, 50, 100};
+        QTest::newRow("covered between two looks") << QStringList{"page 2, covered meanwhile", "page 2", "page 2"} << true
+                                                   << QList<int>{450, 50, 100};
+        QTest::newRow("the page before between two covers")
+            << QStringList{"busy", "page 1", "busy", "page 2", "page 2"} << true << QList<int>{450, 50, 50, 50, 100};
+        QTest::newRow("covered for good") << QStringList{"busy"} << false << QList<int>{450, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50};
+    }
+    void coveredTurns()
+    {
+        QFETCH(QStringList, after);
+        QFETCH(bool, issued);
+        QFETCH(QList<int>, pauses);
+        FakeBrowser browser;
+        automation::Page page(browser);
+        QList<int> paused;
+        PagedHarvest harvest(page, [&](int ms) { paused << ms; });
+        int looksAfter = 0;
+        browser.evaluate = [&](const QString &) {
+            int covers = 0;
+            QString look = QStringLiteral("page 1");
+            if (browser.scripts.contains(QStringLiteral("next"))) {
+                look = after.at(qMin(looksAfter++, int(after.size()) - 1));
+                covers = look.endsWith(QLatin1String("meanwhile")) ? 1 : 0;
+            }
+            const bool second = look.startsWith(QLatin1String("page 2"));
+            return std::optional<QString>(QStringLiteral("{\"pager\":\"%1 共 15 條\",\"firstRow\":\"%2\\tCNTR\",\"busy\":%3,\"covers\":%4}")
+                                              .arg(second ? QStringLiteral("11 - 15") : QStringLiteral("1 - 10"))
+                                              .arg(second ? 11 : 1)
+                                              .arg(look == QLatin1String("busy") ? QStringLiteral("true") : QStringLiteral("false"))
+                                              .arg(covers));
+        };
+        PagedHarvest::Grid g = grid(10);
+        g.busy = QStringLiteral("!!document.querySelector('div.blockUI')");
+        const auto outcome = harvest.read(15, g, {450, 1000, false}, [] { return false; }, [](const PagedHarvest::Rows &) {});
+        QCOMPARE(outcome, issued ? PagedHarvest::Outcome::Issued : PagedHarvest::Outcome::PageCovered);
+        QCOMPARE(int(browser.scripts.count(QStringLiteral("row 0"))), issued ? 2 : 1);
+        QCOMPARE(paused, pauses);
+    }
+
+    // A page still covered before its rows are read, or before it is turned, beyond the grace
+    // time: it is neither read nor turned.
+    void staysCoveredBeforeItsReads()
+    {
+        FakeBrowser browser;
+        automation::Page page(browser);
+        PagedHarvest harvest(page, [](int) {});
+        browser.evaluate = [](const QString &) {
+            return std::optional<QString>(QStringLiteral("{\"pager\":\"1 - 10 共 15 條\",\"firstRow\":\"1\\tA\",\"busy\":true,\"covers\":1}"));
+        };
+        PagedHarvest::Grid g = grid(10);
+        g.busy = QStringLiteral("!!document.querySelector('div.blockUI')");
+        QCOMPARE(harvest.read(15, g, {450, 1000, false}, [] { return false; }, [](const PagedHarvest::Rows &) {}),
+                 PagedHarvest::Outcome::PageCovered);
+        QVERIFY(browser.scripts.isEmpty());
     }
 
     // A grid without a pager is checked by its first running number.

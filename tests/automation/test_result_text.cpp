@@ -3,9 +3,12 @@
 
 #include <QTest>
 
+#include <limits>
+
 namespace text = automation::text;
 
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(std::optional<qint64>)
 
 class ResultTextTest : public QObject {
     Q_OBJECT
@@ -66,6 +69,86 @@ private slots:
         QFETCH(QString, text);
         QFETCH(std::optional<int>, expected);
         QCOMPARE(text::parseWholeNumber(text), expected);
+    }
+
+    // A count as a pager writes one: plain or grouped by thousands, half- or full-width.
+    void countValue_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<qint64>>("expected");
+        const std::optional<qint64> none;
+        QTest::newRow("digits") << " 25 " << std::optional<qint64>(25);
+        QTest::newRow("zero") << "0" << std::optional<qint64>(0);
+        QTest::newRow("comma") << "1,002" << std::optional<qint64>(1002);
+        QTest::newRow("two commas") << "1,234,567" << std::optional<qint64>(1234567);
+        QTest::newRow("full-width comma") << QStringLiteral("1，002") << std::optional<qint64>(1002);
+        QTest::newRow("full-width digits") << QStringLiteral("１，００２") << std::optional<qint64>(1002);
+        QTest::newRow("full-width blank around") << QStringLiteral("\u3000１２\u3000") << std::optional<qint64>(12);
+        QTest::newRow("negative") << "-5" << std::optional<qint64>(-5);
+        QTest::newRow("beyond 64 bits") << "99999999999999999999999" << std::optional<qint64>(std::numeric_limits<qint64>::max());
+        QTest::newRow("group of two") << "1,00" << none;
+        QTest::newRow("group of four") << "1,0000" << none;
+        QTest::newRow("first group of four") << "1000,000" << none;
+        QTest::newRow("comma first") << ",100" << none;
+        QTest::newRow("comma last") << "100," << none;
+        QTest::newRow("dashes") << "--" << none;
+        QTest::newRow("inner blank") << "1 002" << none;
+        QTest::newRow("decimal point") << "1.002" << none;
+        QTest::newRow("empty") << "" << none;
+        QTest::newRow("letters") << "abc" << none;
+    }
+    void countValue()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<qint64>, expected);
+        QCOMPARE(text::countValue(text), expected);
+    }
+
+    void pagerCountStatus_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("count");
+        using S = text::PagerCount::Status;
+        QTest::newRow("count") << "\"1 - 50 共 1,002 筆\"" << int(S::Count) << 1002;
+        QTest::newRow("no 共") << "\"查無資料\"" << int(S::NoCount) << 0;
+        QTest::newRow("null") << "null" << int(S::NoCount) << 0;
+        QTest::newRow("dashes") << "\"1 - 50 共 -- 筆\"" << int(S::Unreadable) << 0;
+        QTest::newRow("no unit") << "\"共 25\"" << int(S::Unreadable) << 0;
+        QTest::newRow("above the limit") << "\"共 12,000 筆\"" << int(S::OutOfRange) << 0;
+        QTest::newRow("beyond 32 bits") << "\"共 99999999999 筆\"" << int(S::OutOfRange) << 0;
+        QTest::newRow("negative") << "\"共 -3 筆\"" << int(S::OutOfRange) << 0;
+    }
+    void pagerCountStatus()
+    {
+        QFETCH(QString, json);
+        QFETCH(int, status);
+        QFETCH(int, count);
+        const text::PagerCount got = text::pagerCount(json, QStringLiteral("筆"), 10000);
+        QCOMPARE(int(got.status), status);
+        QCOMPARE(got.count, count);
+    }
+
+    void pagerRange_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("range"); // "from-to", or empty for none
+        QTest::newRow("plain") << "\"11 - 20 共 25 筆\"" << "11-20";
+        QTest::newRow("no blanks") << "\"1-10共25條\"" << "1-10";
+        QTest::newRow("full-width blank") << QStringLiteral("\"1-10　共 73 條\"") << "1-10";
+        QTest::newRow("thousands") << "\"951 - 1,000 共 1,000 筆\"" << "951-1000";
+        QTest::newRow("full-width digits") << QStringLiteral("\"９５１ - １，０００ 共 １，０００ 筆\"") << "951-1000";
+        QTest::newRow("no range") << "\"共 25 筆\"" << "";
+        QTest::newRow("no pager") << "null" << "";
+        QTest::newRow("a count, no range") << "\"25 筆\"" << "";
+        QTest::newRow("page of pages") << "\"第 1 - 3 頁\"" << "";
+    }
+    void pagerRange()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, range);
+        const std::optional<text::PagerRange> got = text::pagerRange(json);
+        QCOMPARE(got ? QStringLiteral("%1-%2").arg(got->from).arg(got->to) : QString(), range);
     }
 
     void conversionErrorNamesTheText()
@@ -137,6 +220,9 @@ private slots:
         QTest::newRow("no range") << "\"共 25 筆\"" << 25 << 50 << 50;
         QTest::newRow("reversed range") << "\"10 - 1 共 25 筆\"" << 25 << 10 << 10;
         QTest::newRow("no pager") << "null" << 0 << 50 << 50;
+        QTest::newRow("thousands") << "\"1 - 1,000 共 1,000 筆\"" << 1000 << 50 << 1000;
+        QTest::newRow("full-width") << QStringLiteral("\"１ - ５０ 共 １，０００ 筆\"") << 1000 << 10 << 50;
+        QTest::newRow("no blank before 共") << "\"1 - 10共25筆\"" << 25 << 50 << 10;
     }
     void rowsPerPage()
     {

@@ -31,10 +31,31 @@ QString stepName(const QStringList &scripts, int i)
     return QStringLiteral("fill ") + id.match(scripts.at(i)).captured(1);
 }
 
-const QString kPager = QStringLiteral(
-    "document.getElementById('queryResult').querySelector('span[class=\"k-pager-info k-label\"]').innerText;");
 const QString kNextPage = QStringLiteral("document.querySelector('[title=\"下一頁\"]').click()");
-const QString kResultAreaProbe = QStringLiteral("!!document.getElementById('queryResult')");
+
+// The harvest's look at the result area (its pager, its first row, whether the page is covered)
+// and its read of the grid's header cells.
+bool isLook(const QString &script) { return script.contains(QLatin1String("function (pager, firstRow, busy)")); }
+bool isHeadersRead(const QString &script) { return script.contains(QLatin1String("function (headerCells, rows)")); }
+// When the looks found no count: whether the result area and rows are there.
+const QStringList kNoCountReads{QStringLiteral("!!document.getElementById('queryResult')"),
+                                QStringLiteral("document.getElementById('queryResult').querySelector('tbody[role=\"rowgroup\"]')"
+                                               ".rows.length>0")};
+
+// What a look finds: the pager and the first row (JSON: a string or null), whether the page is
+// covered now, and how often it has covered itself so far.
+QString looked(const QString &pagerJson, const QString &firstRowJson, bool busy = false, int covers = 0)
+{
+    return QStringLiteral("{\"pager\":%1,\"firstRow\":%2,\"busy\":%3,\"covers\":%4}")
+        .arg(pagerJson, firstRowJson, busy ? QStringLiteral("true") : QStringLiteral("false"))
+        .arg(covers);
+}
+// A look at a grid that shows a pager: its first row is the running number 1.
+QString lookedAt(const QString &pagerJson, bool busy = false, int covers = 0)
+{
+    return looked(pagerJson, pagerJson == QLatin1String("null") ? QStringLiteral("null") : QStringLiteral("\"1\\tX\""), busy,
+                  covers);
+}
 
 QString rowRead(int j)
 {
@@ -129,7 +150,8 @@ class TestClearanceStatusDialog : public DialogTest {
         fillToQuery(dlg);
         QVERIFY(m_fx->passed(automation::kQueryStep));
         tickExtract(&dlg);
-        QCOMPARE(m_browser->pending(), QStringList{kPager});
+        QCOMPARE(m_browser->pending().size(), 1);
+        QVERIFY(isLook(m_browser->pending().first()));
     }
 
     // A grid that shows the page asked for by the time it is looked at: page p once p next-page
@@ -144,13 +166,18 @@ class TestClearanceStatusDialog : public DialogTest {
         };
     }
 
-    // The pager's answer; its handler issues the row reads, pausing between pages.
-    void answerPager(const QString &json)
+    // The look's answer, a grid that shows this pager (JSON); then the header cells the grid
+    // shows (none: the designed cells), whose answer issues the row reads, pausing between pages.
+    // With turnsInTime the grid shows each page asked for when it is looked at.
+    void answerPager(const QString &json, bool turnsInTime = true, const QString &headers = QStringLiteral("null"))
     {
         const auto count = automation::text::pagerCount(json, QStringLiteral("筆"), dialogs::status::kMaxRows);
-        if (count.ok())
+        if (count.ok() && turnsInTime)
             gridTurnsInTime(count.count);
-        m_fx->complete(json);
+        m_fx->complete(lookedAt(json));
+        QCoreApplication::processEvents();
+        if (!m_browser->pending().isEmpty() && isHeadersRead(m_browser->pending().first()))
+            m_fx->complete(headers);
         QCoreApplication::processEvents();
     }
 
@@ -164,16 +191,26 @@ class TestClearanceStatusDialog : public DialogTest {
         }
     }
 
-    // The scripts issued but the look for the form.
+    // The scripts issued but the look for the form and the look at what stands before the query.
     QStringList stepScripts() const
     {
         QStringList out;
         for (const QString &script : std::as_const(m_browser->scripts)) {
-            if (!isFormProbe(script))
+            if (!isFormProbe(script) && !isLook(script))
                 out << script;
         }
         return out;
     }
+
+    // A tick of the timer that looks at the result area again, the clock moved on by its interval.
+    void tickLook(const QObject *dlg)
+    {
+        automation::StepTimer *look = DialogFixture::timer(dlg, QStringLiteral("LookTimer"));
+        QVERIFY(look->isEnabled());
+        m_fx->now += look->interval();
+        look->fire();
+    }
+    int looksIssued() const { return int(std::count_if(m_browser->scripts.begin(), m_browser->scripts.end(), isLook)); }
 
     int rowReadsIssued() const { return int(std::count_if(m_browser->scripts.begin(), m_browser->scripts.end(), isRowRead)); }
 
@@ -297,6 +334,12 @@ private slots:
         // One tick, one completion, step by step.
         for (int i = 0; i < scripts.size(); ++i) {
             tickLoad(dlg.get());
+            // The query is sent right after a look at what the result area shows before it.
+            if (i == scripts.size() - 1) {
+                QCOMPARE(m_browser->pending().size(), 2);
+                QVERIFY(isLook(m_browser->pending().first()));
+                m_browser->complete();
+            }
             QCOMPARE(m_browser->pending(), QStringList{scripts[i]});
             if (i < scripts.size() - 1)
                 QCOMPARE(timerLoad(dlg.get())->interval(), 1);
@@ -304,14 +347,14 @@ private slots:
             QCOMPARE(m_fx->step(), stepName(scripts, i + 1));
         }
         // The form was looked for once, before the first step.
-        QCOMPARE(m_browser->scripts.mid(1), scripts);
+        QCOMPARE(stepScripts(), scripts);
         QVERIFY(isFormProbe(m_browser->scripts.first()));
         QVERIFY(m_fx->passed(automation::kQueryStep));
         QVERIFY(!timerLoad(dlg.get())->isEnabled());
         QVERIFY(timerExtract(dlg.get())->isEnabled());
         // Later ticks name no step.
         tickLoad(dlg.get());
-        QCOMPARE(m_browser->scripts.size(), scripts.size() + 1);
+        QCOMPARE(m_browser->scripts.size(), scripts.size() + 2); // and the look for the form, the look before the query
         QVERIFY(m_fx->messages().isEmpty());
     }
 
@@ -428,7 +471,7 @@ private slots:
         // With the OK button hidden and no run mode, the end of the harvest shows it.
         auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=Manual"});
         startHarvest(*dlg);
-        const int before = int(m_browser->scripts.size());
+        const int before = int(m_browser->scripts.size()) + 1; // the look, then the read of the header cells
         // The progress line as each page turn's pause begins: painted although the thread is blocked.
         auto *progress = DialogFixture::control<QLabel>(dlg.get(), QStringLiteral("ProgressNote"));
         QStringList shownAtPauses;
@@ -490,7 +533,7 @@ private slots:
             return std::optional<QString>(turned ? QStringLiteral("{\"pager\":\"51 - 60 共 60 筆\",\"firstRow\":\"51\\tB\"}")
                                                  : QStringLiteral("{\"pager\":\"1 - 50 共 60 筆\",\"firstRow\":\"1\\tA\"}"));
         };
-        m_fx->complete(pager(60));
+        answerPager(pager(60), false);
         QCOMPARE(rowReadsIssued(), 60);
         QVERIFY(m_fx->messages().isEmpty());
         // The designed pause is 0; then it looked again and again, a short pause apart.
@@ -573,7 +616,7 @@ private slots:
             return std::optional<QString>(QStringLiteral("{\"pager\":\"%1 - %2 共 %3 筆\",\"firstRow\":\"%1\\t2024/05/02\\tS\"}")
                                               .arg(first).arg(qMin(first + size - 1, total)).arg(total));
         };
-        m_fx->complete(QLatin1Char('"') + pagerText + QLatin1Char('"'));
+        answerPager(QLatin1Char('"') + pagerText + QLatin1Char('"'), false);
         QStringList expected;
         for (int p = 0; p < perPage.size(); ++p) {
             if (p > 0)
@@ -639,14 +682,17 @@ private slots:
         QVERIFY(timerLoad(dlg.get())->isTicking());
         for (int i = 0; i < 3; ++i)
             tickLoad(dlg.get());
-        m_browser->complete();
+        // The look before the query (its page went), then the query's own answer.
+        while (!m_browser->pending().isEmpty())
+            m_browser->complete();
         QVERIFY(m_fx->passed(automation::kQueryStep));
         m_browser->finishNavigation();
         tickLoad(dlg.get());
         QCOMPARE(stepScripts().size(), fields + 1);
         tickExtract(dlg.get());
         answerPager(pager(1));
-        m_browser->complete(row({"1", "2024/05/02 10:00:00", "RL 放行", "R"}));
+        m_browser->complete(fields == 3 ? row({"2024/05/02", "10:00:00", "放行", "R"})
+                                        : row({"1", "2024/05/02 10:00:00", "RL 放行", "R"}));
         QVERIFY(button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()));
     }
 
@@ -657,7 +703,7 @@ private slots:
         tickLoad(dlg.get());
         tickExtract(dlg.get());
         QCOMPARE(stepScripts().size(), 1);
-        QVERIFY(!m_browser->scripts.contains(kPager));
+        QCOMPARE(looksIssued(), 0);
     }
 
     // A menu page brings the form into its document well after its load. The designed first wait
@@ -716,7 +762,9 @@ private slots:
             QCOMPARE(timerLoad(dlg.get())->interval(), 1);
             m_browser->complete(QStringLiteral("\"N1\""));
             tickLoad(dlg.get());
-            QCOMPARE(m_browser->pending(), QStringList{"document.getElementById('GB301_SEARCH').click()"});
+            QCOMPARE(m_browser->pending().size(), 2);
+            QVERIFY(isLook(m_browser->pending().first()));
+            QCOMPARE(m_browser->pending().last(), QStringLiteral("document.getElementById('GB301_SEARCH').click()"));
             QVERIFY(m_fx->messages().isEmpty());
             dlg->reject();
             return;
@@ -769,82 +817,125 @@ private slots:
         dlg->reject();
     }
 
-    // While the page is covered by its overlay (a query under way) its pager is not read: it may
-    // still show an earlier answer. It is read once the overlay has gone; an overlay that stays is
-    // waited out only as long as a missing pager is read again.
-    void pagerWaitsForTheOverlay_data()
+    // What the result area showed when the query was sent is not this query's answer. Each look
+    // finds the earlier answer ("old"), this query's ("new"), or the page covered ("covered"; "~"
+    // after a text: covered since the look before, as the page's own watch counted); the clock
+    // moves on by each wait. The look whose pager is taken, and how long after the first look.
+    void earlierAnswerIsNotTaken_data()
     {
-        QTest::addColumn<int>("coveredTicks");
-        QTest::addColumn<int>("pagerRetry");
-        QTest::addColumn<int>("pagerReads");
-        QTest::newRow("not covered") << 0 << 10 << 1;
-        QTest::newRow("covered for two ticks") << 2 << 10 << 1;
-        QTest::newRow("covered for good") << 100 << 3 << 1;
+        QTest::addColumn<QStringList>("looks");
+        QTest::addColumn<int>("takenAt"); // from 1
+        QTest::addColumn<qint64>("after");
+        QTest::newRow("something new at once") << QStringList{"new"} << 1 << qint64(0);
+        QTest::newRow("the earlier answer, standing for the designed wait") << QStringList{"old", "old"} << 2 << qint64(1000);
+        QTest::newRow("the earlier answer, then the new one") << QStringList{"old", "new"} << 2 << qint64(1000);
+        QTest::newRow("covered, then new: two looks apart") << QStringList{"covered", "new", "new"} << 3 << qint64(200);
+        QTest::newRow("covered between two looks") << QStringList{"old", "old~", "new", "new"} << 4 << qint64(1200);
+        QTest::newRow("flickering over the earlier answer")
+            << QStringList{"covered", "old", "old~", "covered", "new~", "new", "new"} << 7 << qint64(600);
     }
-    void pagerWaitsForTheOverlay()
+    void earlierAnswerIsNotTaken()
     {
-        QFETCH(int, coveredTicks);
-        QFETCH(int, pagerRetry);
-        QFETCH(int, pagerReads);
-        m_fx->context.settings.timing.pagerRetry = pagerRetry;
+        QFETCH(QStringList, looks);
+        QFETCH(int, takenAt);
+        QFETCH(qint64, after);
+        const QString oldPager = QStringLiteral("\"1 - 50 共 50 筆\"");
+        const QString oldRow = QStringLiteral("\"1\\t2024/03/04 08:30:00\\t報單收單\"");
         auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=Manual"});
-        fillToQuery(*dlg);
-        const QString overlay = QStringLiteral("!!document.querySelector('div.blockUI.blockOverlay');");
-        int looks = 0;
-        m_browser->evaluate = [&](const QString &script) -> std::optional<QString> {
-            if (script != overlay)
-                return std::nullopt;
-            ++looks;
-            return looks <= coveredTicks ? QStringLiteral("true") : QStringLiteral("false");
-        };
-        for (int tick = 0; tick < 100 && !m_browser->scripts.contains(kPager); ++tick) {
-            QVERIFY(timerExtract(dlg.get())->isEnabled());
-            tickExtract(dlg.get());
+        // The query is sent while the page shows an earlier answer.
+        m_browser->finishNavigation();
+        for (int guard = 0; guard < 20 && !m_fx->passed(automation::kQueryStep); ++guard) {
+            tickLoad(dlg.get());
+            while (!m_browser->pending().isEmpty())
+                m_browser->complete(isLook(m_browser->pending().first()) ? looked(oldPager, oldRow) : QStringLiteral("null"));
         }
-        QCOMPARE(int(m_browser->scripts.count(kPager)), pagerReads);
-        QCOMPARE(looks, qMin(coveredTicks, pagerRetry) + 1);
-        answerPager(pager(1));
-        m_browser->complete(row({"1", "2024/05/02 10:00:00", "RL 放行", "R"}));
-        QVERIFY(button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()));
+        tickExtract(dlg.get());
+        const qint64 first = m_fx->now;
+        int covers = 0;
+        for (int i = 0; i < looks.size(); ++i) {
+            QCOMPARE(m_browser->pending().size(), 1);
+            QVERIFY(isLook(m_browser->pending().first()));
+            const QString look = looks.at(i);
+            if (look.endsWith(QLatin1Char('~')))
+                ++covers;
+            if (look == QLatin1String("covered"))
+                m_fx->complete(looked(oldPager, oldRow, true, ++covers));
+            else if (look.startsWith(QLatin1String("old")))
+                m_fx->complete(looked(oldPager, oldRow, false, covers));
+            else
+                m_fx->complete(looked(pager(51), QStringLiteral("\"1\\t2024/03/05 08:30:00\\t報單收單\""), false, covers));
+            if (i + 1 < takenAt) {
+                QVERIFY2(m_browser->pending().isEmpty(), qPrintable(look));
+                tickLook(dlg.get());
+            }
+        }
+        QCOMPARE(m_fx->now - first, after);
+        QCOMPARE(m_browser->pending().size(), 1);
+        QVERIFY(isHeadersRead(m_browser->pending().first()));
+        gridTurnsInTime(looks.last().startsWith(QLatin1String("old")) ? 50 : 51);
+        m_fx->complete(QStringLiteral("null"));
+        QCOMPARE(rowReadsIssued(), looks.last().startsWith(QLatin1String("old")) ? 50 : 51);
+        dlg->reject();
     }
 
-    // Rows are neither read nor turned while the overlay covers the page, and a turned page counts
-    // as shown only once the overlay has gone.
+    // An overlay that never lifts: nothing is read from under it. Once the looks' time is over
+    // (the pager's retry time), a box says so (unattended: it closes by itself, its text on stderr)
+    // and the run ends as "離 開(X)" ends it, attended too.
+    void overlayThatNeverLifts_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("attended") << "Manual";
+        QTest::newRow("unattended") << "Auto";
+    }
+    void overlayThatNeverLifts()
+    {
+        QFETCH(QString, mode);
+        m_fx->context.settings.timing.pagerRetry = 1;
+        auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=" + mode});
+        startHarvest(*dlg);
+        int looks = 0;
+        while (looks < 100 && !m_browser->pending().isEmpty() && isLook(m_browser->pending().first())) {
+            ++looks;
+            m_fx->complete(lookedAt(pager(51), true, looks));
+            if (dlg->isVisible())
+                tickLook(dlg.get());
+        }
+        QCOMPARE(looks, 11); // every 100 ms for the retry time
+        QCOMPARE(m_fx->messages().size(), 1);
+        QVERIFY2(m_fx->messages().first().contains(QStringLiteral("一直被頁面的查詢中遮蓋（div.blockUI.blockOverlay）")),
+                 qPrintable(m_fx->messages().first()));
+        QCOMPARE(rowReadsIssued(), 0);
+        QCOMPARE(written("ModalResult"), QStringLiteral("2"));
+        QCOMPARE(written("AppWay"), QString());
+        QCOMPARE(dlg->result(), 2);
+    }
+
+    // Rows are neither read nor turned while the overlay covers the page; a page that covered
+    // itself during its turn counts as shown once two looks about 100 ms apart find it uncovered.
     void rowsWaitForTheOverlay()
     {
         auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=Manual"});
         startHarvest(*dlg);
-        const QString overlay = QStringLiteral("!!document.querySelector('div.blockUI.blockOverlay');");
-        // Covered at the first two looks before each page, and at the first two looks at page 2.
-        int looks = 0;
-        int pageLooks = 0;
-        QStringList seen; // in order: "look" (at the overlay), "state" (of the grid), "pause"
-        m_browser->evaluate = [&](const QString &script) -> std::optional<QString> {
-            const int page = int(m_browser->scripts.count(kNextPage));
-            if (script == overlay) {
-                seen << QStringLiteral("look");
-                return ++looks % 3 ? QStringLiteral("true") : QStringLiteral("false");
-            }
-            seen << QStringLiteral("state");
-            const bool covered = page == 1 && ++pageLooks <= 2;
+        const auto state = [](int page, bool busy) {
             const int first = page * 50 + 1;
-            return QStringLiteral("{\"pager\":\"%1 - %2 共 51 筆\",\"firstRow\":\"%1\\t2024/05/02\\tS\",\"busy\":%3}")
+            return QStringLiteral("{\"pager\":\"%1 - %2 共 51 筆\",\"firstRow\":\"%1\\t2024/05/02\\tS\",\"busy\":%3,\"covers\":0}")
                 .arg(first)
                 .arg(qMin(first + 49, 51))
-                .arg(covered ? QStringLiteral("true") : QStringLiteral("false"));
+                .arg(busy ? QStringLiteral("true") : QStringLiteral("false"));
         };
-        m_fx->onPause = [&](int) { seen << QStringLiteral("pause"); };
-        m_fx->complete(pager(51));
-        QCoreApplication::processEvents();
+        // Before page 1's reads: covered twice; before the turn: covered twice; after it, covered
+        // twice, then page 2.
+        const QStringList states{state(0, true), state(0, true), state(0, false), state(0, true), state(0, true),
+                                 state(0, false), state(0, true), state(0, true), state(1, false)};
+        int looks = 0;
+        m_browser->evaluate = [&](const QString &) -> std::optional<QString> { return states.at(qMin(looks++, int(states.size()) - 1)); };
+        answerPager(pager(51), false);
         QCOMPARE(rowReadsIssued(), 51);
-        // Page 1 is read once uncovered; so is the turn made; the turned page is waited for.
-        QCOMPARE(seen, (QStringList{"look", "pause", "look", "pause", "look",                  // page 1's reads
-                                    "look", "pause", "look", "pause", "look", "state",         // the turn
-                                    "pause", "state", "pause", "state", "pause", "state"}));   // page 2 shown
+        QCOMPARE(looks, 10);
         QList<int> pauses;
         for (const DialogFixture::Pause &pause : std::as_const(m_fx->pauses))
             pauses << pause.ms;
-        QCOMPARE(pauses, (QList<int>{50, 50, 50, 50, 1000, 50, 50}));
+        QCOMPARE(pauses, (QList<int>{50, 50, 50, 50, 1000, 50, 50, 100}));
         const int turn = int(m_browser->scripts.indexOf(kNextPage));
         QCOMPARE(m_browser->scripts.at(turn - 50), rowRead(0));
         QCOMPARE(m_browser->scripts.at(turn + 1), rowRead(0));
@@ -854,38 +945,94 @@ private slots:
         QCOMPARE(written("RLDate"), QStringLiteral("2024/05/02"));
     }
 
-    // Pager texts that show a count the dialog cannot use end the harvest at once with no rows; in
-    // the unattended mode the dialog then writes code 0 and closes by itself.
-    void pagerWithoutCount_data()
+    // A page that stays covered after a page turn beyond the grace time: no row is read from under
+    // it; the harvest fails (attended, the dialog stays usable; unattended, the run ends with 2).
+    void pageTurnStaysCovered_data()
     {
-        QTest::addColumn<QString>("json");
-        QTest::newRow("zero") << "\"0 - 0 共 0 筆\"";
-        QTest::newRow("letters") << "\"1 - 50 共 abc 筆\"";
-        QTest::newRow("no 筆") << "\"共 12\"";
-        QTest::newRow("too many") << "\"共 2000000000 筆\"";
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("modalResult");
+        QTest::newRow("attended") << "Manual" << "";
+        QTest::newRow("unattended") << "Auto" << "2";
     }
-    void pagerWithoutCount()
+    void pageTurnStaysCovered()
     {
-        QFETCH(QString, json);
-        auto dlg = open({"IEType=I", "AppNo=N1", "VCode=Auto", "ShowOKBtn=N"});
+        QFETCH(QString, mode);
+        QFETCH(QString, modalResult);
+        auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=" + mode});
         startHarvest(*dlg);
-        answerPager(json);
-        QVERIFY(m_browser->pending().isEmpty());
+        m_browser->evaluate = [this](const QString &) -> std::optional<QString> {
+            const bool turned = m_browser->scripts.contains(kNextPage);
+            return QStringLiteral("{\"pager\":\"%1\",\"firstRow\":\"%2\\tS\",\"busy\":%3,\"covers\":0}")
+                .arg(turned ? QStringLiteral("51 - 51 共 51 筆") : QStringLiteral("1 - 50 共 51 筆"))
+                .arg(turned ? 51 : 1)
+                .arg(turned ? QStringLiteral("true") : QStringLiteral("false"));
+        };
+        answerPager(pager(51), false);
+        QCOMPARE(rowReadsIssued(), 50);
+        QCOMPARE(m_fx->messages().size(), 1);
+        QVERIFY2(m_fx->messages().first().contains(QStringLiteral("翻頁時一直被頁面的查詢中遮蓋")), qPrintable(m_fx->messages().first()));
+        QCOMPARE(written("ModalResult"), modalResult);
         QCOMPARE(written("AppWay"), QString());
-        QCOMPARE(written("RLDate"), QString());
-        QCOMPARE(written("ModalResult"), QStringLiteral("0"));
-        QCOMPARE(dlg->result(), 2);
-        QVERIFY(m_fx->messages().isEmpty());
+        if (mode == QLatin1String("Manual"))
+            dlg->reject();
     }
 
-    // No pager yet (a slow query), or one without a count: the pager is read again at the extract
-    // timer's pace, for the retry time scaled by the delay factor, before nothing counts as found.
+    // A count that cannot be used is never "nothing found": a box names what the pager showed;
+    // unattended, the run ends as "離 開(X)" ends it (ModalResult 2); attended, the dialog stays
+    // open and 取回資料(O) writes the caller's own values, as for a harvest without rows. A count of
+    // 0 is the page's answer: nothing found.
+    void countsThatCannotBeUsed_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("box"); // empty: none
+        QTest::newRow("zero") << "Auto" << "\"0 - 0 共 0 筆\"" << "";
+        QTest::newRow("letters") << "Auto" << "\"1 - 50 共 abc 筆\"" << "筆數無法辨識（頁面顯示「1 - 50 共 abc 筆」）";
+        QTest::newRow("dashes") << "Auto" << "\"1 - 50 共 -- 筆\"" << "筆數無法辨識（頁面顯示「1 - 50 共 -- 筆」）";
+        QTest::newRow("no 筆") << "Auto" << "\"共 12\"" << "筆數無法辨識（頁面顯示「共 12」）";
+        QTest::newRow("beyond the limit") << "Auto" << "\"1 - 50 共 12,000 筆\"" << "筆數不合理（頁面顯示「1 - 50 共 12,000 筆」，最多 10000 筆）";
+        QTest::newRow("beyond 32 bits") << "Auto" << "\"共 2000000000000 筆\"" << "筆數不合理";
+        QTest::newRow("attended, dashes") << "Manual" << "\"1 - 50 共 -- 筆\"" << "筆數無法辨識（頁面顯示「1 - 50 共 -- 筆」）";
+        QTest::newRow("attended, beyond the limit") << "Manual" << "\"共 10001 筆\"" << "筆數不合理";
+    }
+    void countsThatCannotBeUsed()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, json);
+        QFETCH(QString, box);
+        const bool attended = mode != QLatin1String("Auto");
+        auto dlg = open({"IEType=I", "AppNo=N1", "VCode=" + mode, "ShowOKBtn=N", attended ? "AppWay=C9" : "RLDate="});
+        startHarvest(*dlg);
+        answerPager(json);
+        QCOMPARE(rowReadsIssued(), 0);
+        if (box.isEmpty()) {
+            QVERIFY(m_fx->messages().isEmpty());
+            QCOMPARE(written("ModalResult"), QStringLiteral("0")); // nothing found
+            return;
+        }
+        QCOMPARE(m_fx->messages().size(), 1);
+        QVERIFY2(m_fx->messages().first().contains(box), qPrintable(m_fx->messages().first()));
+        if (!attended) {
+            QCOMPARE(written("ModalResult"), QStringLiteral("2"));
+            QCOMPARE(written("AppWay"), QString());
+            QCOMPARE(dlg->result(), 2);
+            return;
+        }
+        QVERIFY(dlg->isVisible());
+        QVERIFY(button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()));
+        button(dlg.get(), "OKBtn")->click();
+        QCOMPARE(written("AppWay"), QStringLiteral("C9"));
+        QCOMPARE(written("ModalResult"), QStringLiteral("1"));
+    }
+
+    // No pager yet (a slow query): the result area is looked at again at the extract timer's pace,
+    // for the retry time scaled by the delay factor, before nothing counts as found.
     void slowQueryIsReadAgain_data()
     {
         QTest::addColumn<int>("factor");
-        QTest::addColumn<int>("answerAt"); // the read that shows the pager; 0: never
-        QTest::addColumn<int>("reads");
-        QTest::newRow("third read") << 1 << 3 << 3;
+        QTest::addColumn<int>("answerAt"); // the look that shows the pager; 0: never
+        QTest::addColumn<int>("looks");
+        QTest::newRow("third look") << 1 << 3 << 3;
         QTest::newRow("never") << 1 << 0 << 11;
         QTest::newRow("never, factor 2") << 2 << 0 << 21;
     }
@@ -893,24 +1040,25 @@ private slots:
     {
         QFETCH(int, factor);
         QFETCH(int, answerAt);
-        QFETCH(int, reads);
+        QFETCH(int, looks);
         m_fx->context.delayFactor = factor;
         auto dlg = open({"IEType=I", "AppNo=N1", "VCode=Auto", "ShowOKBtn=N"});
         startHarvest(*dlg);
-        for (int read = 1; read <= 30 && !m_browser->pending().isEmpty(); ++read) {
-            // An unattended run whose last read found no pager asks whether the result area is there.
-            if (m_browser->pending() == QStringList{kResultAreaProbe}) {
+        for (int look = 1; look <= 30 && !m_browser->pending().isEmpty(); ++look) {
+            // Once the looks are over: is the result area there, are rows shown?
+            if (!isLook(m_browser->pending().first())) {
+                QCOMPARE(m_browser->pending(), kNoCountReads);
                 m_fx->complete(QStringLiteral("true"));
+                m_fx->complete(QStringLiteral("false"));
                 break;
             }
-            QCOMPARE(m_browser->pending(), QStringList{kPager});
-            answerPager(read == answerAt ? pager(1) : read % 2 ? QStringLiteral("null") : QStringLiteral("\"1 - 50\""));
-            if (read == answerAt)
+            answerPager(look == answerAt ? pager(1) : QStringLiteral("null"));
+            if (look == answerAt)
                 break;
-            if (timerExtract(dlg.get())->isEnabled())
-                tickExtract(dlg.get());
+            if (m_browser->pending().isEmpty())
+                tickLook(dlg.get());
         }
-        QCOMPARE(int(m_browser->scripts.count(kPager)), reads);
+        QCOMPARE(looksIssued() - 1, looks); // the look before the query is none of them
         if (answerAt) {
             QCOMPARE(rowReadsIssued(), 1);
             QCOMPARE(written("ModalResult"), QString());
@@ -920,43 +1068,54 @@ private slots:
         }
     }
 
-    // An unattended run whose pager never came names the missing item in the trace (and on
-    // stderr) once the retries are over: the result area when the page has none, else the pager.
-    // A pager without a count, or a run somebody watches, names nothing. The result stays: 0.
-    void missingResultItemIsNamed_data()
+    // The looks are over and no count came. Unattended, a pager that never came is named in the
+    // trace and on stderr (the result area when the page has none, else the pager) and the run
+    // ends as nothing found; rows shown without a count are no such answer (a box, ModalResult 2).
+    // Attended, a box says there is no count and the user decides. A pager that shows no count
+    // over no rows is the page's word that nothing was found: nothing named.
+    void noCountAfterTheLooks_data()
     {
         QTest::addColumn<QString>("runMode");
-        QTest::addColumn<QString>("lastPager");   // the last pager read's answer
-        QTest::addColumn<QString>("areaAnswer");  // the answer to the result-area probe; empty: none asked
-        QTest::addColumn<QString>("named");       // in the trace; empty: nothing
-        QTest::newRow("no pager") << "Auto" << "null" << "true"
-                                  << "no 筆數 (#queryResult span[class=\"k-pager-info k-label\"]) on page GB301";
-        QTest::newRow("no result area") << "Auto" << "null" << "false" << "no 查詢結果 (#queryResult) on page GB301";
-        QTest::newRow("a pager without a count") << "Auto" << "\"\"" << "" << "";
-        QTest::newRow("attended") << "" << "null" << "" << "";
+        QTest::addColumn<QString>("lastPager");  // what the last look found
+        QTest::addColumn<QString>("area");       // the answers to the probes for the result area and rows
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("named");      // in the trace; empty: nothing
+        QTest::addColumn<QString>("box");        // empty: none
+        QTest::addColumn<QString>("modalResult");
+        const QString pagerItem = QStringLiteral("筆數 (#queryResult span[class=\"k-pager-info k-label\"]) on page GB301");
+        QTest::newRow("no pager") << "Auto" << "null" << "true" << "false" << "no " + pagerItem << "" << "0";
+        QTest::newRow("no result area") << "Auto" << "null" << "false" << "false" << "no 查詢結果 (#queryResult) on page GB301"
+                                        << "" << "0";
+        QTest::newRow("no pager, rows shown") << "Auto" << "null" << "true" << "true" << "no " + pagerItem + " after the query, which shows rows"
+                                              << "" << "2";
+        QTest::newRow("attended, no pager, rows shown") << "" << "null" << "true" << "true" << "" << "查詢結果有資料，卻沒有顯示筆數" << "";
+        QTest::newRow("a pager without a count, rows shown") << "Auto" << "\"\"" << "true" << "true" << ""
+                                                             << "查詢結果有資料，卻沒有顯示筆數（頁面顯示「」）" << "2";
+        QTest::newRow("a pager without a count") << "Auto" << "\"\"" << "true" << "false" << "" << "" << "0";
+        QTest::newRow("attended, no pager") << "" << "null" << "true" << "false" << "" << "查詢結果沒有顯示筆數（頁面上沒有筆數" << "";
     }
-    void missingResultItemIsNamed()
+    void noCountAfterTheLooks()
     {
         QFETCH(QString, runMode);
         QFETCH(QString, lastPager);
-        QFETCH(QString, areaAnswer);
+        QFETCH(QString, area);
+        QFETCH(QString, rows);
         QFETCH(QString, named);
+        QFETCH(QString, box);
+        QFETCH(QString, modalResult);
         const QString tracePath = m_fx->dir.filePath(QStringLiteral("trace.log"));
         m_fx->context.trace = std::make_shared<automation::Trace>(tracePath);
         m_fx->context.settings.timing.pagerRetry = 1;
         auto dlg = open({"IEType=I", "AppNo=N1", "VCode=" + runMode, "ShowOKBtn=N"});
         startHarvest(*dlg);
-        while (m_browser->pending() == QStringList{kPager}) {
+        while (!m_browser->pending().isEmpty() && isLook(m_browser->pending().first())) {
             answerPager(lastPager);
-            if (timerExtract(dlg.get())->isEnabled())
-                tickExtract(dlg.get());
+            if (m_browser->pending().isEmpty())
+                tickLook(dlg.get());
         }
-        if (areaAnswer.isEmpty()) {
-            QVERIFY(m_browser->pending().isEmpty());
-        } else {
-            QCOMPARE(m_browser->pending(), QStringList{kResultAreaProbe});
-            m_fx->complete(areaAnswer);
-        }
+        QCOMPARE(m_browser->pending(), kNoCountReads);
+        m_fx->complete(area);
+        m_fx->complete(rows);
         QFile trace(tracePath);
         QVERIFY(trace.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(trace.readAll());
@@ -964,14 +1123,124 @@ private slots:
             QVERIFY2(!text.contains(QStringLiteral("--check-pages")), qPrintable(text));
         } else {
             QVERIFY2(text.contains(QRegularExpression(QStringLiteral(" missing +") + QRegularExpression::escape(named)
-                                                      + QStringLiteral(" after the query; nothing was read\\. If the "
+                                                      + QStringLiteral("(?: after the query)?; nothing was read\\. If the "
                                                                        "site has changed, run tovrin-lookup --check-pages"))),
                      qPrintable(text));
         }
-        if (runMode == QLatin1String("Auto")) {
-            QCOMPARE(written("ModalResult"), QStringLiteral("0"));
-            QCOMPARE(dlg->result(), 2);
+        if (box.isEmpty()) {
+            QVERIFY(m_fx->messages().isEmpty());
+        } else {
+            QCOMPARE(m_fx->messages().size(), 1);
+            QVERIFY2(m_fx->messages().first().contains(box), qPrintable(m_fx->messages().first()));
         }
+        QCOMPARE(rowReadsIssued(), 0);
+        QCOMPARE(written("ModalResult"), modalResult);
+        if (runMode.isEmpty()) {
+            // The dialog stays open: the user confirms (the caller's values) or leaves.
+            QVERIFY(dlg->isVisible());
+            QVERIFY(button(dlg.get(), "OKBtn")->isVisibleTo(dlg.get()));
+            dlg->reject();
+        }
+    }
+
+    // Which cell is which comes from the grid's header cells (Kendo's header table, or the body
+    // table's header row): a grid whose columns moved is read under its headers; one whose headers
+    // name a column twice, or name another column on the designed cell of a missing one, is not
+    // read at all (a box, ModalResult 2, attended too).
+    void columnsByTheirHeaders_data()
+    {
+        QTest::addColumn<QString>("gbNo");
+        QTest::addColumn<QString>("headers");
+        QTest::addColumn<QStringList>("cells"); // of the one row, in the page's order
+        QTest::addColumn<QString>("appWay");    // written; "2" in rlDate: no result, ModalResult 2
+        QTest::addColumn<QString>("rlDate");
+        const QString kendo = QStringLiteral(
+            R"([{"field":"seqNo","title":"序號","text":"序號"},{"field":"custCd","title":"處理關別","text":"處理關別"},)"
+            R"({"field":"proDateTime","title":"處理日期時間","text":"處理日期時間"},)"
+            R"({"field":"procEventCodeStr","title":"通關狀態代號","text":"通關狀態代號"},{"field":"progDesc","title":"處理說明","text":"處理說明"}])");
+        QTest::newRow("designed, no header") << "GB301" << "null" << QStringList{"1", "2024/05/02 10:00:00", "C2 通關方式", "R"}
+                                             << "C2" << "";
+        QTest::newRow("Kendo, an office column before the time")
+            << "GB301" << kendo << QStringList{"1", "臺北關", "2024/05/02 10:00:00", "RL 放行", "R"} << "" << "2024/05/02";
+        QTest::newRow("the body table's header row, time first")
+            << "GB307" << R"([{"text":"處理時間"},{"text":"序號"},{"text":"通關狀態"},{"text":"備註"}])"
+            << QStringList{"2024/05/02 10:00:00", "1", "RL 放行", "R"} << "" << "2024/05/02";
+        QTest::newRow("GB321, Kendo, an office column first")
+            << "GB321"
+            << R"([{"field":"custCd","text":"處理關別"},{"field":"proDate","text":"處理日期"},{"field":"proTime","text":"處理時間"},)"
+               R"({"field":"proType","text":"處理狀況"},{"field":"memo","text":"備註"}])"
+            << QStringList{"臺北快遞", "2024/05/02", "10:00:00", "通關方式", ": C2"} << "C2" << "";
+        QTest::newRow("a name on two cells")
+            << "GB301" << R"([{"text":"序號"},{"text":"處理時間"},{"text":"通關狀態"},{"text":"處理日期時間"}])"
+            << QStringList{"1", "2024/05/02 10:00:00", "RL 放行", "2024/05/02 10:00:00"} << "" << "2";
+        QTest::newRow("no time column, the status on its cell")
+            << "GB301" << R"([{"text":"序號"},{"text":"通關狀態"},{"text":"備註"}])" << QStringList{"1", "RL 放行", "R"} << ""
+            << "2";
+    }
+    void columnsByTheirHeaders()
+    {
+        QFETCH(QString, gbNo);
+        QFETCH(QString, headers);
+        QFETCH(QStringList, cells);
+        QFETCH(QString, appWay);
+        QFETCH(QString, rlDate);
+        const QStringList lines = gbNo == QLatin1String("GB321") ? QStringList{"IEType=Y", "SeaAir=A", "MAWBNo=M", "HAWBNo=H"}
+                                  : gbNo == QLatin1String("GB307") ? QStringList{"IEType=T", "AppType=T1", "AppNo=N1"}
+                                                                   : QStringList{"IEType=I", "AppNo=N1"};
+        auto dlg = open(lines + QStringList{"VCode=Manual", "ShowOKBtn=Y"});
+        startHarvest(*dlg);
+        answerPager(pager(1), true, headers);
+        if (rlDate == QLatin1String("2")) {
+            QCOMPARE(rowReadsIssued(), 0);
+            QCOMPARE(m_fx->messages().size(), 1);
+            QVERIFY2(m_fx->messages().first().startsWith(QStringLiteral("E:查詢結果的欄位與預期不符")), qPrintable(m_fx->messages().first()));
+            QCOMPARE(written("ModalResult"), QStringLiteral("2"));
+            QCOMPARE(dlg->result(), 2);
+            return;
+        }
+        QCOMPARE(rowReadsIssued(), 1);
+        m_browser->complete(row(cells));
+        button(dlg.get(), "OKBtn")->click();
+        QCOMPARE(written("AppWay"), appWay);
+        QCOMPARE(written("RLDate"), rlDate);
+        QCOMPARE(written("ModalResult"), QStringLiteral("1"));
+    }
+
+    // A release date that would be written must read as a date (yyyy/mm/dd or the ROC yyy/mm/dd,
+    // "-" or "." too), and is written as the page shows it; anything else (a running number read
+    // from a moved column) is no release date: a box and ModalResult 2, nothing written as one.
+    void releaseDateIsADate_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("written"); // empty: none, ModalResult 2
+        QTest::newRow("yyyy/mm/dd") << "2024/05/02 10:00:00" << "2024/05/02";
+        QTest::newRow("ROC with dashes") << "113-05-02 10:00:00" << "113-05-02";
+        QTest::newRow("dots") << "2024.05.02" << "2024.05.02";
+        QTest::newRow("a running number") << "51" << "";
+        QTest::newRow("a time") << "10:00:00" << "";
+        QTest::newRow("no such day") << "2024/02/30 10:00:00" << "";
+    }
+    void releaseDateIsADate()
+    {
+        QFETCH(QString, time);
+        QFETCH(QString, written);
+        auto dlg = open({"IEType=I", "AppNo=N1", "VCode=Auto", "ShowOKBtn=N"});
+        startHarvest(*dlg);
+        answerPager(pager(2));
+        m_browser->complete(row({"1", "2024/05/01 09:00:00", "C2 通關方式", "R"}));
+        m_browser->complete(row({"2", time, "RL 放行", "R"}));
+        if (!written.isEmpty()) {
+            QVERIFY(m_fx->messages().isEmpty());
+            QCOMPARE(this->written("RLDate"), written);
+            QCOMPARE(this->written("ModalResult"), QStringLiteral("1"));
+            return;
+        }
+        QCOMPARE(m_fx->messages().size(), 1);
+        QVERIFY2(m_fx->messages().first().contains(QStringLiteral("放行日期「%1」不是日期").arg(time.section(QLatin1Char(' '), 0, 0))),
+                 qPrintable(m_fx->messages().first()));
+        QCOMPARE(this->written("ModalResult"), QStringLiteral("2"));
+        QCOMPARE(this->written("RLDate"), QString());
+        QCOMPARE(this->written("AppWay"), QString());
     }
 
     // Run mode "Auto" is a run nobody watches: its boxes close by themselves (even one about a
@@ -1242,8 +1511,7 @@ private slots:
         QFETCH(QString, modalResult);
         auto dlg = open({"IEType=I", "AppNo=N1", "ShowOKBtn=N", "VCode=" + mode});
         startHarvest(*dlg);
-        m_fx->complete(pager(100));
-        // (answerPager would make the grid turn; this one stays on its first page.)
+        answerPager(pager(100), false); // a grid that stays on its first page
         QCOMPARE(rowReadsIssued(), 50);
         QVERIFY(m_browser->scripts.contains(kNextPage));
         QCOMPARE(written("ModalResult"), modalResult);
@@ -1266,12 +1534,14 @@ private slots:
         auto dlg = open({"IEType=I", "AppNo=N1"});
         startHarvest(*dlg);
         m_fx->onPause = [&](int) { button(dlg.get(), "ExitBtn")->click(); };
-        m_browser->complete(pager(120));
-        QStringList expected{kPager};
+        const int look = int(m_browser->scripts.size()) - 1;
+        answerPager(pager(120), false);
+        QStringList expected;
         for (int j = 0; j < 50; ++j)
             expected << rowRead(j);
         expected << kNextPage;
-        QCOMPARE(m_browser->scripts.mid(m_browser->scripts.indexOf(kPager)), expected);
+        QVERIFY(isHeadersRead(m_browser->scripts.at(look + 1)));
+        QCOMPARE(m_browser->scripts.mid(look + 2), expected);
         QCOMPARE(written("ModalResult"), QStringLiteral("2"));
     }
 

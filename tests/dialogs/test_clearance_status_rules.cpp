@@ -7,7 +7,10 @@
 #include <QTest>
 
 using namespace dialogs::status;
+using automation::grid::HeaderCell;
 using automation::text::ConversionError;
+
+Q_DECLARE_METATYPE(QList<HeaderCell>)
 
 namespace {
 
@@ -180,6 +183,14 @@ private slots:
         QTest::newRow("above the limit") << QStringLiteral("\"共 %1 筆\"").arg(kMaxRows + 1) << none;
         // The count begins right after 共: none of its digits is lost.
         QTest::newRow("no blank after 共") << QStringLiteral("\"共51筆\"") << std::optional<int>(51);
+        // Thousands written as the page writes them.
+        QTest::newRow("comma") << QStringLiteral("\"1 - 50 共 1,002 筆\"") << std::optional<int>(1002);
+        QTest::newRow("full-width comma") << QStringLiteral("\"共 1，002 筆\"") << std::optional<int>(1002);
+        QTest::newRow("full-width digits") << QStringLiteral("\"１ - ５０ 共 １，０００ 筆\"") << std::optional<int>(1000);
+        QTest::newRow("comma at the limit") << QStringLiteral("\"共 10,000 筆\"") << std::optional<int>(kMaxRows);
+        QTest::newRow("comma above the limit") << QStringLiteral("\"共 10,001 筆\"") << none;
+        QTest::newRow("dashes") << QStringLiteral("\"1 - 50 共 -- 筆\"") << none;
+        QTest::newRow("misplaced comma") << QStringLiteral("\"共 10,02 筆\"") << none;
     }
     void pager()
     {
@@ -224,6 +235,173 @@ private slots:
         const RowTexts texts = splitRow(json, gbNo);
         QCOMPARE(texts.time, time);
         QCOMPARE(texts.status, status);
+    }
+
+    // Where the time and the status are, by the grid's header cells; the designed cells where the
+    // headers name neither; no layout (and a problem naming the headers) where they do not fit.
+    void columns_data()
+    {
+        QTest::addColumn<QString>("gbNo");
+        QTest::addColumn<QList<HeaderCell>>("headers");
+        QTest::addColumn<QString>("layout"); // "date,time,status" from 0, or "problem"
+        const auto texts = [](const QStringList &names) {
+            QList<HeaderCell> cells;
+            for (const QString &n : names)
+                cells.append({QString(), QString(), n});
+            return cells;
+        };
+        const auto kendo = [](const QStringList &fields, const QStringList &titles) {
+            QList<HeaderCell> cells;
+            for (int i = 0; i < fields.size(); ++i)
+                cells.append({fields.at(i), titles.at(i), titles.at(i)});
+            return cells;
+        };
+        // Declarations.
+        QTest::newRow("no header") << "GB301" << QList<HeaderCell>{} << "-1,1,2";
+        QTest::newRow("the replica's own") << "GB301" << texts({"序號", "處理時間", "通關狀態", "處理單位／備註"}) << "-1,1,2";
+        QTest::newRow("none known") << "GB301" << texts({"欄位1", "欄位2", "欄位3", "欄位4"}) << "-1,1,2";
+        QTest::newRow("kendo") << "GB301"
+                               << kendo({"seqNo", "proDateTime", "procEventCodeStr", "progDesc"},
+                                        {"序號", "處理日期時間", "通關狀態代號", "處理說明"})
+                               << "-1,1,2";
+        QTest::newRow("kendo, office column before the time")
+            << "GB301"
+            << kendo({"seqNo", "custCd", "proDateTime", "procEventCodeStr", "progDesc"},
+                     {"序號", "處理關別", "處理日期時間", "通關狀態代號", "處理說明"})
+            << "-1,2,3";
+        QTest::newRow("kendo, time first") << "GB307"
+                                           << kendo({"proDateTime", "seqNo", "procEventCodeStr", "progDesc"},
+                                                    {"處理日期時間", "序號", "通關狀態代號", "處理說明"})
+                                           << "-1,0,2";
+        QTest::newRow("by data-field alone") << "GB309"
+                                             << kendo({"seqNo", "procEventCodeStr", "proDateTime"}, {"一", "二", "三"})
+                                             << "-1,2,1";
+        QTest::newRow("short names") << "GB301" << texts({"序號", "狀態", "時間"}) << "-1,2,1";
+        QTest::newRow("日期時間 and 處理狀況") << "GB301" << texts({"序號", "日期時間", "處理狀況"}) << "-1,1,2";
+        QTest::newRow("blanks, zero-width, colon") << "GB301" << texts({"序號", "通關\u3000狀態：", "處理\u200b時間 "})
+                                                   << "-1,2,1";
+        QTest::newRow("status found, time in its designed cell") << "GB301" << texts({"序號", "處理時刻", "通關狀態"})
+                                                                  << "-1,1,2";
+        QTest::newRow("time on two cells") << "GB301" << texts({"序號", "處理日期時間", "通關狀態", "處理時間"})
+                                           << "problem";
+        QTest::newRow("status's name on the time's designed cell") << "GB301" << texts({"序號", "通關狀態", "備註"})
+                                                                   << "problem";
+        QTest::newRow("time's name on the status's designed cell") << "GB301" << texts({"序號", "備註", "處理時間"})
+                                                                   << "problem";
+        // GB321: date, time and status.
+        QTest::newRow("GB321 no header") << "GB321" << QList<HeaderCell>{} << "0,1,2";
+        QTest::newRow("GB321 the replica's own") << "GB321" << texts({"日期", "時間", "狀態", "說明"}) << "0,1,2";
+        QTest::newRow("GB321 kendo") << "GB321"
+                                     << kendo({"proDate", "proTime", "proType", "memo"}, {"處理日期", "處理時間", "處理狀況", "備註"})
+                                     << "0,1,2";
+        QTest::newRow("GB321 office column first")
+            << "GB321"
+            << kendo({"custCd", "proDate", "proTime", "proType", "memo"}, {"處理關別", "處理日期", "處理時間", "處理狀況", "備註"})
+            << "1,2,3";
+        QTest::newRow("GB321 time first") << "GB321" << texts({"處理時間", "處理日期", "處理狀況", "備註"}) << "1,0,2";
+        QTest::newRow("GB321 date missing, its cell unnamed") << "GB321" << texts({"日", "處理時間", "處理狀況"}) << "0,1,2";
+        QTest::newRow("GB321 date missing, the time on its cell") << "GB321" << texts({"處理時間", "處理狀況", "備註"})
+                                                                  << "problem";
+    }
+    void columns()
+    {
+        QFETCH(QString, gbNo);
+        QFETCH(QList<HeaderCell>, headers);
+        QFETCH(QString, layout);
+        const LayoutFound found = rowLayout(headers, gbNo);
+        if (layout == QLatin1String("problem")) {
+            QVERIFY(!found.layout);
+            QVERIFY2(found.problem.startsWith(QStringLiteral("查詢結果的欄位與預期不符")), qPrintable(found.problem));
+            // The headers as the page shows them, so that a person sees what changed.
+            QVERIFY2(found.problem.contains(automation::grid::shownName(headers.last())), qPrintable(found.problem));
+            return;
+        }
+        QVERIFY2(found.layout, qPrintable(found.problem));
+        QCOMPARE(QStringLiteral("%1,%2,%3").arg(found.layout->date).arg(found.layout->time).arg(found.layout->status), layout);
+        QVERIFY(found.problem.isEmpty());
+    }
+
+    // A row read by a layout that is not the designed one: the cells under the columns.
+    void splitByLayout_data()
+    {
+        QTest::addColumn<QString>("gbNo");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("designed stays designed") << "GB301" << "-1,1,2" << row({"A", "B", "C"}) << "B" << "";
+        QTest::newRow("office before the time") << "GB301" << "-1,2,3"
+                                                << row({"51", "臺北關", "2024/03/06 12:17:58", "RL 放行", "備註"})
+                                                << "2024/03/06 12:17:58" << "RL 放行";
+        QTest::newRow("time first") << "GB301" << "-1,0,2" << row({"2024/03/06 12:17:58", "51", " RL 放行 ", "x"})
+                                    << "2024/03/06 12:17:58" << "RL 放行";
+        QTest::newRow("cells missing") << "GB301" << "-1,4,5" << row({"A", "B"}) << "" << "";
+        QTest::newRow("GB321 office first") << "GB321" << "1,2,3"
+                                            << row({"臺北快遞", "2024/05/07", "10:00:00", "通關方式", ": C3"})
+                                            << "2024/05/07 10:00:00" << "通關方式\\t: C3";
+        QTest::newRow("GB321 time first") << "GB321" << "1,0,2" << row({"10:00:00", "2024/05/07", "放行", "貨物放行"})
+                                          << "2024/05/07 10:00:00" << "放行\\t貨物放行";
+        QTest::newRow("GB321 status first, date and time after") << "GB321" << "2,3,0"
+                                                                 << row({"放行", "備註", "2024/05/07", "10:00:00"})
+                                                                 << "2024/05/07 10:00:00" << "放行\\t備註";
+    }
+    void splitByLayout()
+    {
+        QFETCH(QString, gbNo);
+        QFETCH(QString, layout);
+        QFETCH(QString, json);
+        QFETCH(QString, time);
+        QFETCH(QString, status);
+        const QStringList cells = layout.split(QLatin1Char(','));
+        const RowTexts texts = splitRow(json, gbNo, RowLayout{cells[0].toInt(), cells[1].toInt(), cells[2].toInt()});
+        QCOMPARE(texts.time, time);
+        QCOMPARE(texts.status, status);
+    }
+
+    void releaseDate_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("isDate");
+        QTest::newRow("yyyy/mm/dd") << "2024/03/06" << true;
+        QTest::newRow("yyyy-mm-dd") << "2024-03-06" << true;
+        QTest::newRow("yyyy.mm.dd") << "2024.03.06" << true;
+        QTest::newRow("ROC yyy/mm/dd") << "113/03/06" << true;
+        QTest::newRow("ROC yyy-mm-dd") << "113-03-06" << true;
+        QTest::newRow("one-digit month and day") << "2024/3/6" << true;
+        QTest::newRow("leap day") << "2024/02/29" << true;
+        QTest::newRow("ROC leap day") << "113/02/29" << true;
+        QTest::newRow("no leap day") << "2023/02/29" << false;
+        QTest::newRow("month 13") << "2024/13/01" << false;
+        QTest::newRow("day 0") << "2024/03/00" << false;
+        QTest::newRow("mixed separators") << "2024/03-06" << false;
+        QTest::newRow("a running number") << "51" << false;
+        QTest::newRow("a time") << "12:17:58" << false;
+        QTest::newRow("an office") << "臺北關" << false;
+        QTest::newRow("no separators") << "20240306" << false;
+        QTest::newRow("two-digit year") << "24/03/06" << false;
+        QTest::newRow("five-digit year") << "20240/03/06" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blank around") << " 2024/03/06" << false;
+    }
+    void releaseDate()
+    {
+        QFETCH(QString, date);
+        QFETCH(bool, isDate);
+        QCOMPARE(readsAsDate(date), isDate);
+    }
+
+    // What the rows set, apart from what they leave alone.
+    void rowsFound()
+    {
+        const QString t = QStringLiteral("2024/05/02 10:11:12");
+        Found f = interpretRows(QStringLiteral("I"), {t, t}, {QStringLiteral("C2 通關方式"), QStringLiteral("RL 放行")});
+        QCOMPARE(f.appWay, std::optional<QString>(QStringLiteral("C2")));
+        QCOMPARE(f.rlDate, std::optional<QString>(QStringLiteral("2024/05/02")));
+        f = interpretRows(QStringLiteral("I"), {t}, {QStringLiteral("報單收單")});
+        QVERIFY(!f.appWay && !f.rlDate);
+        f = interpretRows(QStringLiteral("Y"), {t}, {QStringLiteral("通關方式")});
+        QCOMPARE(f.appWay, std::optional<QString>(QString())); // set, to the empty text
+        QVERIFY(!f.rlDate);
     }
 
     void interpretation_data()

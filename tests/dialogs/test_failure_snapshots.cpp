@@ -107,16 +107,20 @@ void statusToPager(DialogFixture &fx, const QDialog &dialog)
     fire(dialog, "TimerExtract");
 }
 
-const QString kPagerRead = QStringLiteral(
-    "document.getElementById('queryResult').querySelector('span[class=\"k-pager-info k-label\"]').innerText;");
-
-// A status run whose pager answers json every time it is read.
+// A status run whose result area shows this pager (JSON) at every look, its clock moving on to
+// each next look; a grid that shows a pager shows a row under it.
 void answerPager(DialogFixture &fx, const QDialog &dialog, const QString &json)
 {
-    while (fx.browser->pending() == QStringList{kPagerRead}) {
-        fx.complete(json);
+    const auto isLook = [](const QString &script) { return script.contains(QLatin1String("function (pager, firstRow, busy)")); };
+    while (!fx.browser->pending().isEmpty() && isLook(fx.browser->pending().first())) {
+        fx.complete(QStringLiteral("{\"pager\":%1,\"firstRow\":%2,\"busy\":false,\"covers\":0}")
+                        .arg(json, json == QLatin1String("null") ? json : QStringLiteral("\"1\\tX\"")));
         QCoreApplication::processEvents();
-        fire(dialog, "TimerExtract");
+        automation::StepTimer *look = DialogFixture::timer(&dialog, QStringLiteral("LookTimer"));
+        if (look->isEnabled()) {
+            fx.now += look->interval();
+            look->fire();
+        }
     }
 }
 
@@ -199,6 +203,7 @@ const QMap<QString, Scenario> &scenarios()
               statusToPager(fx, *dialog);
               answerPager(fx, *dialog, QStringLiteral("null"));
               fx.complete(QStringLiteral("false")); // the result area is not there
+              fx.complete(QStringLiteral("false")); // nor any row
               return dialog;
           }}},
         {QStringLiteral("status unattended: its deadline ends it"),
@@ -611,7 +616,9 @@ private slots:
                         "AppNo", "N1", Door::Box, [](DialogFixture &fx) {
                             auto dialog = opened<dialogs::ClearanceStatusDialog>(fx);
                             statusToPager(fx, *dialog);
-                            fx.complete(QStringLiteral("\"1 - 2 共 2 筆\""));
+                            // The result area's look, then its header cells (none: the designed cells).
+                            fx.complete(QStringLiteral("{\"pager\":\"1 - 2 共 2 筆\",\"firstRow\":\"1\\tA\",\"busy\":false,\"covers\":0}"));
+                            fx.complete(QStringLiteral("null"));
                             fx.complete(QStringLiteral("\"1\\t2024/03/06 08:30:00\\t報單收單\""));
                             fx.complete(QStringLiteral("null"));
                             return dialog;

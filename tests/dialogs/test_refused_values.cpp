@@ -82,9 +82,11 @@ class TestRefusedValues : public DialogTest {
                                                                                                : QStringLiteral("null"));
         }
         DialogFixture::tick(dlg.get(), QStringLiteral("TimerExtract"));
-        m_fx->complete(QStringLiteral("\"1 - 2 共 2 筆\""));
+        // The result area's pager and first row, then its header cells: none, the designed cells.
+        m_fx->complete(QStringLiteral("{\"pager\":\"1 - 2 共 2 筆\",\"firstRow\":\"1\\tA\",\"busy\":false,\"covers\":0}"));
+        m_fx->complete(QStringLiteral("null"));
         // AppWay is what stands before "通關方式"; RLDate the date part of the time of a release.
-        const QString time = key == QLatin1String("RLDate") ? QStringLiteral("2024/05/04") + value : QStringLiteral("2024/05/04");
+        const QString time = QStringLiteral("2024/05/04");
         const QString way = key == QLatin1String("AppWay") ? value : QStringLiteral("C3");
         browser->complete(json(QStringList{"1", time + QStringLiteral(" 11:00:00"), way + QStringLiteral(" 通關方式"), "R"}
                                    .join(QStringLiteral("\\t"))));
@@ -199,8 +201,9 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("writesCode"); // the lookup's list carries ModalResult
+        // (A release date is written only when it reads as a date: digits and separators, which
+        // every code page holds.)
         QTest::newRow("status: method, first of the list") << Lookup::Status << "AppWay" << kEmoji << true;
-        QTest::newRow("status: release date") << Lookup::Status << "RLDate" << kEmoji << true;
         QTest::newRow("vessel: ship name, third of the list") << Lookup::Vessel << "VesselName" << (QStringLiteral("EVER ") + kEmoji) << true;
         QTest::newRow("vessel: registration code, first") << Lookup::Vessel << "RegCode" << kEmoji << true;
         QTest::newRow("vessel: wharf, last before the box") << Lookup::Vessel << "StockCode" << (QStringLiteral("碼頭") + kEmoji) << true;
@@ -251,9 +254,7 @@ private slots:
         QVERIFY(!dlg->isVisible());
         QVERIFY2(m_fx->messages().isEmpty(), qPrintable(m_fx->messages().join(QLatin1Char('|'))));
         QString expected = value;
-        if (key == QLatin1String("RLDate"))
-            expected = QStringLiteral("2024/05/04") + value; // the date part of the release's time
-        else if (key == QLatin1String("Container"))
+        if (key == QLatin1String("Container"))
             expected = QStringLiteral("TCNU0000001\\t40GP||") + value + QStringLiteral("\\t20GP");
         QCOMPARE(m_fx->written(m_section, key), expected);
         const QString code = m_fx->written(m_section, QStringLiteral("ModalResult"));

@@ -619,6 +619,53 @@ private slots:
         QVERIFY(file(queried, "trace.txt").contains("doQuery1();"));
     }
 
+    // The status grid's columns after a --sample query: where the time and the status are by the
+    // names of their header cells, the designed cells where no header names them, and missing a
+    // column whose names stand on two cells.
+    void statusColumns_data()
+    {
+        QTest::addColumn<QString>("pageQuery");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("time");   // its result, then its text or note
+        QTest::addColumn<QString>("status");
+        QTest::newRow("the designed grid") << QString() << 0 << "found: cell 2: 處理時間" << "found: cell 3: 通關狀態";
+        QTest::newRow("Kendo, an office column before the time")
+            << "?grid=kendo&columns=seq,office,time,status,note" << 0 << "found: cell 3: 處理日期時間"
+            << "found: cell 4: 通關狀態代號";
+        QTest::newRow("no header cells") << "?headers=none" << 0 << "found: cell 2, as designed (no header cell names it)"
+                                         << "found: cell 3, as designed (no header cell names it)";
+        QTest::newRow("the time's name on two cells") << "?columns=seq,time,status,time" << 1
+                                                      << "missing: its names stand on cells 2, 4" << "found: cell 3: 通關狀態";
+    }
+    void statusColumns()
+    {
+        QFETCH(QString, pageQuery);
+        QFETCH(int, exitCode);
+        QFETCH(QString, time);
+        QFETCH(QString, status);
+        CheckRun run(settings({{QStringLiteral("GB301"), pageQuery}}),
+                     {QStringLiteral("--lookup"), QStringLiteral("status"), QStringLiteral("--json"), QStringLiteral("--sample"),
+                      QStringLiteral("AA/14/001/00051")});
+        QVERIFY(run.finish());
+        QCOMPARE(run.exitCode, exitCode);
+        const QJsonObject gb301 = pageIn(lookupIn(run.json(), QStringLiteral("status")), QStringLiteral("GB301"));
+        const auto shown = [&](const QString &locator) {
+            const QJsonObject item = itemIn(gb301, locator);
+            const QString result = item.value(QStringLiteral("result")).toString();
+            return result + QStringLiteral(": ")
+                + (result == QLatin1String("found") ? item.value(QStringLiteral("text")).toString()
+                                                    : item.value(QStringLiteral("note")).toString());
+        };
+        QCOMPARE(shown(QStringLiteral("#queryResult thead th proDateTime|處理日期時間|日期時間|處理時間|時間")), time);
+        QCOMPARE(shown(QStringLiteral("#queryResult thead th procEventCodeStr|通關狀態代號|通關狀態|狀態|處理狀況")), status);
+        // The other status pages' results are not looked at without their own query.
+        QCOMPARE(itemIn(pageIn(lookupIn(run.json(), QStringLiteral("status")), QStringLiteral("GB321")),
+                        QStringLiteral("#queryResult thead th proType|處理狀況"))
+                     .value(QStringLiteral("result"))
+                     .toString(),
+                 QStringLiteral("not checked"));
+    }
+
     // Usage errors: exit 2, a message on stderr, nothing on stdout, no page loaded.
     void usageErrors_data()
     {

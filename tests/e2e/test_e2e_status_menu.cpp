@@ -6,7 +6,7 @@
 // never comes is named (stderr and the trace, or a box) and the run ends as designed.
 
 #include "tests/support/EndToEndTest.h"
-#include "tests/support/ExchangeBytes.h"
+#include "tests/support/StatusRun.h"
 #include "tests/support/ToolRun.h"
 
 #include <QProcess>
@@ -15,15 +15,8 @@
 
 namespace {
 
-const QList<QByteArray> kWritten{"AppWay", "RLDate", "ModalResult"};
-
-QByteArray fixture(const QByteArray &runMode, const QByteArray &showOkButton, const QByteArray &entries)
-{
-    return "; the caller's exchange file\r\n[System]\r\nSection=TovrinStatus\r\nDelayTime=1\r\n\r\n[TovrinStatus]\r\n"
-           "SeaOrAir=1\r\nVCode="
-        + runMode + "\r\nOPMode=0\r\nShowOKBtn=" + showOkButton + "\r\nFromWhat=0\r\n" + entries
-        + "ModalResult=9\r\n\r\n[Other]\r\nModalResult=5\r\n";
-}
+using statusrun::fixture;
+using Result = statusrun::Result;
 
 // The menu's crumbs as the live portal's address carries them, for the function at path.
 QString crumbs(const QString &path)
@@ -41,23 +34,6 @@ public:
     StatusMenuEndToEnd() : EndToEndTest(Display::Needed) {}
 
 private:
-    struct Result {
-        bool ended = false;
-        QByteArray before;
-        QByteArray after;
-        QByteArray stderrText;
-        QByteArray trace;
-        QString value(const char *key) const
-        {
-            return exchangebytes::value(after, QStringLiteral("TovrinStatus"), QLatin1String(key));
-        }
-        bool othersKept() const
-        {
-            return exchangebytes::otherLines(after, "TovrinStatus", kWritten)
-                == exchangebytes::otherLines(before, "TovrinStatus", kWritten);
-        }
-    };
-
     // The address of the function's page: its own, or the menu entry naming it (with query, the
     // menu's own parameters: formDelay, turnDelay, ...).
     QByteArray address(const QString &gb, bool menu, const QString &query = QString()) const

@@ -167,28 +167,32 @@ private slots:
 
     // A result area or pager that never comes (a site that changed, here the replica's drift
     // switch) ends the run as nothing found, as designed, and one line on stderr and in the trace
-    // names what is missing and points to the page check. A count of 0 is an answer: no such line.
+    // names what is missing and points to the page check; rows shown without their pager are no
+    // answer "nothing found": the run ends as 離 開(X) ends it. A count of 0 is an answer: no such line.
     void missingResultItemIsNamed_data()
     {
         QTest::addColumn<QByteArray>("appNo");
         QTest::addColumn<QString>("pageQuery");
         QTest::addColumn<QByteArray>("named"); // empty: no line at all
+        QTest::addColumn<QString>("modalResult");
         QTest::newRow("no result area") << QByteArray("AA/14/001/00051") << "?remove=queryResult"
-                                        << QByteArray("no 查詢結果 (#queryResult) on page GB301 after the query");
+                                        << QByteArray("no 查詢結果 (#queryResult) on page GB301 after the query") << "0";
         QTest::newRow("no pager") << QByteArray("AA/14/001/00051") << "?remove=.k-pager-info"
                                   << QByteArray("no 筆數 (#queryResult span[class=\"k-pager-info k-label\"]) on page GB301 "
-                                                "after the query");
-        QTest::newRow("nothing found") << QByteArray("AA/14/001/00000") << QString() << QByteArray();
+                                                "after the query, which shows rows")
+                                  << "2";
+        QTest::newRow("nothing found") << QByteArray("AA/14/001/00000") << QString() << QByteArray() << "0";
     }
     void missingResultItemIsNamed()
     {
         QFETCH(QByteArray, appNo);
         QFETCH(QString, pageQuery);
         QFETCH(QByteArray, named);
+        QFETCH(QString, modalResult);
         const Run r = run(appNo, pageQuery, "[Timing]\nPagerRetry=1\n[Trace]\nFile=trace.log\n");
         QCOMPARE(r.exitCode, 0);
         QVERIFY(othersKept(r, appNo));
-        QCOMPARE(r.value("ModalResult"), QStringLiteral("0"));
+        QCOMPARE(r.value("ModalResult"), modalResult);
         if (named.isEmpty()) {
             QVERIFY2(!r.stderrText.contains("--check-pages"), r.stderrText.constData());
             QVERIFY(!r.trace.contains(" missing    "));

@@ -168,6 +168,8 @@ private slots:
     void statusRowShapes();
     void unknownKeyGivesZeroRows();
     void soVariantFindsDeclaration();
+    void statusColumnsReorderedOrAdded_data();
+    void statusColumnsReorderedOrAdded();
     void badStatusParameters();
     void samplesInterpretAsDocumented();
     void cspHeader_data();
@@ -641,8 +643,74 @@ void TestReplica::soVariantFindsDeclaration()
     QCOMPARE(QJsonDocument::fromJson(wrongVessel.body).object().value(QStringLiteral("total")).toInt(), 0);
 }
 
+// columns= arranges the grid's cells and header cells as a site that moved or added a column
+// would: the same rows, the cells in that order, each header with its data-field and data-title.
+void TestReplica::statusColumnsReorderedOrAdded_data()
+{
+    QTest::addColumn<QString>("gb");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<int>>("from"); // each cell's designed cell, -1 for the added one
+    QTest::newRow("designed") << "GB301" << "AA/14/001/00051" << ""
+                              << QStringList{"seqNo", "proDateTime", "procEventCodeStr", "progDesc"}
+                              << QStringList{"序號", "處理時間", "通關狀態", "處理單位／備註"} << QList<int>{0, 1, 2, 3};
+    QTest::newRow("office before the time") << "GB307" << "AA/14/001/00051" << "seq,office,time,status,note"
+                                            << QStringList{"seqNo", "custCd", "proDateTime", "procEventCodeStr", "progDesc"}
+                                            << QStringList{"序號", "關別", "處理時間", "通關狀態", "處理單位／備註"}
+                                            << QList<int>{0, -1, 1, 2, 3};
+    QTest::newRow("time first") << "GB309" << "AA/14/001/00051" << "time,seq,status,note"
+                                << QStringList{"proDateTime", "seqNo", "procEventCodeStr", "progDesc"}
+                                << QStringList{"處理時間", "序號", "通關狀態", "處理單位／備註"} << QList<int>{1, 0, 2, 3};
+    QTest::newRow("a column twice") << "GB301" << "AA/14/001/00051" << "seq,time,status,time"
+                                    << QStringList{"seqNo", "proDateTime", "procEventCodeStr", "proDateTime"}
+                                    << QStringList{"序號", "處理時間", "通關狀態", "處理時間"} << QList<int>{0, 1, 2, 1};
+    QTest::newRow("GB321 office first") << "GB321" << "160-00000051" << "office,date,time,status,note"
+                                        << QStringList{"custCd", "proDate", "proTime", "proType", "memo"}
+                                        << QStringList{"關別", "日期", "時間", "狀態", "說明"} << QList<int>{-1, 0, 1, 2, 3};
+}
+
+void TestReplica::statusColumnsReorderedOrAdded()
+{
+    QFETCH(QString, gb);
+    QFETCH(QString, key);
+    QFETCH(QString, columns);
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, texts);
+    QFETCH(QList<int>, from);
+    const QJsonObject designed = status(gb, key, 2);
+    const QJsonObject o = status(gb, key, 2, columns.isEmpty() ? QString() : QStringLiteral("columns=") + columns);
+    QStringList gotFields, gotTexts;
+    for (const auto &h : o.value(QStringLiteral("headers")).toArray()) {
+        gotFields << h.toObject().value(QStringLiteral("field")).toString();
+        QVERIFY(!h.toObject().value(QStringLiteral("title")).toString().isEmpty());
+    }
+    for (const auto &c : o.value(QStringLiteral("columns")).toArray())
+        gotTexts << c.toString();
+    QCOMPARE(gotFields, fields);
+    QCOMPARE(gotTexts, texts);
+    const QJsonArray rows = o.value(QStringLiteral("rows")).toArray();
+    const QJsonArray designedRows = designed.value(QStringLiteral("rows")).toArray();
+    QCOMPARE(rows.size(), designedRows.size());
+    QVERIFY(!rows.isEmpty());
+    for (int r = 0; r < rows.size(); ++r) {
+        const QJsonArray cells = rows.at(r).toArray();
+        QCOMPARE(cells.size(), from.size());
+        for (int c = 0; c < cells.size(); ++c) {
+            if (from.at(c) >= 0)
+                QCOMPARE(cells.at(c).toString(), designedRows.at(r).toArray().at(from.at(c)).toString());
+            else
+                QVERIFY(!cells.at(c).toString().isEmpty());
+        }
+    }
+}
+
 void TestReplica::badStatusParameters()
 {
+    QCOMPARE(get(QStringLiteral("/api/status?gb=GB301&key=x&columns=seq,when")).status, 400);
+    QCOMPARE(get(QStringLiteral("/api/status?gb=GB321&key=x&columns=seq,time")).status, 400); // GB321 has no seq
+    QCOMPARE(get(QStringLiteral("/api/status?gb=GB301&key=x&columns=time,,status")).status, 400);
     QCOMPARE(get(QStringLiteral("/api/status?gb=GB322&key=x")).status, 400);
     QCOMPARE(get(QStringLiteral("/api/status?gb=GB301&key=x&page=0")).status, 400);
     QCOMPARE(get(QStringLiteral("/api/status?gb=GB301&key=x&page=abc")).status, 400);

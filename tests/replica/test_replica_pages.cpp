@@ -106,6 +106,12 @@ private slots:
     void companyPopUpTimings();
     void companyVariantsReadByTheRules_data();
     void companyVariantsReadByTheRules();
+    void kendoGridRedrawsInPlace();
+    void statusHeadersAndColumns_data();
+    void statusHeadersAndColumns();
+    void statusPagerNumbers_data();
+    void statusPagerNumbers();
+    void overlayFlickersOrStays();
     void statusMenuBringsTheFormLate_data();
     void statusMenuBringsTheFormLate();
     void messageBoxes_data();
@@ -1254,6 +1260,177 @@ void TestReplicaPages::companyVariantsReadByTheRules()
     QCOMPARE(reading.values.size(), expected.size());
     for (const auto &[key, value] : reading.values)
         QCOMPARE(value, expected.value(key).toString());
+}
+
+// grid=kendo: the header cells in a header table of their own (data-field, data-title), the body
+// in a table without header; a new query keeps the earlier answer shown, covered, until its own
+// answer replaces the rows and the pager text in the same elements.
+void TestReplicaPages::kendoGridRedrawsInPlace()
+{
+    QVERIFY(load(QStringLiteral("/APGQ/GB301?grid=kendo&prior=AA/14/001/00050&queryDelay=1500&blockUI=1")));
+    const QString grid = QStringLiteral("document.getElementById('queryResult').querySelector('.k-grid')");
+    QCOMPARE(json(kPager), QStringLiteral("\"1 - 50 共 50 筆\""));
+    QCOMPARE(json(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#queryResult .k-grid-header th'),"
+                                 "function(t){return [t.getAttribute('data-field'),t.getAttribute('data-title'),t.innerText];})")),
+             QStringLiteral("[[\"seqNo\",\"序號\",\"序號\"],[\"proDateTime\",\"處理日期時間\",\"處理日期時間\"],"
+                            "[\"procEventCodeStr\",\"通關狀態代號\",\"通關狀態代號\"],[\"progDesc\",\"處理說明\",\"處理說明\"]]"));
+    QCOMPARE(json(QStringLiteral("document.querySelectorAll('#queryResult .k-grid-content thead, #queryResult .k-grid-content th').length")),
+             QStringLiteral("0"));
+    QCOMPARE(json(QStringLiteral("%1.firstElementChild.classList.contains('k-grid-header')").arg(grid)), QStringLiteral("true"));
+    const QString before = json(rowScript(0));
+    QVERIFY2(before.startsWith(QStringLiteral("\"1\\t2024/03/04")), qPrintable(before));
+    // Mark what the earlier answer is shown in.
+    eval(QStringLiteral("window.marked={grid:%1,body:document.querySelector('#queryResult tbody[role=\"rowgroup\"]'),"
+                        "pager:document.querySelector('#queryResult span[class=\"k-pager-info k-label\"]'),"
+                        "row:document.querySelector('#queryResult tbody[role=\"rowgroup\"]').rows[0]};")
+             .arg(grid));
+
+    eval(QStringLiteral("document.getElementById('declNo').value='AA/14/001/00051';"
+                        "document.getElementById('GB301_SEARCH').click()"));
+    QTest::qWait(500);
+    QCOMPARE(json(QStringLiteral("!!document.querySelector('div.blockUI.blockOverlay')")), QStringLiteral("true"));
+    QCOMPARE(json(kPager), QStringLiteral("\"1 - 50 共 50 筆\""));
+    QCOMPARE(json(rowScript(0)), before);
+    QCOMPARE(json(QStringLiteral("%1.classList.contains('k-state-loading')").arg(grid)), QStringLiteral("false"));
+    QVERIFY(waitFor(QStringLiteral("!document.querySelector('div.blockUI')"), 5000));
+    QCOMPARE(json(kPager), QStringLiteral("\"1 - 50 共 51 筆\""));
+    QVERIFY(json(rowScript(0)).startsWith(QStringLiteral("\"1\\t2024/03/05")));
+    QCOMPARE(json(QStringLiteral("window.marked.grid===%1&&window.marked.body===document.querySelector('#queryResult tbody[role=\"rowgroup\"]')"
+                                 "&&window.marked.pager===document.querySelector('#queryResult span[class=\"k-pager-info k-label\"]')").arg(grid)),
+             QStringLiteral("true"));
+    // The rows themselves are new elements.
+    QCOMPARE(json(QStringLiteral("window.marked.row.isConnected")), QStringLiteral("false"));
+    // The page turns as on the designed grid.
+    json(kNext);
+    QVERIFY(waitFor(grid + QStringLiteral(".getAttribute('data-page')==='2'")));
+    QCOMPARE(json(kPager), QStringLiteral("\"51 - 51 共 51 筆\""));
+    QVERIFY(json(rowScript(0)).contains(QStringLiteral("\\tRL 放行\\t")));
+}
+
+void TestReplicaPages::statusHeadersAndColumns_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("headers"); // the header cells' [data-field, text] as JSON
+    QTest::addColumn<QString>("row0");    // the start of the first row's JSON text
+    const QString gb301 = QStringLiteral("document.getElementById('declNo').value='AA/14/001/00051';"
+                                         "document.getElementById('GB301_SEARCH').click()");
+    QTest::newRow("designed") << "/APGQ/GB301" << gb301
+                              << R"([[null,"序號"],[null,"處理時間"],[null,"通關狀態"],[null,"處理單位／備註"]])"
+                              << R"("1\t2024/03/05 08:30:00\t報單收單)";
+    QTest::newRow("office before the time, kendo")
+        << "/APGQ/GB301?grid=kendo&columns=seq,office,time,status,note" << gb301
+        << R"([["seqNo","序號"],["custCd","處理關別"],["proDateTime","處理日期時間"],["procEventCodeStr","通關狀態代號"],["progDesc","處理說明"]])"
+        << R"("1\t臺北關\t2024/03/05 08:30:00\t報單收單)";
+    QTest::newRow("time first") << "/APGQ/GB301?columns=time,seq,status,note" << gb301
+                                << R"([[null,"處理時間"],[null,"序號"],[null,"通關狀態"],[null,"處理單位／備註"]])"
+                                << R"("2024/03/05 08:30:00\t1\t報單收單)";
+    QTest::newRow("no header") << "/APGQ/GB301?headers=none" << gb301 << "[]" << R"("1\t2024/03/05)";
+    QTest::newRow("no header, kendo") << "/APGQ/GB301?headers=none&grid=kendo" << gb301 << "[]" << R"("1\t2024/03/05)";
+    QTest::newRow("other names, kendo") << "/APGQ/GB301?headers=other&grid=kendo" << gb301
+                                        << R"([["col1","欄位1"],["col2","欄位2"],["col3","欄位3"],["col4","欄位4"]])"
+                                        << R"("1\t2024/03/05)";
+    QTest::newRow("spaced") << "/APGQ/GB301?headers=spaced&columns=seq,status,time" << gb301
+                            << "[[null,\"序\u3000\u200b號\uff1a\"],[null,\"通\u3000關狀\u200b態\uff1a\"],"
+                               "[null,\"處\u3000理時\u200b間\uff1a\"]]"
+                            << R"("1\t報單收單\t2024/03/05)";
+    QTest::newRow("GB321 kendo, office first")
+        << "/APGQ/GB321?grid=kendo&columns=office,date,time,status,note"
+        << "document.getElementById('MAWB').value='160-10000001';doQuery();"
+        << R"([["custCd","處理關別"],["proDate","處理日期"],["proTime","處理時間"],["proType","處理狀況"],["memo","備註"]])"
+        << R"("臺北快遞\t2024/06/03\t09:40:12\t收單)";
+}
+
+// The header cells a grid shows, and its rows' cells in the same order.
+void TestReplicaPages::statusHeadersAndColumns()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, key);
+    QFETCH(QString, headers);
+    QFETCH(QString, row0);
+    QVERIFY(load(path));
+    eval(key);
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('queryResult').getAttribute('data-state')==='ready'")));
+    QCOMPARE(json(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#queryResult th'),"
+                                 "function(t){return [t.getAttribute('data-field'),t.innerText];})")),
+             headers);
+    const QString row = json(rowScript(0));
+    QVERIFY2(row.startsWith(row0), qPrintable(row));
+    const int cells = int(QJsonDocument::fromJson(headers.toUtf8()).array().size());
+    QCOMPARE(row.count(QStringLiteral("\\t")), (cells ? cells : 4) - 1);
+}
+
+void TestReplicaPages::statusPagerNumbers_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("declNo");
+    QTest::addColumn<QString>("pager");
+    QTest::newRow("comma") << "/APGQ/GB301?pagerCount=comma&rowsPerPage=1000" << "AA/14/001/01000"
+                           << "\"1 - 1,000 共 1,000 筆\"";
+    QTest::newRow("full-width") << "/APGQ/GB301?pagerCount=fullwidth" << "AA/14/001/01000"
+                                << "\"１ - ５０ 共 １，０００ 筆\"";
+    QTest::newRow("dashes") << "/APGQ/GB301?pagerCount=dashes" << "AA/14/001/00051" << "\"1 - 50 共 -- 筆\"";
+    QTest::newRow("dashes, no rows") << "/APGQ/GB301?pagerCount=dashes" << "AA/14/001/00000" << "\"0 - 0 共 0 筆\"";
+    QTest::newRow("a total beyond the rows") << "/APGQ/GB301?pagerTotal=12000&pagerCount=comma" << "AA/14/001/00051"
+                                             << "\"1 - 50 共 12,000 筆\"";
+}
+
+// The numbers the pager shows, as a site may write them.
+void TestReplicaPages::statusPagerNumbers()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, declNo);
+    QFETCH(QString, pager);
+    QVERIFY(load(path));
+    eval(QStringLiteral("document.getElementById('declNo').value='%1';document.getElementById('GB301_SEARCH').click()").arg(declNo));
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('queryResult').getAttribute('data-state')==='ready'")));
+    QCOMPARE(json(kPager), pager);
+}
+
+// blockUI=flicker: while the request runs the overlay comes and goes, never off for 100 ms; it goes
+// with the answer. blockUI=stay: it never goes, also once the answer shows beneath it.
+void TestReplicaPages::overlayFlickersOrStays()
+{
+    // A look every few ms kept by the page itself: [ms since the query, covered].
+    const QString watch = QStringLiteral(
+        "window.looks=[];window.t0=performance.now();window.watcher=setInterval(function(){"
+        "window.looks.push([performance.now()-window.t0,!!document.querySelector('div.blockUI.blockOverlay')]);},5);");
+    const QString query = QStringLiteral("document.getElementById('declNo').value='AA/14/001/00051';"
+                                         "document.getElementById('GB301_SEARCH').click()");
+    QVERIFY(load(QStringLiteral("/APGQ/GB301?blockUI=flicker&queryDelay=1500")));
+    eval(watch + query);
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('queryResult').getAttribute('data-state')==='ready'")));
+    QTest::qWait(300);
+    const QJsonArray looks = QJsonDocument::fromJson(json(QStringLiteral("window.looks")).toUtf8()).array();
+    QVERIFY(looks.size() > 100);
+    int switches = 0;
+    double uncoveredSince = -1;
+    double longestGap = 0;
+    bool covered = false;
+    for (const QJsonValue look : looks) {
+        const double at = look.toArray().at(0).toDouble();
+        const bool now = look.toArray().at(1).toBool();
+        if (now != covered)
+            ++switches;
+        if (!now && uncoveredSince < 0)
+            uncoveredSince = at;
+        if (now && uncoveredSince >= 0) {
+            longestGap = std::max(longestGap, at - uncoveredSince);
+            uncoveredSince = -1;
+        }
+        covered = now;
+    }
+    QVERIFY2(switches >= 10, qPrintable(QString::number(switches)));
+    QVERIFY2(longestGap > 0 && longestGap < 90, qPrintable(QString::number(longestGap)));
+    QVERIFY(!covered); // gone with the answer
+    QCOMPARE(json(kPager), QStringLiteral("\"1 - 50 共 51 筆\""));
+
+    QVERIFY(load(QStringLiteral("/APGQ/GB301?blockUI=stay")));
+    eval(query);
+    QVERIFY(waitFor(QStringLiteral("document.getElementById('queryResult').getAttribute('data-state')==='ready'")));
+    QTest::qWait(500);
+    QCOMPARE(json(QStringLiteral("!!document.querySelector('div.blockUI.blockOverlay')")), QStringLiteral("true"));
+    QCOMPARE(json(kPager), QStringLiteral("\"1 - 50 共 51 筆\""));
 }
 
 void TestReplicaPages::statusMenuBringsTheFormLate_data()

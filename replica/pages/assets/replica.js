@@ -14,9 +14,14 @@
  *   control titled "下一頁"), fed page by page from /api/status. Options make the manifest's
  *   container grid of it (other endpoint, 10 rows a page, ids on the grid, pager and rows).
  *   The page parameter rowsPerPage=N gives the page's grid N rows a page instead; pagerRange=0
- *   leaves the range out of the pager text.
+ *   leaves the range out of the pager text. On the status pages: grid=kendo draws the grid as
+ *   Kendo does (header cells with data-field and data-title in a header table of their own,
+ *   body and pager redrawn in place by a new query); columns=LIST reorders or adds columns (the
+ *   server arranges the cells); headers=none|other|spaced changes the header cells; pagerCount=
+ *   comma|fullwidth|dashes and pagerTotal=N change the numbers the pager shows.
  * - blockUI=1 (Replica.setBlockUI(true) on pages that always do it): while a grid's request runs,
- *   div.blockUI.blockOverlay covers the page and takes every click, as the portal's pages do.
+ *   div.blockUI.blockOverlay covers the page and takes every click, as the portal's pages do;
+ *   blockUI=flicker lets it come and go meanwhile, blockUI=stay never lifts it.
  * - noDataAlert=1 (status pages): a query without rows reports "查無資料" by alert() and shows no
  *   grid at all.
  * - Queries that load a new page (page parameter submitQuery=1): Replica.submitsQuery() says
@@ -180,25 +185,53 @@
 
   // ---- the page covered while a query runs (blockUI) ----------------------------------------
 
-  var blockUI = params.get('blockUI') === '1';
+  // blockUI=1: the overlay covers the page while a request runs. blockUI=flicker: it comes and goes
+  // meanwhile (covered 50 ms, uncovered 50 ms, over again) and goes for good with the answer.
+  // blockUI=stay: once up it never goes.
+  var blockMode = ['1', 'flicker', 'stay'].indexOf(params.get('blockUI')) >= 0 ? params.get('blockUI') : '';
+  var flickerTimer = null;
 
+  // Pages that always cover themselves (the status menu) turn it on; a mode the address asks for stays.
   function setBlockUI(on) {
-    blockUI = !!on;
+    if (!on) blockMode = '';
+    else if (!blockMode) blockMode = '1';
   }
 
-  // Covers the page (on) or uncovers it; the overlay takes every click while it is there.
-  function block(on) {
-    var present = document.querySelectorAll('div.blockUI');
-    if (!on) {
-      Array.prototype.forEach.call(present, function (e) { e.parentNode.removeChild(e); });
-      return;
-    }
-    if (!blockUI || present.length) return;
+  function showOverlay() {
+    if (document.querySelector('div.blockUI')) return;
     document.body.appendChild(el('div', { 'class': 'blockUI blockOverlay', style: 'z-index:1000;border:none;margin:0;' +
       'padding:0;width:100%;height:100%;top:0;left:0;background-color:#000;opacity:0.4;cursor:wait;position:fixed' }));
     document.body.appendChild(el('div', { 'class': 'blockUI blockMsg blockPage', style: 'z-index:1011;position:fixed;' +
       'top:40%;left:35%;width:30%;padding:15px;text-align:center;background:#fff;border:3px solid #aaa;cursor:wait' },
       '資料查詢中，請稍候…'));
+  }
+
+  function hideOverlay() {
+    Array.prototype.forEach.call(document.querySelectorAll('div.blockUI'), function (e) { e.parentNode.removeChild(e); });
+  }
+
+  function flicker() {
+    flickerTimer = setTimeout(function () {
+      hideOverlay();
+      flickerTimer = setTimeout(function () {
+        showOverlay();
+        flicker();
+      }, 50);
+    }, 50);
+  }
+
+  // Covers the page (on) or uncovers it; the overlay takes every click while it is there.
+  function block(on) {
+    if (!on) {
+      if (blockMode === 'stay') return;
+      if (flickerTimer !== null) clearTimeout(flickerTimer);
+      flickerTimer = null;
+      hideOverlay();
+      return;
+    }
+    if (!blockMode || document.querySelector('div.blockUI') || flickerTimer !== null) return;
+    showOverlay();
+    if (blockMode === 'flicker') flicker();
   }
 
   // ---- the status grid ------------------------------------------------------------------
@@ -228,6 +261,9 @@
     this.page = 0;          // page shown
     this.requestedPage = 0; // page asked for (Kendo moves on at the click, before the data)
     this.grid = null;
+    // grid=kendo (status pages): the grid as Kendo draws it, its header cells in a table of their
+    // own, redrawn in place by a new query.
+    this.kendo = !!gb && params.get('grid') === 'kendo';
     this.setState('idle');
     // prior=KEY (status pages): the page opens showing an earlier query's answer for KEY, as a
     // site that keeps its last answer does: part of the document before it has loaded.
@@ -250,6 +286,7 @@
   StatusGrid.prototype.showPrior = function (query) {
     var qs = new URLSearchParams(query);
     if (this.gb) qs.set('gb', this.gb);
+    if (this.gb && params.get('columns')) qs.set('columns', params.get('columns'));
     qs.set('page', '1');
     qs.set('pageSize', String(this.pageSize));
     var data = fetchNow(this.endpoint + '?' + qs.toString());
@@ -261,9 +298,15 @@
 
   StatusGrid.prototype.startSearch = function (query) {
     this.query = query;
+    this.requestedPage = 1;
+    // Kendo keeps its grid and what it shows until the answer replaces the rows and the pager text
+    // in the same elements.
+    if (this.kendo && this.grid) {
+      this.load(1, true);
+      return;
+    }
     this.total = 0;
     this.page = 0;
-    this.requestedPage = 1;
     this.grid = null;
     this.container.textContent = '';
     this.container.appendChild(el('div', { 'class': 'sw-loading-line' }, '查詢中，請稍候…'));
@@ -290,12 +333,13 @@
     Object.keys(this.query).forEach(function (k) { qs.set(k, self.query[k]); });
     qs.set('page', String(page));
     qs.set('pageSize', String(this.pageSize));
+    if (this.gb && params.get('columns')) qs.set('columns', params.get('columns'));
     var delay = params.get(first ? 'queryDelay' : 'turnDelay');
     var fail = params.get(first ? 'queryFail' : 'turnFail');
     if (delay) qs.set('delay', delay);
     if (fail) qs.set('fail', fail);
     this.setState('loading');
-    if (this.grid) this.grid.classList.add('k-state-loading');
+    if (this.grid && !this.kendo) this.grid.classList.add('k-state-loading');
     block(true);
     fetch(this.endpoint + '?' + qs.toString(), { cache: 'no-store' })
       .then(function (r) {
@@ -329,20 +373,54 @@
     if (note) note.textContent = '第 ' + page + ' 頁讀取失敗（' + err.message + '）';
   };
 
-  StatusGrid.prototype.build = function (columns) {
+  // The header cells' texts as headers= asks: other (none of the grid's own names), spaced (a
+  // full-width blank, a zero-width space and a trailing colon in each), or as they are.
+  function headerText(text, i) {
+    var mode = params.get('headers');
+    if (mode === 'other') return '欄位' + (i + 1);
+    if (mode === 'spaced' && text.length > 1)
+      return text.charAt(0) + '\u3000' + text.slice(1, -1) + '\u200b' + text.slice(-1) + '\uff1a';
+    return text;
+  }
+
+  // columns: the header texts of a header row in the body table; headers: [{field, title}] for
+  // Kendo's header table. headers=none (status pages): no header cells at all.
+  StatusGrid.prototype.build = function (columns, headers) {
     var self = this;
     var id = this.gridId;
+    var noHeader = !!this.gb && params.get('headers') === 'none';
     var grid = el('div', { 'class': 'k-grid k-widget', 'data-role': 'grid' });
     if (id) grid.id = id;
+    var hr = el('tr', { role: 'row' });
+    if (this.kendo) {
+      (headers || []).forEach(function (h, i) {
+        var other = params.get('headers') === 'other';
+        hr.appendChild(el('th', { role: 'columnheader', 'class': 'k-header', scope: 'col', 'data-index': String(i),
+          'data-field': other ? 'col' + (i + 1) : h.field, 'data-title': headerText(h.title, i) }, headerText(h.title, i)));
+      });
+      if (!noHeader) {
+        var head = el('div', { 'class': 'k-grid-header' });
+        var wrap = el('div', { 'class': 'k-grid-header-wrap' });
+        var headTable = el('table', { role: 'grid' });
+        var headRows = el('thead', { role: 'rowgroup' });
+        headRows.appendChild(hr);
+        headTable.appendChild(headRows);
+        wrap.appendChild(headTable);
+        head.appendChild(wrap);
+        grid.appendChild(head);
+      }
+    } else {
+      columns.forEach(function (c, i) {
+        hr.appendChild(el('th', { role: 'columnheader', 'class': 'k-header', scope: 'col' }, self.gb ? headerText(c, i) : c));
+      });
+    }
     var content = el('div', { 'class': 'k-grid-content' });
     var table = el('table', { role: 'grid' });
-    var thead = el('thead', { role: 'rowgroup', 'class': 'k-grid-header' });
-    var hr = el('tr', { role: 'row' });
-    columns.forEach(function (c) {
-      hr.appendChild(el('th', { role: 'columnheader', 'class': 'k-header', scope: 'col' }, c));
-    });
-    thead.appendChild(hr);
-    table.appendChild(thead);
+    if (!this.kendo && !noHeader) {
+      var thead = el('thead', { role: 'rowgroup', 'class': 'k-grid-header' });
+      thead.appendChild(hr);
+      table.appendChild(thead);
+    }
     table.appendChild(el('tbody', { role: 'rowgroup' }));
     content.appendChild(table);
     grid.appendChild(content);
@@ -372,7 +450,7 @@
     if (id) info.id = id + '_pager_right';
     pager.appendChild(info);
     grid.appendChild(pager);
-    grid.appendChild(el('div', { 'class': 'k-loading-mask' }, '載入中…'));
+    if (!this.kendo) grid.appendChild(el('div', { 'class': 'k-loading-mask' }, '載入中…'));
 
     this.container.textContent = '';
     this.container.appendChild(grid);
@@ -403,7 +481,7 @@
       setTimeout(function () { window.alert('查無資料'); }, 0);
       return;
     }
-    if (!this.grid) this.build(data.columns);
+    if (!this.grid) this.build(data.columns, data.headers);
     this.total = data.total;
     this.page = data.total ? data.page : 0;
     if (!data.total) this.requestedPage = 0;
@@ -425,11 +503,32 @@
     var to = data.total ? from + data.rows.length - 1 : 0;
     // pagerRange=0: the pager shows the total alone, as some grids do ("共 25 筆").
     this.grid.querySelector('span[class="k-pager-info k-label"]').textContent =
-      (params.get('pagerRange') === '0' ? '' : from + ' - ' + to + ' ') + '共 ' + data.total + ' ' + this.unit;
+      (params.get('pagerRange') === '0' ? '' : this.number(from) + ' - ' + this.number(to) + ' ') + '共 ' +
+      this.count(data.total) + ' ' + this.unit;
     this.grid.setAttribute('data-page', String(this.page));
     this.grid.setAttribute('data-total', String(this.total));
     this.updatePager();
     this.setState(this.requestedPage === this.page ? 'ready' : 'loading');
+  };
+
+  // Numbers of the status pages' pager as pagerCount= writes them: comma (1,000), fullwidth
+  // (１，０００), or plain.
+  StatusGrid.prototype.number = function (n) {
+    var style = this.gb ? params.get('pagerCount') : null;
+    var t = String(n);
+    if (style !== 'comma' && style !== 'fullwidth') return t;
+    t = t.replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+    if (style === 'fullwidth') {
+      t = t.replace(/[0-9,]/g, function (c) { return c === ',' ? '\uff0c' : String.fromCharCode(0xff10 + Number(c)); });
+    }
+    return t;
+  };
+
+  // The count after 共 for an answer with rows: pagerTotal=N shows N, pagerCount=dashes "--".
+  StatusGrid.prototype.count = function (total) {
+    if (this.gb && total && params.get('pagerCount') === 'dashes') return '--';
+    var shown = this.gb && total ? parseInt(params.get('pagerTotal'), 10) : NaN;
+    return this.number(shown >= 0 ? shown : total);
   };
 
   StatusGrid.prototype.updatePager = function () {
