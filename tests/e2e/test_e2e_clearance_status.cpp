@@ -162,7 +162,10 @@ private slots:
         QCOMPARE(written(after, "ModalResult"), QStringLiteral("1"));
         QVERIFY(after.contains("\r\nModalResult=1\r\n"));
         QCOMPARE(ToolRun::stepScripts(trace, "query"), 1); // the query, once
-        QCOMPARE(int(trace.count("innerText;")) - int(trace.count("k-pager-info")), rowReads);
+        int rowScripts = 0; // every row read once, by its name
+        for (const QByteArray &line : trace.split('\n'))
+            rowScripts += line.simplified().contains(" script read row ");
+        QCOMPARE(rowScripts, rowReads);
     }
 
     // Waiting for the page instead of the clock on a page that still shows an earlier answer when
