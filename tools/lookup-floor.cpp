@@ -21,6 +21,7 @@
 //   until SCRIPT       run it again and again (2 ms apart) until it answers what follows in "=>"
 //   keys KEY...        key presses into the page, as a user types them (Tab, Return, a letter)
 //   => JSON            what the script just above answered when recorded; checked at the end
+//   =>begins TEXT      the same for an answer the trace cut: its compact JSON begins with TEXT
 // At the end every answer is awaited, and then compared with its "=>".
 
 #include <QApplication>
@@ -40,6 +41,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -50,6 +52,7 @@ struct Action {
     int line = 0;
     bool checked = false;
     QJsonValue expected;
+    std::optional<QString> begins; // the recorded answer was cut: only its beginning is known
 };
 
 struct Sequence {
@@ -85,12 +88,19 @@ bool parseSequence(const QString &path, Sequence &sequence)
             say(QStringLiteral("%1:%2: %3").arg(path).arg(lineNo).arg(why));
             return false;
         };
-        if (word == QLatin1String("=>")) {
+        if (word == QLatin1String("=>") || word == QLatin1String("=>begins")) {
             if (sequence.actions.empty())
                 return bad(QStringLiteral("an answer with no script before it"));
             Action &last = sequence.actions.back();
             if (last.kind != Action::Step && last.kind != Action::Read && last.kind != Action::Click && last.kind != Action::Until)
                 return bad(QStringLiteral("an answer for an action that runs no script"));
+            if (word == QLatin1String("=>begins")) {
+                if (rest.isEmpty())
+                    return bad(QStringLiteral("=>begins wants the answer's beginning"));
+                last.checked = true;
+                last.begins = rest;
+                continue;
+            }
             QJsonParseError error;
             const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + rest.toUtf8() + "]", &error);
             if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
@@ -153,6 +163,18 @@ QString shown(const QVariant &value)
 {
     const QJsonValue v = value.isValid() ? QJsonValue::fromVariant(value) : QJsonValue(QJsonValue::Null);
     return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+bool answersAsRecorded(const Action &action, const QVariant &value)
+{
+    return action.begins ? shown(value).startsWith(*action.begins) : sameAnswer(value, action.expected);
+}
+
+QString recorded(const Action &action)
+{
+    if (action.begins)
+        return *action.begins + QStringLiteral("…");
+    return QString::fromUtf8(QJsonDocument(QJsonArray{action.expected}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
 class Replay : public QObject
@@ -225,7 +247,7 @@ private:
     void poll(size_t index)
     {
         runScript(index, [this, index](const QVariant &value) {
-            if (sameAnswer(value, m_actions[index].expected)) {
+            if (answersAsRecorded(m_actions[index], value)) {
                 // The page's own time: from when the scripts before it had all answered (the
                 // page turn's click among them), not the time the renderer spent on those.
                 m_untilMs += m_clock.elapsed() - std::max(m_untilSince, m_answeredAt);
@@ -318,15 +340,12 @@ private:
             if (!m_actions[i].checked)
                 continue;
             ++checked;
-            if (sameAnswer(m_answers[i], m_actions[i].expected))
+            if (answersAsRecorded(m_actions[i], m_answers[i]))
                 continue;
             if (++differ <= 5)
                 say(QStringLiteral("line %1 answered %2, recorded %3")
                         .arg(m_actions[i].line)
-                        .arg(shown(m_answers[i]),
-                             QString::fromUtf8(QJsonDocument(QJsonArray{m_actions[i].expected}).toJson(QJsonDocument::Compact))
-                                 .mid(1)
-                                 .chopped(1)));
+                        .arg(shown(m_answers[i]), recorded(m_actions[i])));
         }
         std::fprintf(stderr, "tovrin-lookup-floor: done after %lld ms, %lld ms of it waiting for the page's answers; "
                              "%d answers checked, %d differ\n",

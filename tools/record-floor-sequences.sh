@@ -19,13 +19,15 @@
 #                                 waits for the page's answer: until TEXT, answered as recorded
 #   "script click: TEXT"          click TEXT
 #   "completion ...: JSON"        => JSON under the script it answers (answers come in issue order);
+#                                 one the trace cut: "=>begins" and the part it kept
 #                                 a "dropped" answer (its round was over) is not checked, a "gone"
 #                                 one (its page went) stops the recorder: record again
 #   the user's keys on the page   keys ... (the company's query: Return once its number is
 #                                 filled, as the bench types it)
 # Keys and clicks of the dialog (Alt+X, Alt+S, Alt+G, 確 定) touch no page and leave no action.
 # Scripts are kept as the trace shows them, whole; a trace cuts an answer after 200 characters, so
-# an answer that long is not checked (a script cut, from an older trace, stops the recorder).
+# an answer that long is checked by its beginning (a script cut, from an older trace, stops the
+# recorder).
 set -euo pipefail
 me=record-floor-sequences
 . "$(dirname "$0")/common.sh"
@@ -123,7 +125,7 @@ convert_pl='
     } elsif ($kind eq "completion") {
       my ($label, $json) = $text =~ /^(.*?): (.*)$/ or die "$trace: unknown completion line: $text\n";
       my $a = shift @answers or die "$trace: an answer no script asked for: $text\n";
-      $a->{answer} = $json unless $json =~ /\x{e2}\x{80}\x{a6}\z/;
+      if ($json =~ /\A(.*)\x{e2}\x{80}\x{a6}\z/s) { $a->{begins} = $1 } else { $a->{answer} = $json }
       if (defined $keysAfter && $label eq $keysAfter) {
         push @out, { line => "keys $keyNames" };
         $waitAnswer = 1;
@@ -134,12 +136,13 @@ convert_pl='
   die "$trace: scripts that never answered\n" if @answers;
   die "$trace: the keys were never typed (no \"completion $keysAfter\")\n" if defined $keysAfter;
   for my $a (@out) {
-    die "$trace: a wait for an answer that was cut: $a->{line}\n" if $a->{until} && !defined $a->{answer};
+    die "$trace: a wait for an answer never given: $a->{line}\n" if $a->{until} && !defined $a->{answer} && !defined $a->{begins};
   }
   print "window $window\n";
   for my $a (@out) {
     print "$a->{line}\n";
     print "=> $a->{answer}\n" if defined $a->{answer};
+    print "=>begins $a->{begins}\n" if defined $a->{begins};
   }
 '
 
