@@ -50,10 +50,21 @@ bool Trace::othersWrote() const
 
 void Trace::write(const QString &kind, const QString &text) { write(kind, text, kCut); }
 
-void Trace::write(const QString &kind, const QString &text, int limit)
+QString Trace::scriptLine(const QString &script)
+{
+    QString doubled = script.left(kWholeScript);
+    doubled.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return excerpt(doubled, int(doubled.size())) + (script.size() > kWholeScript ? QStringLiteral("…") : QString());
+}
+
+void Trace::writeScript(const QString &kind, const QString &script) { writeLine(kind, scriptLine(script)); }
+
+void Trace::write(const QString &kind, const QString &text, int limit) { writeLine(kind, excerpt(text, limit)); }
+
+void Trace::writeLine(const QString &kind, const QString &escaped)
 {
     const qint64 ms = QDateTime::currentMSecsSinceEpoch() - m_startMs;
-    QString line = QStringLiteral("%1 %2 %3").arg(ms, 8).arg(kind, -10).arg(excerpt(text, limit));
+    QString line = QStringLiteral("%1 %2 %3").arg(ms, 8).arg(kind, -10).arg(escaped);
     if (m_file.isOpen()) {
         if (!m_shared && othersWrote())
             m_shared = true;

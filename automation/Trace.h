@@ -28,11 +28,16 @@ public:
     // file holds lines of another run: one written before this run opened it, or one that
     // another run appends meanwhile, so that runs sharing a file can be told apart.
     void write(const QString &kind, const QString &text = QString());
-    // The same with the text cut to limit characters: a script of ours is traced whole, so that
-    // support (and the bench's floor) sees what was sent.
+    // The same with the text cut to limit characters.
     void write(const QString &kind, const QString &text, int limit);
     static constexpr int kCut = 200;
+    // A script of ours, traced whole (up to kWholeScript characters) so that support, and the
+    // bench's floor, can read back what was sent: see scriptLine.
+    void writeScript(const QString &kind, const QString &script);
     static constexpr int kWholeScript = 8000;
+    // A script on one line that reads back to the very script: its backslashes doubled, then
+    // escaped as every line is ("\n" a line break, "\\" a backslash of the script).
+    static QString scriptLine(const QString &script);
 
     // The run's lines so far, oldest first, each without its line break. A long run keeps its
     // first kHeadLines and its last kTailLines; a line in between says how many were left out.
@@ -46,6 +51,8 @@ public:
 
 private:
     void start();
+    // One line of text already cut and escaped.
+    void writeLine(const QString &kind, const QString &escaped);
     // Whether a line of another run has come into the file since our last write.
     bool othersWrote() const;
 

@@ -46,10 +46,13 @@ LookupDialog::LookupDialog(automation::Browser *browser, const LookupContext &co
     if (!m_context.trace)
         m_context.trace = std::make_shared<automation::Trace>();
     m_page.setListener([this](const QString &event, const QString &label, const QString &text) {
-        // Our scripts whole (a page's values only as long as any other line).
-        if (m_context.trace)
-            m_context.trace->write(event, label + QStringLiteral(": ") + text,
-                                   event == QLatin1String("script") ? automation::Trace::kWholeScript : automation::Trace::kCut);
+        // Our scripts whole, as they read back (a page's values only as long as any other line).
+        if (!m_context.trace)
+            return;
+        if (event == QLatin1String("script"))
+            m_context.trace->writeScript(event, label + QStringLiteral(": ") + text);
+        else
+            m_context.trace->write(event, label + QStringLiteral(": ") + text);
     });
     // What a blocking look at the page saw (a turned grid page, an overlay, the site's error box)
     // tells the story as much as a read's answer does.

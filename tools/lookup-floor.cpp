@@ -23,6 +23,8 @@
 //   => JSON            what the script just above answered when recorded; checked at the end
 //   =>begins TEXT      the same for an answer the trace cut: its compact JSON begins with TEXT
 // At the end every answer is awaited, and then compared with its "=>".
+// A script stands on its line as the tool's trace writes it: "\\" a backslash, "\n", "\r", "\t"
+// and "\uXXXX" the characters the trace escaped.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -61,6 +63,39 @@ struct Sequence {
 };
 
 void say(const QString &text) { std::fprintf(stderr, "tovrin-lookup-floor: %s\n", qPrintable(text)); }
+
+QString scriptOfLine(const QString &line)
+{
+    QString out;
+    out.reserve(line.size());
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c != QLatin1Char('\\') || i + 1 >= line.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = line.at(i + 1);
+        bool hex = false;
+        const ushort code = i + 5 < line.size() ? line.mid(i + 2, 4).toUShort(&hex, 16) : 0;
+        if (next == QLatin1Char('\\'))
+            out += next;
+        else if (next == QLatin1Char('n'))
+            out += QLatin1Char('\n');
+        else if (next == QLatin1Char('r'))
+            out += QLatin1Char('\r');
+        else if (next == QLatin1Char('t'))
+            out += QLatin1Char('\t');
+        else if (next == QLatin1Char('u') && hex) {
+            out += QChar(code);
+            i += 4;
+        } else {
+            out += c;
+            continue;
+        }
+        ++i;
+    }
+    return out;
+}
 
 bool parseSequence(const QString &path, Sequence &sequence)
 {
@@ -118,7 +153,8 @@ bool parseSequence(const QString &path, Sequence &sequence)
                 return bad(QStringLiteral("window wants WIDTHxHEIGHT"));
             continue;
         }
-        Action action{Action::Navigate, rest, lineNo};
+        Action action{Action::Navigate, word == QLatin1String("navigate") || word == QLatin1String("keys") ? rest : scriptOfLine(rest),
+                      lineNo};
         if (word == QLatin1String("navigate"))
             action.kind = Action::Navigate;
         else if (word == QLatin1String("wait") && rest.trimmed() == QLatin1String("navigation"))

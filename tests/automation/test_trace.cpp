@@ -63,6 +63,18 @@ private slots:
         QCOMPARE(automation::Trace::excerpt(QString(200, QLatin1Char('\n'))), QStringLiteral("\\n").repeated(200));
     }
 
+    // A script of ours on one line that reads back to itself: a backslash of the script is told
+    // apart from a line break the line escapes; a script is cut only beyond the whole length.
+    void scriptLine()
+    {
+        const QString script = QStringLiteral("(function () {\n\treturn /共\\s*[0-9]/.test('a\\nb\x1b');\n})()");
+        QCOMPARE(automation::Trace::scriptLine(script),
+                 QStringLiteral("(function () {\\n\\treturn /共\\\\s*[0-9]/.test('a\\\\nb\\u001b');\\n})()"));
+        const QString whole(automation::Trace::kWholeScript, QLatin1Char('x'));
+        QCOMPARE(automation::Trace::scriptLine(whole), whole);
+        QCOMPARE(automation::Trace::scriptLine(whole + QStringLiteral("y")), whole + QStringLiteral("…"));
+    }
+
     // Alone in its file a run writes its lines as they are; once the file holds another run's
     // lines (written before it opened the file, or appended meanwhile), each line of it carries
     // its process id. Its lines in memory never do.
