@@ -23,9 +23,12 @@
 #             3800 ms before the filling; the manifest's 3800 ms before the query link, 3300 ms
 #             before the filling and 450 ms per container page turn (25 containers: two turns);
 #             the vessel lookup's 3900 ms before the filling (a search by ship name and voyage);
-#             the company lookup's 600 ms before the cell reads. The 1 ms filling ticks count as 0
+#             the company lookup's 600 ms before the cell reads (the first of the two reads that
+#             must agree is taken inside it). The 1 ms filling ticks count as 0
 #             (the step timer's 16 ms resolution stays in the overhead). Ready mode: 0, since each
-#             wait ends when the page is ready.
+#             wait ends when the page is ready, except the company's 100 ms between the two reads
+#             whose values must agree (a rule of this build's, not a wait for the page; a build
+#             from before it: 0).
 #   user      (attended lookups only) the time the bench, as the user, took to react: for every
 #             key or click, from the trace line that showed the tool ready for it until the key
 #             arrived. Arrived: the first trace line the key caused, or the moment xdotool had
@@ -53,7 +56,7 @@
 # the dispatch (the trace's start); browser start and the first page's load ("navigated"); the
 # steps until the user's last key, less the waits and the user's time; from that key until
 # "close", less the waits after it (the manifest's page turns); closing and process end.
-# The goal: at most 100 ms above the lookup's own floor in design mode (ready mode is shown beside it).
+# The goal: at most 100 ms above the lookup's own floor, in both modes.
 #
 # Lookups (TOVRIN_BENCH_LOOKUPS, default all five):
 #   status    unattended GB301 status lookup of 100 and 1000 rows (TOVRIN_BENCH_SAMPLES), offscreen,
@@ -165,10 +168,9 @@ now_ms() { local t=${EPOCHREALTIME//[!0-9]/}; echo $((t / 1000)); }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
-# goal_mark CONTENDER MS: the goal (at most 100 ms above the floor) holds for design mode.
+# goal_mark CONTENDER MS: the goal, at most 100 ms above the floor, in either mode.
 goal_mark() {
-  if [ "$(mode_of "$1")" != design ]; then echo "(the goal is for design mode)"
-  elif [ "$2" -le 100 ]; then echo "goal at most 100 ms: met"
+  if [ "$2" -le 100 ]; then echo "goal at most 100 ms: met"
   else echo "goal at most 100 ms: not met"; fi
 }
 
@@ -601,6 +603,17 @@ declare -A page_of=([gb319]=/APGQ/GB319 [manifest]=/DBQ/manifest [vessel]=/DBQ/v
 declare -A role_of=([gb319]=GB319 [manifest]=ManifestEntry [vessel]=VesselRegister [company]=CompanyBasic)
 declare -A section_of=([gb319]=TovrinGB319 [manifest]=TovrinMFT [vessel]=TovrinVesReg [company]=TovrinTWCO)
 declare -A waits_of=([gb319]=3800 [manifest]=$((3800 + 3300 + 2 * 450)) [vessel]=3900 [company]=600)
+# The company's values are taken only once two reads about 100 ms apart agree (this build on): in
+# design mode the first is taken inside the designed 600 ms, with ready waits it is a pause of its own.
+declare -A ready_waits_of=([company]=100)
+# waits_for LOOKUP WHO: the designed pauses of that contender's runs.
+waits_for() {
+  case "$2" in
+    design | bdesign) echo "${waits_of[$1]}" ;;
+    ready) echo "${ready_waits_of[$1]:-0}" ;;
+    *) echo 0 ;;
+  esac
+}
 # Of those, the ones after the user's last key: the manifest's container page turns.
 declare -A waits_after_of=([gb319]=0 [manifest]=$((2 * 450)) [vessel]=0 [company]=0)
 declare -A what_of=(
@@ -730,8 +743,9 @@ run_attended() {
   rm -f "$dir/tovrin-lookup"
 
   # Where the overhead went: the five parts add up to it.
-  local waits=0 after=0
-  if [ "$mode" = design ]; then waits=${waits_of[$lookup]}; after=${waits_after_of[$lookup]}; fi
+  local waits after=0
+  waits=$(waits_for "$lookup" "$who")
+  if [ "$mode" = design ]; then after=${waits_after_of[$lookup]}; fi
   parts=$(awk -v launched="$start" -v ended="$ended" -v key="$last_arrival" -v user="$user" -v waits="$waits" -v after="$after" '
     $2 == "start" { for (i = 3; i < NF; ++i) if ($i == "epoch-ms") t0 = $(i + 1) }
     $2 == "navigated" && !nav { nav = $1 + 0 }
@@ -761,8 +775,7 @@ bench_attended() {
   for i in $(seq 1 "$runs"); do
     for who in $(turn_order "$i"); do
       run_attended "$lookup" "$who"
-      waits=0
-      [ "$(mode_of "$who")" != design ] || waits=${waits_of[$lookup]}
+      waits=$(waits_for "$lookup" "$who")
       echo "$ms $waits $user $((ms - waits - user)) $early $parts" >>"$work/$lookup-$who.txt"
     done
     run_lookup_floor "$lookup"
@@ -834,5 +847,5 @@ if [ "$attended" -eq 1 ]; then
   done
 fi
 
-echo "Overhead above each lookup's own floor, medians (goal: at most 100 ms in design mode), and the floors:"
+echo "Overhead above each lookup's own floor, medians (goal: at most 100 ms), and the floors:"
 cat "$summary"
