@@ -32,7 +32,7 @@ if [ "${1:-}" = "--under-xvfb" ]; then
 fi
 
 regcode=${TOVRIN_DEMO_REGCODE:-}
-shipname=${TOVRIN_DEMO_SHIPNAME-立榮"海峽"輪 UNI STRAIT}
+shipname=${TOVRIN_DEMO_SHIPNAME-'立榮"海峽"輪 UNI STRAIT'}
 shipno=${TOVRIN_DEMO_SHIPNO-2406N}
 for v in "$regcode" "$shipname" "$shipno"; do
   case "$v" in *[$'\r\n']*) die "the lookup values must be one line each" ;; esac
