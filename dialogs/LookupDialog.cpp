@@ -286,6 +286,14 @@ bool LookupDialog::awaitPerson(const QString &step, const QString &read)
     return m_closed;
 }
 
+void LookupDialog::releasePageFocus()
+{
+    QWidget *view = m_browser->view();
+    QWidget *focused = focusWidget();
+    if (view && focused && (focused == view || view->isAncestorOf(focused)))
+        focused->clearFocus();
+}
+
 void LookupDialog::focusPage()
 {
     QWidget *view = m_browser->view();
@@ -592,6 +600,10 @@ automation::PagedHarvest LookupDialog::pagedHarvest(const QString &what)
 {
     automation::PagedHarvest harvest(m_page, [pause = m_context.pause](int ms) { pause(ms); });
     if (!what.isEmpty()) {
+        // Nobody types into the page meanwhile. A field with the focus blinks its caret, and
+        // while the thread waits out the pauses between the page turns the engine's frames of
+        // it pile up: a 1000-container Save held over 200 MB more.
+        releasePageFocus();
         harvest.setProgress([note = QPointer<chrome::ProgressNote>(m_frame.progress), what](int issued, int total) {
             if (note)
                 note->report(what, issued, total);
@@ -600,7 +612,11 @@ automation::PagedHarvest LookupDialog::pagedHarvest(const QString &what)
     return harvest;
 }
 
-void LookupDialog::endProgress() { m_frame.progress->clear(); }
+void LookupDialog::endProgress()
+{
+    m_frame.progress->clear();
+    focusPage();
+}
 
 QSize LookupDialog::windowSize(const QSize &screen) const
 {

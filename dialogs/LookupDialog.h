@@ -233,7 +233,8 @@ protected:
     automation::PagedHarvest::Waits pageTurnWaits(int designedPauseMs) const;
     // A paged harvest on this dialog's page, pausing the user-interface thread between pages. what
     // names the work for the progress line of the bottom panel ("讀取貨櫃" shows "讀取貨櫃 350/1000"),
-    // painted after each page although the thread stays blocked; endProgress() clears it.
+    // painted after each page although the thread stays blocked; endProgress() clears it. While
+    // such work runs the page's field gives up the keyboard focus, and gets it back at its end.
     automation::PagedHarvest pagedHarvest(const QString &what = QString());
     void endProgress();
 
@@ -249,6 +250,8 @@ private:
     // The page's first field (or the page) takes the keyboard focus, unless the user has put it
     // on a control of the dialog's own.
     void focusPage();
+    // The page gives up the keyboard focus, where it has it.
+    void releasePageFocus();
     void takePageBox(automation::Browser::PageBox kind, const QString &text);
     // The whole list or nothing of it. Throws exchange::WriteError; when a value cannot be stored
     // and the list carries ModalResult, ModalResult 2 has been written alone before it throws.
