@@ -48,7 +48,7 @@ bool Trace::othersWrote() const
 #endif
 }
 
-void Trace::write(const QString &kind, const QString &text) { write(kind, text, kCut); }
+void Trace::write(const QString &kind, const QString &text) { writeLine(kind, excerpt(text)); }
 
 QString Trace::scriptLine(const QString &script)
 {
@@ -58,8 +58,6 @@ QString Trace::scriptLine(const QString &script)
 }
 
 void Trace::writeScript(const QString &kind, const QString &script) { writeLine(kind, scriptLine(script)); }
-
-void Trace::write(const QString &kind, const QString &text, int limit) { writeLine(kind, excerpt(text, limit)); }
 
 void Trace::writeLine(const QString &kind, const QString &escaped)
 {

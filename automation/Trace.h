@@ -28,8 +28,6 @@ public:
     // file holds lines of another run: one written before this run opened it, or one that
     // another run appends meanwhile, so that runs sharing a file can be told apart.
     void write(const QString &kind, const QString &text = QString());
-    // The same with the text cut to limit characters.
-    void write(const QString &kind, const QString &text, int limit);
     static constexpr int kCut = 200;
     // A script of ours, traced whole (up to kWholeScript characters) so that support, and the
     // bench's floor, can read back what was sent: see scriptLine.
